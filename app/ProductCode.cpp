@@ -1,0 +1,11 @@
+#include "ProductCode.h"
+
+#include <algorithm>
+
+#include "CommandLine.h"
+
+std::string ProductCodeFromCommandLine(const std::string& commandLine) {
+  std::string code = CommandLineArgument(commandLine, 1);
+  std::replace(code.begin(), code.end(), '_', ' ');
+  return code;
+}

@@ -1,0 +1,5 @@
+#include <windows.h>
+
+#include "ProductCode.h"
+
+std::string ReadProductCode() { return ProductCodeFromCommandLine(GetCommandLineA()); }

@@ -1,0 +1,16 @@
+#include "OsName.h"
+
+#include "OsVersion.h"
+#include "VersionQueries_win.h"
+
+namespace {
+
+// The process-wide version record; every OsName call refreshes it completely.
+OsVersion CurrentOsVersion;
+
+}  // namespace
+
+std::string OsName() {
+  WindowsOsQueries queries;
+  return OsNames[static_cast<std::size_t>(DetectOsKind(queries, CurrentOsVersion))];
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// What the program knows of the running Windows version, and its classification into one of
+// twelve named kinds. The classification reads only this record; the Windows queries that fill
+// it stand behind OsQueries, so that it can be built and exercised without Windows.
+
+struct OsVersion {
+  std::uint32_t PlatformId = 0;  // 1: Windows 95 family, 2: NT family
+  std::uint32_t MajorVersion = 0;
+  std::uint32_t MinorVersion = 0;
+  std::string ServicePack;       // szCSDVersion up to its first NUL, at most 128 bytes
+  bool IsNT = false;             // PlatformId == 2
+  std::uint32_t KernelProductVersion = 0;  // dwProductVersionMS of the loaded kernel32.dll, 0 on NT
+};
+
+// Index into OsNames.
+using OsKind = int;
+
+inline constexpr std::array<const char*, 12> OsNames = {
+    "Unknown",      "Windows 95",   "Windows 95 OSR 2", "Windows 98",
+    "Windows 98SE", "Windows ME",   "Windows NT31",     "Windows NT35",
+    "Windows NT351", "Windows NT4", "Windows 2000",     "Windows XP",
+};
+
+inline constexpr std::uint32_t KernelProductVersionWindowsMe = 0x0004005A;  // 4.90
+
+// The fixed version block of a file (VS_FIXEDFILEINFO): thirteen 32-bit words.
+using FixedFileInfo = std::array<std::uint32_t, 13>;
+inline constexpr int FixedFileInfoProductVersionMS = 4;  // word index of dwProductVersionMS
+
+// The platform's answers that ReadOsVersion needs.
+class OsQueries {
+ public:
+  virtual ~OsQueries() = default;
+
+  struct VersionNumbers {
+    std::uint32_t PlatformId = 0;
+    std::uint32_t MajorVersion = 0;
+    std::uint32_t MinorVersion = 0;
+    std::string ServicePack;
+  };
+  // GetVersionExA; false when the call fails.
+  virtual bool QueryVersion(VersionNumbers& numbers) = 0;
+  // The full path of the kernel32.dll that is loaded in this process ("" when unknown).
+  virtual std::string LoadedKernelPath() = 0;
+  // The fixed version block of a file; false, block untouched, when it has none of 52 bytes.
+  virtual bool ReadFixedFileInfo(const std::string& path, FixedFileInfo& block) = 0;
+};
+
+// Refreshes the record from the platform. A failed version query keeps the previous numbers;
+// IsNT is recomputed and the kernel's product version is read again (Windows 95 family only).
+void ReadOsVersion(OsQueries& queries, OsVersion& version);
+
+// The kind that the record describes; every unrecognised combination is 0, "Unknown".
+OsKind ClassifyOsVersion(const OsVersion& version);
+
+// ReadOsVersion, then ClassifyOsVersion: nothing is cached.
+OsKind DetectOsKind(OsQueries& queries, OsVersion& version);
+
+// Copies a version resource's root block into block when it is exactly a fixed block (52 bytes).
+bool CopyFixedFileInfo(const void* data, std::size_t length, FixedFileInfo& block);

@@ -1,0 +1,45 @@
+#include "VersionQueries_win.h"
+
+#include <cstring>
+#include <vector>
+
+std::string ModuleFileName(HMODULE module) {
+  char buffer[261];
+  const DWORD length = GetModuleFileNameA(module, buffer, sizeof buffer);
+  return std::string(buffer, length);
+}
+
+bool ReadFixedFileInfo(const std::string& path, FixedFileInfo& block) {
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
+  if (size == 0) return false;
+  std::vector<char> resource(size);
+  if (!GetFileVersionInfoA(path.c_str(), handle, size, resource.data())) return false;
+  void* root = nullptr;
+  UINT rootLength = 0;
+  char rootName[] = "\\";
+  if (!VerQueryValueA(resource.data(), rootName, &root, &rootLength)) return false;
+  return CopyFixedFileInfo(root, rootLength, block);
+}
+
+bool WindowsOsQueries::QueryVersion(VersionNumbers& numbers) {
+  OSVERSIONINFOA info;
+  std::memset(&info, 0, sizeof info);
+  static_assert(sizeof info == 148, "OSVERSIONINFOA is 148 bytes");
+  info.dwOSVersionInfoSize = sizeof info;
+  if (!GetVersionExA(&info)) return false;
+  numbers.PlatformId = info.dwPlatformId;
+  numbers.MajorVersion = info.dwMajorVersion;
+  numbers.MinorVersion = info.dwMinorVersion;
+  numbers.ServicePack.assign(info.szCSDVersion, strnlen(info.szCSDVersion, sizeof info.szCSDVersion));
+  return true;
+}
+
+std::string WindowsOsQueries::LoadedKernelPath() {
+  // The copy that is actually loaded, not a file looked up by name.
+  return ModuleFileName(GetModuleHandleA("kernel32.dll"));
+}
+
+bool WindowsOsQueries::ReadFixedFileInfo(const std::string& path, FixedFileInfo& block) {
+  return ::ReadFixedFileInfo(path, block);
+}
