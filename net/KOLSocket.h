@@ -1,0 +1,129 @@
+#pragma once
+
+// AsyncSocket: an IPv4 TCP client connection over Windows Sockets 1.1 that never blocks on
+// network traffic. The connection is started with a non-blocking connect; the platform reports
+// progress by posting window messages to the socket's own hidden window, whose method turns them
+// into the eight notifications below. Received bytes are read as soon as they are announced and
+// queued; the user takes them by count or by line.
+//
+// Threads: everything, creation and destruction included, runs on the one GUI thread.
+//
+// When handlers run: a notification is raised while the thread dispatches messages (the program's
+// message loop, any loop of the user that pumps messages, PumpSocketMessages, and the modal loop
+// of a notification's message box) and, synchronously, from inside the socket's own operations:
+//   - OnError: from any operation whose platform call fails (Connect, Close, SendBuffer,
+//     SendText, ReceiveBuffer, CheckSocketResult, the destructor), and from dispatch when an
+//     event arrives with an error (a refused connect, for example);
+//   - OnClose: from Close, from Connect on an open socket (for the old handle), from the
+//     destructor on an open socket, and from dispatch for the peer's close; the peer's close
+//     first dispatches the read notifications already posted, so they come before it;
+//   - OnConnect, OnRead, OnAccept, OnWrite, OnOOB, OnLookup: from message dispatch only. OnRead
+//     runs after the announced bytes have been queued (value = the count announced).
+// Handlers may therefore run nested, while another operation of the same socket is further down
+// the stack, and they may call the socket's operations (Close, ReadLine, SendText, ...). A
+// handler must not delete its own socket; the owner deletes it outside any of its handlers.
+// A handler left unassigned makes its notification show a message box (MB_OK, no owner) naming
+// the notification and the socket handle; the box's modal loop goes on dispatching messages.
+//
+// Ownership and lifetime: NewAsyncSocket creates a socket on the heap; the owner releases it with
+// `delete`, which is the Destroy operation: it closes an open socket (raising its close
+// notification), cleans up Windows Sockets when it is the last live socket, destroys the hidden
+// window and frees the queued bytes. The first live socket starts Windows Sockets (version 1.1).
+//
+// Errors: no operation returns an error. Every platform call that fails with -1 raises OnError
+// with the Windows Sockets error code; the operation then goes on with its remaining steps.
+
+#include <cstdint>
+#include <string>
+
+#include "ErrorName.h"
+#include "ReceiveQueue.h"
+#include "SocketEvents.h"
+
+struct SocketWindow;
+struct WindowMessage;
+
+// The peer's address in the byte layout of sockaddr_in (16 bytes): family AF_INET (2), port and
+// IPv4 address in network byte order, sin_zero all zero.
+struct Ipv4SocketAddress {
+  std::uint16_t sin_family = 0;
+  std::uint16_t sin_port = 0;
+  std::uint32_t sin_addr = 0;
+  unsigned char sin_zero[8] = {};
+};
+
+class AsyncSocket {
+ public:
+  // Destroy: see the header comment.
+  ~AsyncSocket();
+  AsyncSocket(const AsyncSocket&) = delete;
+  AsyncSocket& operator=(const AsyncSocket&) = delete;
+
+  // Sets the port when 1 <= port <= 65535; any other value leaves the port as it was.
+  void SetPort(std::int32_t port);
+  // Takes a dotted IPv4 address, or else resolves a host name (blocking the thread). A name that
+  // cannot be resolved leaves 255.255.255.255 and reports nothing; the later Connect fails.
+  void SetAddress(const std::string& text);
+  // Closes any open socket (with its close notification), opens a new one, selects the read,
+  // connect and close events and starts a non-blocking connect to RemoteAddress. The outcome
+  // arrives later as OnConnect, or as OnError (for example WSAECONNREFUSED).
+  void Connect();
+  // Raises the close notification with the still-open handle, then closes it; nothing when no
+  // socket is open.
+  void Close();
+
+  // One send of count bytes; count becomes the number of bytes taken, or -1 (with OnError).
+  void SendBuffer(const void* data, std::int32_t& count);
+  // SendBuffer of the text's bytes. A partial send is not retried; a would-block refusal is
+  // reported as WSAEWOULDBLOCK.
+  void SendText(const std::string& text);
+  // One recv into buffer; count (in: room, out: received) becomes the count, 0, or -1.
+  void ReceiveBuffer(void* buffer, std::int32_t& count);
+
+  // The received bytes not yet taken, see ReceivedChunkQueue.
+  std::int32_t BufferedCount() const { return receiveQueue_.BufferedCount(); }
+  std::int32_t ReadBytes(void* buffer, std::int32_t count) {
+    return receiveQueue_.ReadBytes(buffer, count);
+  }
+  // The line before the first delimiter byte (a CR before an LF delimiter stays in it); empty
+  // text for an empty line and for "no complete line yet": compare BufferedCount to tell.
+  std::string ReadLine(char delimiter) { return receiveQueue_.ReadLine(delimiter); }
+
+  // Dispatches the messages of the socket's range already waiting for its window.
+  void PumpSocketMessages();
+  // Raises OnError with WSAGetLastError when result is -1; returns result unchanged.
+  std::int32_t CheckSocketResult(std::int32_t result);
+
+  // The hidden window that receives this socket's messages (its Handle is the HWND).
+  SocketWindow* Window() const { return window_; }
+
+  Ipv4SocketAddress RemoteAddress;
+  SocketHandleType SocketHandle = InvalidSocketHandle;
+
+  // Handlers of the eight notifications; see the header comment for when each may run.
+  SocketEvent OnError;
+  SocketEvent OnLookup;
+  SocketEvent OnAccept;
+  SocketEvent OnClose;
+  SocketEvent OnConnect;
+  SocketEvent OnRead;
+  SocketEvent OnWrite;
+  SocketEvent OnOOB;
+
+ private:
+  friend AsyncSocket* NewAsyncSocket();
+  friend void NotifyRead(AsyncSocket& socket, const SocketMessage& message);
+  AsyncSocket() = default;
+
+  void Initialize();
+  void PeerClosed();
+  void Notify(std::uint16_t code, std::int32_t value);
+  static void SocketWindowProc(void* object, WindowMessage& message);
+
+  SocketWindow* window_ = nullptr;
+  ReceivedChunkQueue receiveQueue_;
+};
+
+// Creates a socket with no connection, port 0 and address 0.0.0.0. The first live socket starts
+// Windows Sockets; every creation queries the name service (blocking) as the platform expects.
+AsyncSocket* NewAsyncSocket();
