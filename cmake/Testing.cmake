@@ -1,18 +1,21 @@
 # Test framework set-up for both trees, and add_unit_test() for the folders.
 #
-# The native tree uses Debian's installed GoogleTest. The Windows tree builds GoogleTest from
-# Debian's sources with the cross compiler and runs every test program through Wine; a CTest
+# Both trees build GoogleTest from Debian's sources (package googletest) with their own compiler
+# and flags, so the native tests and GoogleTest share the sanitizers and the Windows tree gets a
+# cross-compiled GoogleTest. The Windows tree runs every test program through Wine; a CTest
 # fixture starts one Wine session (Xvfb, a persistent wineserver, the prefix in the build tree)
 # before the first Windows test and ends it after the last.
 include(GoogleTest)
 
-if(WIN32)
-  set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources to build for Windows")
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
-  # GoogleTest 1.12 defines the GTest:: aliases itself.
-  add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
+if(NOT EXISTS ${GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
+  message(FATAL_ERROR "GoogleTest sources not found in ${GOOGLETEST_SOURCE_DIR} (Debian package googletest)")
+endif()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+# GoogleTest 1.12 defines the GTest:: aliases itself.
+add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
+if(WIN32)
   set(WINE_SESSION ${CMAKE_SOURCE_DIR}/scripts/wine-session)
   add_test(NAME wine.session.start COMMAND ${WINE_SESSION} start ${CMAKE_BINARY_DIR})
   set_tests_properties(wine.session.start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
@@ -23,7 +26,6 @@ if(WIN32)
   # prefix; that is done at test time, when the session exists.
   set(UNIT_TEST_DISCOVERY DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300)
 else()
-  find_package(GTest REQUIRED)
   set(UNIT_TEST_PROPERTIES TIMEOUT 60)
   set(UNIT_TEST_DISCOVERY)
 endif()
