@@ -36,6 +36,14 @@
 #include <cstdint>
 #include <string>
 
+#ifdef _WIN32
+// <windows.h> (through winspool.h) defines SetPort as a macro for SetPortA, which would rename
+// AsyncSocket::SetPort in whichever file includes it first. Taken in here once, with the macro
+// removed; <windows.h> has an include guard, so a later include does not bring it back.
+#include <windows.h>
+#undef SetPort
+#endif
+
 #include "ErrorName.h"
 #include "ReceiveQueue.h"
 #include "SocketEvents.h"
