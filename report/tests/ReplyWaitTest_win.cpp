@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "ElapsedTime.h"
+#include "ReplyWait_win.h"
+#include "SendReport.h"
+
+namespace {
+
+// A dialog stand-in: its pump takes and dispatches the thread's messages and counts its passes.
+class PumpingDialog final : public ReportDialog {
+ public:
+  bool waiting = true;
+  int passes = 0;
+
+  std::size_t ReasonButtonCount() const override { return 0; }
+  bool IsReasonButtonChecked(std::size_t) const override { return false; }
+  std::string ReasonButtonCaption(std::size_t) const override { return ""; }
+  std::string OtherReasonText() const override { return ""; }
+  std::string ProductCode() const override { return ""; }
+  bool WaitingForReply() const override { return waiting; }
+  void SetWaitingForReply(bool value) override { waiting = value; }
+  void DispatchWaitingMessages() override {
+    ++passes;
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  }
+};
+
+// A tick counter that runs with the real one but is shifted, so that it wraps a chosen time after
+// the wait has begun. It remembers its last reading.
+std::atomic<std::uint32_t> TickOffset{0};
+std::atomic<std::uint32_t> LastShiftedTick{0};
+std::uint32_t ShiftedTicks() {
+  const std::uint32_t now = GetTickCount() + TickOffset.load();
+  LastShiftedTick = now;
+  return now;
+}
+
+TEST(ReplyWait, RunsOutAfterTheLimitAcrossTheCounterWrap) {
+  const struct {
+    const char* name;
+    std::uint32_t wrapAfterMs;  // how long after the start the counter wraps to 0
+  } cases[] = {
+      {"wraps 1 ms into the wait", 1},
+      {"wraps midway", 1500},
+      {"wraps just before the end", 2999},
+  };
+  for (const auto& c : cases) {
+    TickOffset = 0u - GetTickCount() - c.wrapAfterMs;
+    PumpingDialog dialog;
+    const std::uint32_t start = ShiftedTicks();
+    WaitForReply(dialog, start, ReplyTimeoutMs, ShiftedTicks);
+    EXPECT_TRUE(dialog.waiting) << c.name;
+    // The counter did wrap during the wait, and the wait did not end before the limit.
+    EXPECT_LT(LastShiftedTick.load(), start) << c.name;
+    EXPECT_GE(ElapsedMs(start, LastShiftedTick.load()), ReplyTimeoutMs) << c.name;
+  }
+}
+
+TEST(ReplyWait, BlocksBetweenPassesInsteadOfPolling) {
+  PumpingDialog dialog;
+  TickOffset = 0;
+  const std::uint32_t start = ShiftedTicks();
+  WaitForReply(dialog, start, 300, ShiftedTicks);
+  EXPECT_GE(ElapsedMs(start, LastShiftedTick.load()), 300u);
+  // A polling loop makes many thousands of passes in 300 ms; a blocking one makes a pass per
+  // arriving message, and none arrives here.
+  EXPECT_GE(dialog.passes, 1);
+  EXPECT_LE(dialog.passes, 5);
+}
+
+// A window whose handler clears the flag, like the completion notification of the client.
+PumpingDialog* NotifiedDialog = nullptr;
+constexpr UINT NotifyMessage = WM_APP + 7;
+LRESULT CALLBACK NotifyingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == NotifyMessage) {
+    NotifiedDialog->SetWaitingForReply(false);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST(ReplyWait, AMessageThatClearsTheFlagEndsTheWait) {
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = NotifyingWindowProc;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "ReplyWaitTestWindow";
+  RegisterClassA(&windowClass);
+  HWND window = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                nullptr, windowClass.hInstance, nullptr);
+  ASSERT_NE(window, nullptr);
+  PumpingDialog dialog;
+  NotifiedDialog = &dialog;
+  // Posted from another thread while the wait is blocked, as a socket notification arrives.
+  std::thread poster([window] {
+    Sleep(200);
+    PostMessageA(window, NotifyMessage, 0, 0);
+  });
+  TickOffset = 0;
+  const std::uint32_t start = ShiftedTicks();
+  WaitForReply(dialog, start, 60000, ShiftedTicks);
+  poster.join();
+  EXPECT_FALSE(dialog.waiting);
+  EXPECT_LT(ElapsedMs(start, LastShiftedTick.load()), 60000u);
+  DestroyWindow(window);
+}
+
+TEST(ReplyWait, EndsAtOnceWhenNotWaitingOrOutOfTime) {
+  TickOffset = 0;
+  PumpingDialog idle;
+  idle.waiting = false;
+  WaitForReply(idle, ShiftedTicks(), ReplyTimeoutMs, ShiftedTicks);
+  EXPECT_EQ(idle.passes, 0);
+
+  // The start lies more than the limit back: a Get that took the whole time itself.
+  PumpingDialog late;
+  WaitForReply(late, ShiftedTicks() - ReplyTimeoutMs - 1, ReplyTimeoutMs, ShiftedTicks);
+  EXPECT_EQ(late.passes, 0);
+  EXPECT_TRUE(late.waiting);
+}
+
+}  // namespace
