@@ -137,9 +137,11 @@ WNDPROC AsWindowProcedure(const void* code) {
 
 const char UtilityClassName[] = "KOLFakeUtilWindow";
 
-// The class record of the utility window, one per process.
-WNDCLASSA utilityClass = {0,       &DefWindowProcA, 0,       0,       nullptr,
-                          nullptr, nullptr,         nullptr, nullptr, UtilityClassName};
+// The class record of the utility window, one per process. Its procedure and instance are set
+// before each use: a static initializer takes the address of the import stub, not of
+// DefWindowProcA itself, and the class would then never compare equal to DefWindowProcA.
+WNDCLASSA utilityClass = {0,       nullptr, 0,       0,       nullptr,
+                          nullptr, nullptr, nullptr, nullptr, UtilityClassName};
 
 }  // namespace
 
@@ -174,6 +176,7 @@ void ReleaseMethodThunk(WNDPROC thunkProcedure) {
 HWND CreateUtilityWindow(const WindowMethod& method) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   utilityClass.hInstance = instance;
+  utilityClass.lpfnWndProc = &DefWindowProcA;
   WNDCLASSA found{};
   const bool registered = GetClassInfoA(instance, UtilityClassName, &found) != FALSE;
   if (!registered || found.lpfnWndProc != &DefWindowProcA) {
