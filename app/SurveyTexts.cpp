@@ -1,0 +1,14 @@
+#include "SurveyTexts.h"
+
+const char* const ReasonTable[ReasonCount] = {
+    "Unstable",      "Lacks some functions", "Resource hungry", "Unfriendly interface",
+    "Too expensive", "Upgrade version",      "Other",
+};
+
+int ReasonStep(int groupClientHeight) { return (groupClientHeight - 16) / 6; }
+
+std::string TitleText(const std::string& productCode) {
+  return "Why have you made up your mind to remove " + productCode + "?";
+}
+
+int CentredLeft(int clientWidth, int width) { return clientWidth / 2 - width / 2; }

@@ -1,0 +1,25 @@
+#pragma once
+
+class Form;
+
+// The application: one main form, and a loop that runs until the thread's quit message is taken.
+// All of it runs on the one GUI thread.
+
+// Makes `form` the main window: closing it ends the application. Starts a new run: the
+// application is no longer terminated.
+void SetMainForm(Form* form);
+Form* MainForm();
+
+// True once WM_QUIT has been taken from the thread's queue by any pump of this layer.
+bool ApplicationTerminated();
+
+// Takes and dispatches every message waiting in the thread's queue, for all windows of the
+// thread, until the queue is empty; returns without waiting. Key messages are translated (so
+// that typing gives characters) and Enter is first offered to the form (Form::OfferEnterKey).
+// Taking WM_QUIT marks the application terminated; it is not dispatched. Handlers run inside
+// this call and may call it again.
+void ProcessMessages();
+
+// Shows the main form, then waits for messages and processes them until the application is
+// terminated, and destroys the main form. Gives at once if there is no main form.
+void RunApplication();
