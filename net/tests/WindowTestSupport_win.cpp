@@ -74,17 +74,16 @@ LRESULT CALLBACK MessageBoxRecorder::HookProc(int code, WPARAM wParam, LPARAM lP
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+BOOL CALLBACK MessageBoxRecorder::EndIfMissed(HWND window, LPARAM) {
+  if (IsDialogBox(window) && IsWindowVisible(window)) {
+    if (activeRecorder != nullptr) {
+      activeRecorder->boxes_.push_back(RecordedBox{"(missed)", WindowText(window), 0});
+    }
+    PostMessageA(window, WM_COMMAND, IDOK, 0);
+  }
+  return TRUE;
+}
+
 void CALLBACK MessageBoxRecorder::EndMissedBoxes(HWND, UINT, UINT_PTR, DWORD) {
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM) -> BOOL {
-        if (IsDialogBox(window) && IsWindowVisible(window)) {
-          if (activeRecorder != nullptr) {
-            activeRecorder->boxes_.push_back(RecordedBox{"(missed)", WindowText(window), 0});
-          }
-          PostMessageA(window, WM_COMMAND, IDOK, 0);
-        }
-        return TRUE;
-      },
-      0);
+  EnumThreadWindows(GetCurrentThreadId(), &EndIfMissed, 0);
 }

@@ -43,6 +43,7 @@ class MessageBoxRecorder {
  private:
   static LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam);
   static void CALLBACK EndMissedBoxes(HWND, UINT, UINT_PTR, DWORD);
+  static BOOL CALLBACK EndIfMissed(HWND window, LPARAM);
 
   HHOOK hook_ = nullptr;
   UINT_PTR timer_ = 0;
