@@ -11,13 +11,18 @@ void ReceivedChunkQueue::Append(ReceivedChunk chunk) {
 }
 
 std::int32_t ReceivedChunkQueue::ReadBytes(void* buffer, std::int32_t count) {
-  auto* out = static_cast<char*>(buffer);
+  return Take(static_cast<char*>(buffer), count);
+}
+
+std::int32_t ReceivedChunkQueue::Take(char* out, std::int32_t count) {
   std::int32_t copied = 0;
   while (copied < count && !chunks_.empty()) {
     ReceivedChunk& first = chunks_.front();
     const std::int32_t left = first.Length - frontOffset_;
     const std::int32_t n = std::min(count - copied, left);
-    std::memcpy(out + copied, first.Block.get() + frontOffset_, static_cast<std::size_t>(n));
+    if (out != nullptr) {
+      std::memcpy(out + copied, first.Block.get() + frontOffset_, static_cast<std::size_t>(n));
+    }
     copied += n;
     buffered_ -= n;
     if (n == left) {
@@ -35,6 +40,7 @@ std::string ReceivedChunkQueue::ReadLine(char delimiter) {
   // Length of the line before the delimiter, counted across chunks.
   std::int32_t length = 0;
   bool found = false;
+  bool inFirstChunk = true;
   std::int32_t offset = frontOffset_;
   for (const ReceivedChunk& chunk : chunks_) {
     const char* begin = chunk.Block.get() + offset;
@@ -47,12 +53,18 @@ std::string ReceivedChunkQueue::ReadLine(char delimiter) {
     }
     length += chunk.Length - offset;
     offset = 0;
+    inFirstChunk = false;
   }
   if (!found) return line;
-  line.resize(static_cast<std::size_t>(length));
-  ReadBytes(line.data(), length);
-  char scratch = 0;
-  ReadBytes(&scratch, 1);
+  if (inFirstChunk) {
+    // The usual case, a line inside one chunk: one copy straight into the text.
+    line.assign(chunks_.front().Block.get() + frontOffset_, static_cast<std::size_t>(length));
+    Take(nullptr, length + 1);
+  } else {
+    line.resize(static_cast<std::size_t>(length));
+    Take(line.data(), length);
+    Take(nullptr, 1);
+  }
   return line;
 }
 

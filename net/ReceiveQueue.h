@@ -35,6 +35,9 @@ class ReceivedChunkQueue {
   void Clear();
 
  private:
+  // Takes up to count bytes from the front, copying them to out unless out is null.
+  std::int32_t Take(char* out, std::int32_t count);
+
   std::deque<ReceivedChunk> chunks_;
   std::int32_t frontOffset_ = 0;  // bytes of the first chunk already taken
   std::int32_t buffered_ = 0;
