@@ -35,8 +35,8 @@ TEST(TextHelpers, WordsAreMaximalRunsBetweenSeparators) {
       {"\xE0\xE1 \xE2", ' ', 2, 2, "\xE2"},
   };
   for (const WordCase& c : cases) {
-    SCOPED_TRACE("text \"" + c.text + "\" separator " + std::to_string(c.separator) +
-                 " position " + std::to_string(c.position));
+    SCOPED_TRACE("text \"" + c.text + "\" separator " + std::to_string(c.separator) + " position " +
+                 std::to_string(c.position));
     EXPECT_EQ(CountWords(c.text, c.separator), c.count);
     EXPECT_EQ(NthWord(c.text, c.separator, c.position), c.word);
   }
