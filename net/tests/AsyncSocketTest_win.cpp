@@ -195,12 +195,15 @@ TEST_F(ConnectedSocket, AReadAnnouncingNothingQueuesNothing) {
 
 TEST_F(ConnectedSocket, AReceiveSmallerThanAnnouncedQueuesWhatCame) {
   ASSERT_TRUE(SendAll(peer, std::string(60, 'x')));
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(socket->SocketHandle, &readable);
-  timeval timeout{5, 0};
-  ASSERT_EQ(select(0, &readable, nullptr, nullptr, &timeout), 1);
-  Sleep(100);  // lets all 60 bytes arrive; the count is checked below, not assumed
+  // Waits, without dispatching the socket's own read notification, until the platform holds
+  // all 60 bytes.
+  const DWORD start = GetTickCount();
+  u_long readable = 0;
+  while (readable < 60 && GetTickCount() - start < 5000) {
+    ioctlsocket(socket->SocketHandle, FIONREAD, &readable);
+    if (readable < 60) Sleep(5);
+  }
+  ASSERT_EQ(readable, 60u) << "the 60 bytes did not arrive within 5 s";
   log->Messages.clear();
   SocketMessage message;
   message.Code = WM_SOCKETREAD;
