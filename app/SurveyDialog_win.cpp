@@ -2,6 +2,7 @@
 
 #include "Application_win.h"
 #include "Controls_win.h"
+#include "SurveyReportDialog_win.h"
 #include "SurveyTexts.h"
 
 namespace {
@@ -49,6 +50,7 @@ SurveyDialog* CreateSurveyDialog(HWND parent, std::string (*readProductCode)()) 
   SetIconFromResources(form);
   // Before any child: each control copies its parent's font when it is made.
   form->SetFont(FontFace, FontHeight);
+  form->SetCloseHandler(CloseHandler{&SendReportOnClose, dialog});
 
   dialog->TitleLabel = NewLabel(form, ProvisionalTitle);
   dialog->TitleLabel->SetPosition(95, 36);

@@ -26,6 +26,8 @@ function(add_build_settings library)
   set(FEEDBACK_MAILBOX_VALUE ${ARG_FEEDBACK_MAILBOX})
   set(source ${CMAKE_BINARY_DIR}/build_settings/${library}.cpp)
   configure_file(${BUILD_SETTINGS_TEMPLATE} ${source} @ONLY)
-  add_library(${library} STATIC ${source})
+  # An object library: its objects go straight into each program that links it, so the settings
+  # are found whatever the order of the static libraries that use them (report) on the link line.
+  add_library(${library} OBJECT ${source})
   target_include_directories(${library} PUBLIC ${CMAKE_SOURCE_DIR}/report)
 endfunction()

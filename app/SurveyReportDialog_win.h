@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Handlers.h"
+#include "ReportDialog.h"
+#include "SurveyDialog_win.h"
+
+// The survey dialog as the report dispatch sees it (ReportDialog): the reason buttons are the
+// children 1 to 7 of ReasonGroup (child 0 is the edit box), the wait pumps through the GUI layer's
+// ProcessMessages. The adapter only points at the dialog; it owns nothing.
+class SurveyReportDialog final : public ReportDialog {
+ public:
+  explicit SurveyReportDialog(SurveyDialog* dialog) : dialog_(dialog) {}
+
+  std::size_t ReasonButtonCount() const override;
+  bool IsReasonButtonChecked(std::size_t index) const override;
+  std::string ReasonButtonCaption(std::size_t index) const override;
+  std::string OtherReasonText() const override;
+  std::string ProductCode() const override;
+  bool WaitingForReply() const override;
+  void SetWaitingForReply(bool waiting) override;
+  void DispatchWaitingMessages() override;
+
+ private:
+  Control* ReasonButton(std::size_t index) const;
+
+  SurveyDialog* dialog_;
+};
+
+// The form's close handler, with the dialog as its object: runs SendReport for the dialog. Each
+// call (a nested one during the wait included) has an adapter of its own, which lives exactly as
+// long as that SendReport and its client.
+void SendReportOnClose(void* dialog, Control* sender, bool& permitted);

@@ -1,0 +1,246 @@
+#include "ProgramUnderTest_win.h"
+
+#include <tlhelp32.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "ChildProcess_win.h"
+
+namespace {
+
+const char MailCommandKey[] = "mailto\\shell\\open\\command";
+constexpr unsigned PollMs = 20;
+
+std::string ClassOf(HWND window) {
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+std::string TextOf(HWND window) {
+  char text[256] = {};
+  DWORD_PTR length = 0;
+  // Through a timeout: the window belongs to another process, which might hang.
+  SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                      SMTO_ABORTIFHUNG, 2000, &length);
+  return std::string(text);
+}
+
+struct FormSearch {
+  DWORD processId;
+  HWND found;
+};
+
+BOOL CALLBACK FindForm(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<FormSearch*>(parameter);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == search->processId && IsWindowVisible(window) && TextOf(window) == "Uninstall") {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct Controls {
+  HWND edit = nullptr;
+  HWND button = nullptr;
+  std::vector<HWND> radios;
+};
+
+BOOL CALLBACK CollectControl(HWND window, LPARAM parameter) {
+  auto* controls = reinterpret_cast<Controls*>(parameter);
+  const std::string name = ClassOf(window);
+  if (_stricmp(name.c_str(), "Edit") == 0) {
+    controls->edit = window;
+  } else if (_stricmp(name.c_str(), "Button") == 0) {
+    const LONG type = GetWindowLongA(window, GWL_STYLE) & BS_TYPEMASK;
+    if (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON) {
+      controls->radios.push_back(window);
+    } else if (TextOf(window) == "Uninstall") {
+      controls->button = window;
+    }
+  }
+  return TRUE;
+}
+
+std::vector<DWORD> ChildProcessesOf(DWORD parentId) {
+  std::vector<DWORD> children;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return children;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    if (entry.th32ParentProcessID == parentId && entry.th32ProcessID != parentId) {
+      children.push_back(entry.th32ProcessID);
+    }
+  }
+  CloseHandle(snapshot);
+  return children;
+}
+
+}  // namespace
+
+MailHandlerOverride::MailHandlerOverride(const std::string& command) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, MailCommandKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+    char value[1024] = {};
+    DWORD size = sizeof value - 1;
+    DWORD type = 0;
+    if (RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+        ERROR_SUCCESS) {
+      hadCommand_ = true;
+      previous_ = value;
+    }
+    RegCloseKey(key);
+  }
+  if (command.empty()) {
+    const LONG status = RegDeleteKeyA(HKEY_CLASSES_ROOT, MailCommandKey);
+    applied_ = status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+    return;
+  }
+  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, MailCommandKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                      &key, nullptr) == ERROR_SUCCESS) {
+    applied_ =
+        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                       static_cast<DWORD>(command.size() + 1)) == ERROR_SUCCESS;
+    RegCloseKey(key);
+  }
+}
+
+MailHandlerOverride::~MailHandlerOverride() {
+  if (!hadCommand_) {
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, MailCommandKey);
+    return;
+  }
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, MailCommandKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                      &key, nullptr) == ERROR_SUCCESS) {
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(previous_.c_str()),
+                   static_cast<DWORD>(previous_.size() + 1));
+    RegCloseKey(key);
+  }
+}
+
+ProgramUnderTest::ProgramUnderTest(const std::string& program, const std::string& argument,
+                                   const std::string& mailRecord) {
+  SetEnvironmentVariableA("UNINSTALL_MAIL_RECORD", mailRecord.c_str());
+  std::string commandLine = "\"" + TestProgramFolder() + program + "\" " + argument;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process_)) {
+    process_ = {};
+  }
+  SetEnvironmentVariableA("UNINSTALL_MAIL_RECORD", nullptr);
+}
+
+ProgramUnderTest::~ProgramUnderTest() {
+  if (!process_.hProcess) return;
+  if (Running()) {
+    TerminateProcess(process_.hProcess, 259);
+    WaitForSingleObject(process_.hProcess, 5000);
+  }
+  CloseHandle(process_.hThread);
+  CloseHandle(process_.hProcess);
+}
+
+bool ProgramUnderTest::WaitForDialog(unsigned timeoutMs) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < timeoutMs && Running()) {
+    FormSearch search = {process_.dwProcessId, nullptr};
+    EnumWindows(FindForm, reinterpret_cast<LPARAM>(&search));
+    if (search.found) {
+      Controls controls;
+      EnumChildWindows(search.found, CollectControl, reinterpret_cast<LPARAM>(&controls));
+      if (controls.edit && controls.button && controls.radios.size() == 7) {
+        form_ = search.found;
+        edit_ = controls.edit;
+        button_ = controls.button;
+        reasons_ = controls.radios;
+        threadId_ = GetWindowThreadProcessId(form_, nullptr);
+        return true;
+      }
+    }
+    Sleep(PollMs);
+  }
+  return false;
+}
+
+HWND ProgramUnderTest::ReasonButton(const std::string& caption) const {
+  for (HWND radio : reasons_) {
+    if (TextOf(radio) == caption) return radio;
+  }
+  return nullptr;
+}
+
+void ProgramUnderTest::Type(const std::string& text) {
+  for (char c : text) {
+    PostMessageA(edit_, WM_CHAR, static_cast<unsigned char>(c), 1);
+  }
+}
+
+void ProgramUnderTest::Choose(const std::string& reasonCaption) {
+  PostMessageA(ReasonButton(reasonCaption), BM_CLICK, 0, 0);
+}
+
+void ProgramUnderTest::UncheckEveryReason() {
+  for (HWND radio : reasons_) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(radio, BM_SETCHECK, BST_UNCHECKED, 0, SMTO_ABORTIFHUNG, 2000, &result);
+  }
+}
+
+void ProgramUnderTest::Close(CloseWay way) {
+  switch (way) {
+    case CloseWay::Button:
+      PostMessageA(button_, BM_CLICK, 0, 0);
+      break;
+    case CloseWay::EnterKey:
+      // Scan code 0x1C; the key-up has the previous-state and transition bits.
+      PostMessageA(edit_, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+      PostMessageA(edit_, WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC01C0001u));
+      break;
+    case CloseWay::CloseBox:
+      PostMessageA(form_, WM_SYSCOMMAND, SC_CLOSE, 0);
+      break;
+  }
+}
+
+void ProgramUnderTest::PostQuit() { PostThreadMessageA(threadId_, WM_QUIT, 0, 0); }
+
+bool ProgramUnderTest::Running() const {
+  return process_.hProcess && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool ProgramUnderTest::WaitForExit(unsigned timeoutMs) {
+  const DWORD start = GetTickCount();
+  if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0) return false;
+  exitTick_ = GetTickCount();
+  GetExitCodeProcess(process_.hProcess, &exitCode_);
+  // Programs that it started through the shell (the mail handler) may still be running; they are
+  // waited for within what is left of the bound, and ended when they outlast it.
+  const std::vector<DWORD> children = ChildProcessesOf(process_.dwProcessId);
+  childrenSeenAtExit_ = children.size();
+  bool allEnded = true;
+  for (DWORD id : children) {
+    HANDLE child = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+    if (!child) continue;
+    const DWORD used = GetTickCount() - start;
+    if (WaitForSingleObject(child, used < timeoutMs ? timeoutMs - used : 0) != WAIT_OBJECT_0) {
+      TerminateProcess(child, 259);
+      allEnded = false;
+    }
+    CloseHandle(child);
+  }
+  return allEnded;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream file(path, std::ios::binary);
+  std::string line;
+  while (std::getline(file, line)) lines.push_back(line);
+  return lines;
+}

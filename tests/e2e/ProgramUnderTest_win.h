@@ -1,0 +1,81 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// Runs the whole program (an Uninstall.exe built for a test statistics host) as a user would,
+// through its windows: finds its dialog, types, chooses, closes; then waits, bounded, for it and
+// for every program that it started (the mail handler) to end.
+
+// The mailto handler of the Wine prefix, replaced for the lifetime of the object and put back as
+// it was afterwards. With an empty command the handler's command is removed (no mail program).
+class MailHandlerOverride {
+ public:
+  explicit MailHandlerOverride(const std::string& command);
+  ~MailHandlerOverride();
+  MailHandlerOverride(const MailHandlerOverride&) = delete;
+  MailHandlerOverride& operator=(const MailHandlerOverride&) = delete;
+  bool Applied() const { return applied_; }
+
+ private:
+  bool hadCommand_ = false;
+  std::string previous_;
+  bool applied_ = false;
+};
+
+// How the dialog is closed.
+enum class CloseWay { Button, EnterKey, CloseBox };
+
+class ProgramUnderTest {
+ public:
+  // Starts `program` (in the test's folder) with the product-code argument; mail URIs that it
+  // opens go to the file mailRecord (through the recorder's environment variable).
+  ProgramUnderTest(const std::string& program, const std::string& argument,
+                   const std::string& mailRecord);
+  ~ProgramUnderTest();
+  ProgramUnderTest(const ProgramUnderTest&) = delete;
+  ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
+
+  bool Started() const { return process_.hProcess != nullptr; }
+  // Waits until the dialog is shown and its controls are found.
+  bool WaitForDialog(unsigned timeoutMs);
+
+  HWND Form() const { return form_; }
+  HWND ReasonButton(const std::string& caption) const;
+  HWND EditBox() const { return edit_; }
+  HWND UninstallButton() const { return button_; }
+
+  // Input as the user gives it, through the program's own message queue.
+  void Type(const std::string& text);
+  void Choose(const std::string& reasonCaption);
+  void UncheckEveryReason();
+  void Close(CloseWay way);
+  // Posts WM_QUIT to the program's GUI thread.
+  void PostQuit();
+
+  bool Running() const;
+  // Waits for the program to end; records when (ticks), its exit code, and then waits for the
+  // programs that it started. False when the program or one of them is still running after
+  // timeoutMs; they are then terminated, so that nothing is left behind.
+  bool WaitForExit(unsigned timeoutMs);
+  DWORD ExitCode() const { return exitCode_; }
+  DWORD ExitTick() const { return exitTick_; }
+  // Programs that the program under test started and that were still running when it ended.
+  std::size_t ChildrenSeenAtExit() const { return childrenSeenAtExit_; }
+
+ private:
+  PROCESS_INFORMATION process_ = {};
+  DWORD threadId_ = 0;
+  HWND form_ = nullptr;
+  HWND edit_ = nullptr;
+  HWND button_ = nullptr;
+  std::vector<HWND> reasons_;
+  DWORD exitCode_ = STILL_ACTIVE;
+  DWORD exitTick_ = 0;
+  std::size_t childrenSeenAtExit_ = 0;
+};
+
+// The lines of a text file; empty when it does not exist.
+std::vector<std::string> ReadLines(const std::string& path);

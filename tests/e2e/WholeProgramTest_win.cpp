@@ -1,0 +1,336 @@
+// The whole program under Wine: Uninstall.exe built for a test statistics host on loopback,
+// closed as a user closes it, against a server that records every byte and replies by script.
+#include <winsock2.h>
+// After winsock2.h, which must come first.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ChildProcess_win.h"
+#include "ProgramUnderTest_win.h"
+#include "ScriptedServer_win.h"
+
+namespace {
+
+const std::string Mailbox = E2E_MAILBOX;
+constexpr unsigned short ServerPort = E2E_SERVER_PORT;
+const char ServerProgram[] = "Uninstall_e2e_server.exe";
+const char UnresolvableProgram[] = "Uninstall_e2e_unresolvable.exe";
+// The longest a close may take: the 3000 ms wait and a generous allowance for the mail handler
+// and the end of the process on a loaded machine. Not a speed goal: a run past it hangs.
+constexpr unsigned ExitBoundMs = 8000;
+constexpr unsigned StartBoundMs = 20000;
+
+const char* const OsNames[] = {
+    "Unknown",      "Windows+95",   "Windows+95+OSR+2", "Windows+98",  "Windows+98SE", "Windows+ME",
+    "Windows+NT31", "Windows+NT35", "Windows+NT351",    "Windows+NT4", "Windows+2000", "Windows+XP",
+};
+
+// The request exactly as the program must put it on the wire, for each Windows name it may send
+// (another test of the tree may switch the prefix's Windows version meanwhile).
+std::set<std::string> ExpectedRequests(const std::string& encodedProduct,
+                                       const std::string& encodedReason) {
+  std::set<std::string> requests;
+  for (const char* os : OsNames) {
+    requests.insert("GET /stat/uninstall.php?prj=" + encodedProduct + "&reason=" + encodedReason +
+                    "&os=" + os + " HTTP/1.1\r\nUser-Agent: KOL-HTTP\r\nHost: 127.0.0.1\r\n\r\n");
+  }
+  return requests;
+}
+
+std::string MailUri(const std::string& encodedProduct, const std::string& body) {
+  return "mailto:" + Mailbox + "?subject=uninstall+" + encodedProduct + "&body=" + body;
+}
+
+const std::string OkHeader =
+    "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\n";
+
+ReplyScript OneBatch(const std::string& bytes, bool closeAfter = false) {
+  return ReplyScript{{{0, bytes}}, closeAfter};
+}
+
+ReplyScript ByteByByte(const std::string& bytes) {
+  ReplyScript script;
+  for (char c : bytes) script.pieces.push_back({3, std::string(1, c)});
+  return script;
+}
+
+const ReplyScript NeverAnswers = {};
+
+class WholeProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    mailRecord_ = TestProgramFolder() + "e2e-mail-" + name + ".txt";
+    DeleteFileA(mailRecord_.c_str());
+    recorder_ = std::make_unique<MailHandlerOverride>("\"" + TestProgramFolder() +
+                                                      "MailRecorder.exe\" \"%1\"");
+    ASSERT_TRUE(recorder_->Applied()) << "could not register the mail recorder";
+  }
+  void TearDown() override {
+    recorder_.reset();
+    DeleteFileA(mailRecord_.c_str());
+  }
+
+  std::vector<std::string> Mails() const { return ReadLines(mailRecord_); }
+
+  std::unique_ptr<ProgramUnderTest> Start(const char* program = ServerProgram) {
+    auto run = std::make_unique<ProgramUnderTest>(program, "E2E_Probe", mailRecord_);
+    EXPECT_TRUE(run->Started()) << program;
+    EXPECT_TRUE(run->WaitForDialog(StartBoundMs))
+        << "the dialog of " << program << " did not come up";
+    return run;
+  }
+
+  // Waits for the end and checks what every path must give: the process and the programs it
+  // started have ended in time, and the exit code is 0.
+  void ExpectCleanEnd(ProgramUnderTest& run, DWORD closeTick, const std::string& what) {
+    ASSERT_TRUE(run.WaitForExit(ExitBoundMs + 5000))
+        << what << ": did not end (or left a program running)";
+    EXPECT_EQ(run.ExitCode(), 0u) << what;
+    EXPECT_LT(run.ExitTick() - closeTick, ExitBoundMs) << what << ": the close took too long";
+  }
+
+  std::string mailRecord_;
+  std::unique_ptr<MailHandlerOverride> recorder_;
+};
+
+TEST_F(WholeProgram, EachReplyOpensTheMailExactlyWhenNotConfirmed) {
+  const struct {
+    const char* name;
+    ReplyScript script;
+    bool mail;
+  } cases[] = {
+      {"one batch, OK last", OneBatch(OkHeader + "OK\r\n"), false},
+      {"one batch, then the server closes", OneBatch(OkHeader + "OK\r\n", true), false},
+      {"Connection: close before the OK line",
+       OneBatch("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 4\r\n\r\nOK\r\n", true),
+       true},
+      {"ok in lower case", OneBatch(OkHeader + "ok\r\n"), true},
+      {"OK with a trailing blank", OneBatch(OkHeader + "OK \r\n"), true},
+      {"OK then more plain lines", OneBatch(OkHeader + "OK\r\nmore\r\n"), true},
+      {"OK then markup", OneBatch(OkHeader + "OK\r\n<html>\r\n<p>OK</p>\r\n</html>\r\n"), false},
+      {"an error page",
+       OneBatch("HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\n\r\n<html>\r\n"), true},
+      {"closed without data", ReplyScript{{}, true}, true},
+      {"never answers", NeverAnswers, true},
+      // The reply in pieces, as real servers send it: the verdict waits for the OK line.
+      {"OK in a later batch than the header", ReplyScript{{{0, OkHeader}, {400, "OK\r\n"}}, false},
+       false},
+      {"the header in two batches, then OK",
+       ReplyScript{
+           {{0, "HTTP/1.1 200 OK\r\nContent-"}, {200, "Length: 4\r\n\r\n"}, {200, "OK\r\n"}},
+           false},
+       false},
+      {"one byte at a time", ByteByByte(OkHeader + "OK\r\n"), false},
+      {"one byte at a time, ok in lower case", ByteByByte(OkHeader + "ok\r\n"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileA(mailRecord_.c_str());
+    ScriptedServer server;
+    ASSERT_TRUE(server.Start(ServerPort, {c.script})) << server.Problem();
+    auto run = Start();
+    ASSERT_TRUE(run->Form());
+    const DWORD closeTick = GetTickCount();
+    run->Close(CloseWay::Button);
+    ExpectCleanEnd(*run, closeTick, c.name);
+    server.Stop();
+    ASSERT_EQ(server.ConnectionCount(), 1u) << c.name;
+    EXPECT_EQ(ExpectedRequests("E2E+Probe", "Other%3a+").count(server.Received(0)), 1u)
+        << c.name << ": the request was\n"
+        << server.Received(0);
+    const std::vector<std::string> mails = Mails();
+    if (c.mail) {
+      ASSERT_EQ(mails.size(), 1u) << c.name << ": expected the mail fallback";
+      EXPECT_EQ(mails[0], MailUri("E2E+Probe", "Other:%20")) << c.name;
+    } else {
+      EXPECT_TRUE(mails.empty()) << c.name << ": a confirmed report opened the mail: " << mails[0];
+    }
+  }
+}
+
+TEST_F(WholeProgram, ReportsThatNeverReachAServerOpenTheMail) {
+  {
+    SCOPED_TRACE("refused port");
+    RefusingPort refusing(ServerPort);
+    ASSERT_TRUE(refusing.Held()) << "cannot hold port " << ServerPort;
+    auto run = Start();
+    const DWORD closeTick = GetTickCount();
+    run->Close(CloseWay::Button);
+    ExpectCleanEnd(*run, closeTick, "refused port");
+    const std::vector<std::string> mails = Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0], MailUri("E2E+Probe", "Other:%20"));
+  }
+  DeleteFileA(mailRecord_.c_str());
+  {
+    SCOPED_TRACE("host name that cannot be resolved");
+    auto run = Start(UnresolvableProgram);
+    const DWORD closeTick = GetTickCount();
+    run->Close(CloseWay::Button);
+    ExpectCleanEnd(*run, closeTick, "unresolvable host");
+    const std::vector<std::string> mails = Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0], MailUri("E2E+Probe", "Other:%20"));
+  }
+}
+
+TEST_F(WholeProgram, TheReasonTravelsInTheRequestAndTheMail) {
+  const struct {
+    const char* name;
+    std::string typed;
+    std::string chosen;  // empty: leave "Other"
+    CloseWay way;
+    std::string encodedReason;
+    std::string mailBody;
+  } cases[] = {
+      {"Other with typed text", "too slow, sorry", "", CloseWay::Button,
+       "Other%3a+too+slow%2c+sorry", "Other:%20too%20slow,%20sorry"},
+      // Choosing with the mouse puts the focus on the radio button, where Enter does nothing; the
+      // user then presses the button.
+      {"another reason chosen after typing", "typed first", "Too expensive", CloseWay::Button,
+       "Too+expensive", "Too%20expensive"},
+      {"Other with an empty edit box", "", "", CloseWay::CloseBox, "Other%3a+", "Other:%20"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileA(mailRecord_.c_str());
+    ScriptedServer server;
+    ASSERT_TRUE(server.Start(ServerPort, {NeverAnswers})) << server.Problem();
+    auto run = Start();
+    ASSERT_TRUE(run->Form());
+    run->Type(c.typed);
+    if (!c.chosen.empty()) {
+      ASSERT_TRUE(run->ReasonButton(c.chosen)) << c.chosen;
+      run->Choose(c.chosen);
+    }
+    const DWORD closeTick = GetTickCount();
+    run->Close(c.way);
+    ExpectCleanEnd(*run, closeTick, c.name);
+    server.Stop();
+    ASSERT_EQ(server.ConnectionCount(), 1u);
+    EXPECT_EQ(ExpectedRequests("E2E+Probe", c.encodedReason).count(server.Received(0)), 1u)
+        << "the request was\n"
+        << server.Received(0);
+    const std::vector<std::string> mails = Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0], MailUri("E2E+Probe", c.mailBody));
+  }
+}
+
+TEST_F(WholeProgram, EveryWayOfClosingSendsOneReport) {
+  const struct {
+    const char* name;
+    CloseWay way;
+    bool visibleDuringTheWait;
+  } cases[] = {
+      {"button", CloseWay::Button, false},
+      {"Enter", CloseWay::EnterKey, false},
+      {"close box", CloseWay::CloseBox, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileA(mailRecord_.c_str());
+    // The reply waits a little, so that the dialog can be looked at during the wait.
+    ScriptedServer server;
+    ASSERT_TRUE(server.Start(ServerPort, {ReplyScript{{{800, OkHeader + "OK\r\n"}}, false}}))
+        << server.Problem();
+    auto run = Start();
+    const DWORD closeTick = GetTickCount();
+    run->Close(c.way);
+    ASSERT_TRUE(server.WaitForRequests(1, ExitBoundMs)) << "no request arrived";
+    EXPECT_TRUE(run->Running());
+    EXPECT_EQ(IsWindowVisible(run->Form()) != FALSE, c.visibleDuringTheWait);
+    ExpectCleanEnd(*run, closeTick, c.name);
+    server.Stop();
+    EXPECT_EQ(server.ConnectionCount(), 1u) << "SendReport ran more than once";
+    EXPECT_TRUE(Mails().empty());
+  }
+}
+
+TEST_F(WholeProgram, NoReasonCheckedSendsNothingAndOpensNoMail) {
+  ScriptedServer server;
+  ASSERT_TRUE(server.Start(ServerPort, {OneBatch(OkHeader + "OK\r\n")})) << server.Problem();
+  auto run = Start();
+  run->UncheckEveryReason();
+  const DWORD closeTick = GetTickCount();
+  run->Close(CloseWay::CloseBox);
+  ExpectCleanEnd(*run, closeTick, "no reason checked");
+  server.Stop();
+  EXPECT_EQ(server.ConnectionCount(), 0u);
+  EXPECT_TRUE(Mails().empty());
+}
+
+TEST_F(WholeProgram, ASecondCloseDuringTheWaitRunsANestedReport) {
+  const struct {
+    const char* name;
+    CloseWay second;
+  } cases[] = {
+      {"then the button", CloseWay::Button},
+      {"then Enter", CloseWay::EnterKey},
+      {"then the close box again", CloseWay::CloseBox},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileA(mailRecord_.c_str());
+    // The first report gets no answer; the second one, with its own client, is confirmed.
+    ScriptedServer server;
+    ASSERT_TRUE(server.Start(ServerPort, {NeverAnswers, OneBatch(OkHeader + "OK\r\n")}))
+        << server.Problem();
+    auto run = Start();
+    const DWORD closeTick = GetTickCount();
+    run->Close(CloseWay::CloseBox);
+    ASSERT_TRUE(server.WaitForRequests(1, ExitBoundMs));
+    run->Close(c.second);
+    ASSERT_TRUE(server.WaitForRequests(2, ExitBoundMs)) << "the second close sent nothing";
+    ExpectCleanEnd(*run, closeTick, c.name);
+    server.Stop();
+    ASSERT_EQ(server.ConnectionCount(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(ExpectedRequests("E2E+Probe", "Other%3a+").count(server.Received(i)), 1u)
+          << "request " << i << " was\n"
+          << server.Received(i);
+    }
+    // The nested report was confirmed, which clears the one flag; the outer one then judges its
+    // own client, which has nothing, and opens the mail once.
+    const std::vector<std::string> mails = Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0], MailUri("E2E+Probe", "Other:%20"));
+  }
+}
+
+TEST_F(WholeProgram, AQuitMessageTakenDuringTheWaitEndsTheProgramAfterIt) {
+  ScriptedServer server;
+  ASSERT_TRUE(server.Start(ServerPort, {NeverAnswers})) << server.Problem();
+  auto run = Start();
+  const DWORD closeTick = GetTickCount();
+  run->Close(CloseWay::CloseBox);
+  ASSERT_TRUE(server.WaitForRequests(1, ExitBoundMs));
+  run->PostQuit();
+  ExpectCleanEnd(*run, closeTick, "WM_QUIT during the wait");
+  // The wait went on to its end: the report was not confirmed, so the mail opened.
+  EXPECT_EQ(Mails().size(), 1u);
+}
+
+TEST(WholeProgramWithoutMailProgram, TheCloseStillProceeds) {
+  MailHandlerOverride none("");
+  ASSERT_TRUE(none.Applied());
+  ScriptedServer server;
+  ASSERT_TRUE(server.Start(ServerPort, {ReplyScript{{}, true}})) << server.Problem();
+  const std::string record = TestProgramFolder() + "e2e-mail-none.txt";
+  DeleteFileA(record.c_str());
+  ProgramUnderTest run(ServerProgram, "E2E_Probe", record);
+  ASSERT_TRUE(run.WaitForDialog(StartBoundMs));
+  const DWORD closeTick = GetTickCount();
+  run.Close(CloseWay::Button);
+  ASSERT_TRUE(run.WaitForExit(ExitBoundMs + 5000)) << "did not end";
+  EXPECT_EQ(run.ExitCode(), 0u);
+  EXPECT_LT(run.ExitTick() - closeTick, ExitBoundMs);
+  EXPECT_TRUE(ReadLines(record).empty());
+}
+
+}  // namespace
