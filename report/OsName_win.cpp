@@ -1,5 +1,4 @@
 #include "OsName.h"
-
 #include "OsVersion.h"
 #include "VersionQueries_win.h"
 

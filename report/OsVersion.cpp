@@ -55,7 +55,8 @@ void ReadOsVersion(OsQueries& queries, OsVersion& version) {
     version.PlatformId = numbers.PlatformId;
     version.MajorVersion = numbers.MajorVersion;
     version.MinorVersion = numbers.MinorVersion;
-    version.ServicePack = numbers.ServicePack.substr(0, numbers.ServicePack.find('\0')).substr(0, 128);
+    version.ServicePack =
+        numbers.ServicePack.substr(0, numbers.ServicePack.find('\0')).substr(0, 128);
   }
   version.IsNT = version.PlatformId == PlatformNT;
   version.KernelProductVersion = 0;

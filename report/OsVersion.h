@@ -13,8 +13,8 @@ struct OsVersion {
   std::uint32_t PlatformId = 0;  // 1: Windows 95 family, 2: NT family
   std::uint32_t MajorVersion = 0;
   std::uint32_t MinorVersion = 0;
-  std::string ServicePack;       // szCSDVersion up to its first NUL, at most 128 bytes
-  bool IsNT = false;             // PlatformId == 2
+  std::string ServicePack;                 // szCSDVersion up to its first NUL, at most 128 bytes
+  bool IsNT = false;                       // PlatformId == 2
   std::uint32_t KernelProductVersion = 0;  // dwProductVersionMS of the loaded kernel32.dll, 0 on NT
 };
 
@@ -22,9 +22,8 @@ struct OsVersion {
 using OsKind = int;
 
 inline constexpr std::array<const char*, 12> OsNames = {
-    "Unknown",      "Windows 95",   "Windows 95 OSR 2", "Windows 98",
-    "Windows 98SE", "Windows ME",   "Windows NT31",     "Windows NT35",
-    "Windows NT351", "Windows NT4", "Windows 2000",     "Windows XP",
+    "Unknown",      "Windows 95",   "Windows 95 OSR 2", "Windows 98",  "Windows 98SE", "Windows ME",
+    "Windows NT31", "Windows NT35", "Windows NT351",    "Windows NT4", "Windows 2000", "Windows XP",
 };
 
 inline constexpr std::uint32_t KernelProductVersionWindowsMe = 0x0004005A;  // 4.90

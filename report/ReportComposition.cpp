@@ -28,6 +28,7 @@ std::string EncodeMailBody(const std::string& reasonText) {
 }
 
 std::string ComposeMailUri(const std::string& productCode, const std::string& reasonText) {
-  return std::string("mailto:") + FeedbackMailbox + "?subject=" +
-         UrlEncode("uninstall " + productCode) + "&body=" + EncodeMailBody(reasonText);
+  return std::string("mailto:") + FeedbackMailbox +
+         "?subject=" + UrlEncode("uninstall " + productCode) +
+         "&body=" + EncodeMailBody(reasonText);
 }

@@ -31,7 +31,8 @@ bool WindowsOsQueries::QueryVersion(VersionNumbers& numbers) {
   numbers.PlatformId = info.dwPlatformId;
   numbers.MajorVersion = info.dwMajorVersion;
   numbers.MinorVersion = info.dwMinorVersion;
-  numbers.ServicePack.assign(info.szCSDVersion, strnlen(info.szCSDVersion, sizeof info.szCSDVersion));
+  numbers.ServicePack.assign(info.szCSDVersion,
+                             strnlen(info.szCSDVersion, sizeof info.szCSDVersion));
   return true;
 }
 

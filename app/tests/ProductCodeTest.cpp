@@ -30,7 +30,8 @@ TEST(ProductCode, FromCommandLines) {
       {"Uninstall.exe \xCF\xF0\xEE\xE4\xF3\xEA\xF2_1", "\xCF\xF0\xEE\xE4\xF3\xEA\xF2 1"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ProductCodeFromCommandLine(c.line), c.productCode) << "command line \"" << c.line << "\"";
+    EXPECT_EQ(ProductCodeFromCommandLine(c.line), c.productCode)
+        << "command line \"" << c.line << "\"";
   }
 }
 

@@ -28,7 +28,8 @@ TEST(ReadProductCode, FromTheProcessCommandLine) {
       {" One Two", "One"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ProductCodeOf(probe + c.arguments), c.productCode) << "arguments \"" << c.arguments << "\"";
+    EXPECT_EQ(ProductCodeOf(probe + c.arguments), c.productCode)
+        << "arguments \"" << c.arguments << "\"";
   }
 }
 
@@ -36,7 +37,8 @@ TEST(ReadProductCode, ProgramPathWithBlanks) {
   const std::string folder = TestProgramFolder() + "folder with blanks\\";
   CreateDirectoryA(folder.c_str(), nullptr);
   const std::string copy = folder + "Product Code Probe.exe";
-  ASSERT_TRUE(CopyFileA((TestProgramFolder() + "ProductCodeProbe.exe").c_str(), copy.c_str(), FALSE));
+  ASSERT_TRUE(
+      CopyFileA((TestProgramFolder() + "ProductCodeProbe.exe").c_str(), copy.c_str(), FALSE));
   EXPECT_EQ(ProductCodeOf("\"" + copy + "\" Velmora_Pro"), "Velmora Pro");
   DeleteFileA(copy.c_str());
   RemoveDirectoryA(folder.c_str());

@@ -18,7 +18,8 @@ TEST(CommandLine, ArgumentsByPosition) {
       {"prog one two", 2, "two"},
       {"prog one two", 3, ""},
       {"  \t prog\r\none", 1, "one"},
-      {"\"C:\\Program Files\\Tool\\Uninstall.exe\" Velmora", 0, "C:\\Program Files\\Tool\\Uninstall.exe"},
+      {"\"C:\\Program Files\\Tool\\Uninstall.exe\" Velmora", 0,
+       "C:\\Program Files\\Tool\\Uninstall.exe"},
       {"\"C:\\Program Files\\Tool\\Uninstall.exe\" Velmora", 1, "Velmora"},
       {"\"\" prog x", 0, "prog"},
       {"prog \"\"\"\" x", 1, "x"},
@@ -45,7 +46,8 @@ TEST(CommandLine, ArbitraryBytes) {
   for (int round = 0; round < 20000; ++round) {
     std::string line(random() % 24, ' ');
     for (char& c : line) {
-      c = random() % 3 == 0 ? static_cast<char>(random() % 256) : alphabet[random() % sizeof alphabet];
+      c = random() % 3 == 0 ? static_cast<char>(random() % 256)
+                            : alphabet[random() % sizeof alphabet];
     }
     for (int position = 0; position < 4; ++position) {
       const std::string argument = CommandLineArgument(line, position);

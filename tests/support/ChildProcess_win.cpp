@@ -68,17 +68,20 @@ std::string TestProgramFolder() {
   return folder.substr(0, folder.find_last_of("\\/") + 1);
 }
 
-bool SetUserRegistryString(const std::string& key, const std::string& name, const std::string& value) {
+bool SetUserRegistryString(const std::string& key, const std::string& name,
+                           const std::string& value) {
   HKEY handle = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle,
-                      nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                      &handle, nullptr) != ERROR_SUCCESS) {
     return false;
   }
-  const LONG status = RegSetValueExA(handle, name.c_str(), 0, REG_SZ,
-                                     reinterpret_cast<const BYTE*>(value.c_str()),
-                                     static_cast<DWORD>(value.size() + 1));
+  const LONG status =
+      RegSetValueExA(handle, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>(value.size() + 1));
   RegCloseKey(handle);
   return status == ERROR_SUCCESS;
 }
 
-void DeleteUserRegistryKey(const std::string& key) { RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str()); }
+void DeleteUserRegistryKey(const std::string& key) {
+  RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
+}

@@ -10,7 +10,7 @@ struct ChildResult {
   bool started = false;   // CreateProcessA succeeded
   bool finished = false;  // ended by itself before the deadline (otherwise it was terminated)
   DWORD exitCode = 0;
-  std::string output;     // everything it wrote to its standard output
+  std::string output;  // everything it wrote to its standard output
   DWORD elapsedMs = 0;
 };
 
@@ -23,7 +23,8 @@ ChildResult RunChild(const std::string& commandLine, DWORD timeoutMs);
 std::string TestProgramFolder();
 
 // Writes a string value under HKEY_CURRENT_USER; false on failure.
-bool SetUserRegistryString(const std::string& key, const std::string& name, const std::string& value);
+bool SetUserRegistryString(const std::string& key, const std::string& name,
+                           const std::string& value);
 
 // Deletes a key (without subkeys) under HKEY_CURRENT_USER.
 void DeleteUserRegistryKey(const std::string& key);
