@@ -49,6 +49,8 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       Close();
       return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(fontHandle_);
     case WM_SETFOCUS:
       if (focusControl_ && focusControl_->Handle() && IsWindowVisible(focusControl_->Handle()) &&
           IsWindowEnabled(focusControl_->Handle())) {

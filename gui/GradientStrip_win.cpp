@@ -41,6 +41,8 @@ class GradientStrip : public Control {
     switch (message) {
       case WM_ERASEBKGND:
         return 1;
+      case WM_GETFONT:
+        return self ? reinterpret_cast<LRESULT>(self->fontHandle_) : 0;
       case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Looking at windows from a test: their class, text, place and font, and pumping the test
+// thread's messages with a bound.
+
+std::string ClassOf(HWND window);
+// The window text, read with WM_GETTEXT (also across processes); a bounded wait.
+std::string TextOf(HWND window);
+// The window's rectangle relative to its parent's client area (for a top-level window: on the
+// screen), as left, top, width, height.
+struct Placement {
+  int left, top, width, height;
+};
+Placement PlacementOf(HWND window);
+// The child windows of `parent` (not their children) in Z order, which for this program's
+// windows is the order in which they were made.
+std::vector<HWND> ChildrenOf(HWND parent);
+
+// The font that the window uses (WM_GETFONT), as the program asked for it. Only meaningful in
+// the process that owns the window: font handles belong to their process.
+LOGFONTA FontOf(HWND window);
+// Width of `text` in the window's font.
+int TextWidthIn(HWND window, const std::string& text);
+
+// Processes the thread's messages (the program's own pump) until `done` gives true or
+// `timeoutMs` have passed; gives the last value of `done`.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
+// Processes the thread's messages for `ms`.
+void PumpFor(DWORD ms);
