@@ -6,7 +6,10 @@ namespace {
 
 MessageBoxRecorder* activeRecorder = nullptr;
 
+// Only boxes of this thread: under Wine, the hook also hears of the activation of windows of
+// other processes, such as a test running beside this one.
 bool IsDialogBox(HWND window) {
+  if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) return false;
   char className[16] = {};
   GetClassNameA(window, className, sizeof className);
   return std::string(className) == "#32770";
