@@ -119,7 +119,7 @@ bool AddPage() {
   return true;
 }
 
-// Not at all when no thunk is in use, so that older pages do not outlive the last window.
+// Every page of the chain, not only the newest, so that no page outlives the last thunk in use.
 void ReleaseAllPages() {
   unsigned char* page = thunkPool.NewestPage;
   while (page != nullptr) {
