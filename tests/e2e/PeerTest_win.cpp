@@ -1,0 +1,72 @@
+// The whole program against real statistics servers on loopback: the local statistics endpoint
+// and Debian's nginx, each started around the test by with-peer. A confirmed report opens no mail.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "ChildProcess_win.h"
+#include "ProgramUnderTest_win.h"
+
+namespace {
+
+constexpr unsigned StartBoundMs = 20000;
+constexpr unsigned ExitBoundMs = 13000;
+
+// A folder of the peer, as this Windows program sees the Unix path.
+std::string PeerFile(const char* folder, const char* name) {
+  return std::string("Z:") + folder + "/" + name;
+}
+
+// Sends one report through the real program, closed by its button, and checks that it ended with
+// code 0 without opening the mail.
+void SendConfirmedReport(const char* program, const std::string& argument,
+                         const std::string& typed) {
+  const std::string mailRecord = TestProgramFolder() + "e2e-peer-mail.txt";
+  DeleteFileA(mailRecord.c_str());
+  MailHandlerOverride recorder("\"" + TestProgramFolder() + "MailRecorder.exe\" \"%1\"");
+  ASSERT_TRUE(recorder.Applied());
+  ProgramUnderTest run(program, argument, mailRecord);
+  ASSERT_TRUE(run.WaitForDialog(StartBoundMs)) << "the dialog did not come up";
+  run.Type(typed);
+  run.Close(CloseWay::Button);
+  ASSERT_TRUE(run.WaitForExit(ExitBoundMs)) << "did not end";
+  EXPECT_EQ(run.ExitCode(), 0u);
+  const std::vector<std::string> mails = ReadLines(mailRecord);
+  EXPECT_TRUE(mails.empty()) << "the server confirmed, yet the mail opened: " << mails[0];
+  DeleteFileA(mailRecord.c_str());
+}
+
+std::string Unique(const char* stem) { return stem + std::to_string(GetTickCount()); }
+
+TEST(StatsEndpoint, ConfirmsAReportOfTheRealProgram) {
+  const std::string product = Unique("E2E_Endpoint_");
+  SendConfirmedReport("Uninstall_e2e_endpoint.exe", product, "via the endpoint");
+  // The endpoint decoded and recorded it: "_" became " ", "+" and %xx are undone.
+  std::string expectedProduct = product;
+  for (char& c : expectedProduct) c = c == '_' ? ' ' : c;
+  bool found = false;
+  for (const std::string& line : ReadLines(PeerFile(E2E_ENDPOINT_DIR, "reports.jsonl"))) {
+    found = found || (line.find("\"prj\": \"" + expectedProduct + "\"") != std::string::npos &&
+                      line.find("\"reason\": \"Other: via the endpoint\"") != std::string::npos &&
+                      line.find("\"user_agent\": \"KOL-HTTP\"") != std::string::npos);
+  }
+  EXPECT_TRUE(found) << "the endpoint recorded no report of " << expectedProduct;
+}
+
+TEST(Nginx, ConfirmsAReportOfTheRealProgram) {
+  const std::string product = Unique("E2E_Nginx_");
+  SendConfirmedReport("Uninstall_e2e_nginx.exe", product, "via nginx");
+  std::string encodedProduct = product;
+  for (char& c : encodedProduct) c = c == '_' ? '+' : c;
+  bool found = false;
+  for (const std::string& line : ReadLines(PeerFile(E2E_NGINX_DIR, "access.log"))) {
+    found = found || (line.find("\"GET /stat/uninstall.php?prj=" + encodedProduct +
+                                "&reason=Other%3a+via+nginx&os=") != std::string::npos &&
+                      line.find("HTTP/1.1\" 200 ") != std::string::npos);
+  }
+  EXPECT_TRUE(found) << "nginx logged no request of " << encodedProduct;
+}
+
+}  // namespace
