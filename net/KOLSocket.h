@@ -11,8 +11,9 @@
 // When handlers run: a notification is raised while the thread dispatches messages (the program's
 // message loop, any loop of the user that pumps messages, PumpSocketMessages, and the modal loop
 // of a notification's message box) and, synchronously, from inside the socket's own operations:
-//   - OnError: from any operation whose platform call fails (Connect, Close, SendBuffer,
-//     SendText, ReceiveBuffer, CheckSocketResult, the destructor), and from dispatch when an
+//   - OnError: from any operation whose platform call fails (NewAsyncSocket, Connect, Close,
+//     SendBuffer, SendText, ReceiveBuffer, CheckSocketResult, the destructor; an error during
+//     NewAsyncSocket can only show its box, no handler is assigned yet), and from dispatch when an
 //     event arrives with an error (a refused connect, for example);
 //   - OnClose: from Close, from Connect on an open socket (for the old handle), from the
 //     destructor on an open socket, and from dispatch for the peer's close; the peer's close
