@@ -1,6 +1,10 @@
 // The whole program: Uninstall.exe started as a process of its own, as an uninstaller starts it.
-#include <gtest/gtest.h>
+// Windows Sockets 2 comes before windows.h, which would bring the old winsock.h.
+// clang-format off
+#include <winsock2.h>
 #include <windows.h>
+// clang-format on
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -93,11 +97,32 @@ TEST(Program, OpensAtItsPlaceWithTheCaretInTheEditBox) {
   EndSession(run, form, "the placement run");
 }
 
-TEST(Program, EndSessionEndsItAtOnceWithCodeZero) {
-  ProgramRun run(UninstallCommand(" Velmora_Studio"));
-  HWND form = run.WaitForDialog(DialogTimeoutMs);
-  ASSERT_NE(form, nullptr) << "no dialog within 15 s";
-  EndSession(run, form, "WM_ENDSESSION");
+// The end of the logon ends the program at once, and no report goes out: a listener where the
+// statistics server of the test build would be (127.0.0.1:8080) is never called.
+TEST(Program, EndSessionEndsItAtOnceWithCodeZeroSendingNothing) {
+  WSADATA wsa;
+  ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &wsa), 0);
+  SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(8080);
+  address.sin_addr.s_addr = inet_addr("127.0.0.1");
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+      << "127.0.0.1:8080 is taken";
+  ASSERT_EQ(listen(listener, 4), 0);
+  {
+    ProgramRun run(UninstallCommand(" Velmora_Studio"));
+    HWND form = run.WaitForDialog(DialogTimeoutMs);
+    ASSERT_NE(form, nullptr) << "no dialog within 15 s";
+    EndSession(run, form, "WM_ENDSESSION");
+  }
+  fd_set pending;
+  FD_ZERO(&pending);
+  FD_SET(listener, &pending);
+  timeval wait = {0, 500000};
+  EXPECT_EQ(select(0, &pending, nullptr, nullptr, &wait), 0) << "the program connected";
+  closesocket(listener);
+  WSACleanup();
 }
 
 // Input as the user gives it: keys and clicks through the system's input queue, to the window in
