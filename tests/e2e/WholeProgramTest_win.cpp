@@ -75,7 +75,16 @@ class WholeProgram : public ::testing::Test {
     DeleteFileA(mailRecord_.c_str());
   }
 
-  std::vector<std::string> Mails() const { return ReadLines(mailRecord_); }
+  // The mail URIs that the recorder received. The recorder is waited for with the program, but
+  // should it have been missed, a mail that is expected gets a bounded while to appear.
+  std::vector<std::string> Mails(std::size_t expected = 0) const {
+    std::vector<std::string> mails = ReadLines(mailRecord_);
+    for (int i = 0; i < 100 && mails.size() < expected; ++i) {
+      Sleep(50);
+      mails = ReadLines(mailRecord_);
+    }
+    return mails;
+  }
 
   std::unique_ptr<ProgramUnderTest> Start(const char* program = ServerProgram) {
     auto run = std::make_unique<ProgramUnderTest>(program, "E2E_Probe", mailRecord_);
@@ -143,7 +152,7 @@ TEST_F(WholeProgram, EachReplyOpensTheMailExactlyWhenNotConfirmed) {
     EXPECT_EQ(ExpectedRequests("E2E+Probe", "Other%3a+").count(server.Received(0)), 1u)
         << c.name << ": the request was\n"
         << server.Received(0);
-    const std::vector<std::string> mails = Mails();
+    const std::vector<std::string> mails = Mails(c.mail ? 1 : 0);
     if (c.mail) {
       ASSERT_EQ(mails.size(), 1u) << c.name << ": expected the mail fallback";
       EXPECT_EQ(mails[0], MailUri("E2E+Probe", "Other:%20")) << c.name;
@@ -162,7 +171,7 @@ TEST_F(WholeProgram, ReportsThatNeverReachAServerOpenTheMail) {
     const DWORD closeTick = GetTickCount();
     run->Close(CloseWay::Button);
     ExpectCleanEnd(*run, closeTick, "refused port");
-    const std::vector<std::string> mails = Mails();
+    const std::vector<std::string> mails = Mails(1);
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0], MailUri("E2E+Probe", "Other:%20"));
   }
@@ -173,7 +182,7 @@ TEST_F(WholeProgram, ReportsThatNeverReachAServerOpenTheMail) {
     const DWORD closeTick = GetTickCount();
     run->Close(CloseWay::Button);
     ExpectCleanEnd(*run, closeTick, "unresolvable host");
-    const std::vector<std::string> mails = Mails();
+    const std::vector<std::string> mails = Mails(1);
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0], MailUri("E2E+Probe", "Other:%20"));
   }
@@ -216,7 +225,7 @@ TEST_F(WholeProgram, TheReasonTravelsInTheRequestAndTheMail) {
     EXPECT_EQ(ExpectedRequests("E2E+Probe", c.encodedReason).count(server.Received(0)), 1u)
         << "the request was\n"
         << server.Received(0);
-    const std::vector<std::string> mails = Mails();
+    const std::vector<std::string> mails = Mails(1);
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0], MailUri("E2E+Probe", c.mailBody));
   }
@@ -297,7 +306,7 @@ TEST_F(WholeProgram, ASecondCloseDuringTheWaitRunsANestedReport) {
     }
     // The nested report was confirmed, which clears the one flag; the outer one then judges its
     // own client, which has nothing, and opens the mail once.
-    const std::vector<std::string> mails = Mails();
+    const std::vector<std::string> mails = Mails(1);
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0], MailUri("E2E+Probe", "Other:%20"));
   }
@@ -313,7 +322,7 @@ TEST_F(WholeProgram, AQuitMessageTakenDuringTheWaitEndsTheProgramAfterIt) {
   run->PostQuit();
   ExpectCleanEnd(*run, closeTick, "WM_QUIT during the wait");
   // The wait went on to its end: the report was not confirmed, so the mail opened.
-  EXPECT_EQ(Mails().size(), 1u);
+  EXPECT_EQ(Mails(1).size(), 1u);
 }
 
 TEST(WholeProgramWithoutMailProgram, TheCloseStillProceeds) {
@@ -331,6 +340,27 @@ TEST(WholeProgramWithoutMailProgram, TheCloseStillProceeds) {
   EXPECT_EQ(run.ExitCode(), 0u);
   EXPECT_LT(run.ExitTick() - closeTick, ExitBoundMs);
   EXPECT_TRUE(ReadLines(record).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The prefix's own mailto handler (Wine's winebrowser, which finds no mail program here), as the
+// other whole-program tests of the tree meet it: the close proceeds and nothing is left running.
+TEST(WholeProgramWithWinesMailHandler, TheCloseProceedsAndNothingIsLeftRunning) {
+  ScriptedServer server;
+  ASSERT_TRUE(server.Start(ServerPort, {ReplyScript{{}, true}})) << server.Problem();
+  const std::string record = TestProgramFolder() + "e2e-mail-wine.txt";
+  ProgramUnderTest run(ServerProgram, "E2E_Probe", record);
+  ASSERT_TRUE(run.WaitForDialog(StartBoundMs));
+  const DWORD closeTick = GetTickCount();
+  run.Close(CloseWay::Button);
+  ASSERT_TRUE(run.WaitForExit(ExitBoundMs + 5000)) << "did not end, or its mail handler lingers";
+  EXPECT_EQ(run.ExitCode(), 0u);
+  EXPECT_LT(run.ExitTick() - closeTick, ExitBoundMs);
+  server.Stop();
+  EXPECT_EQ(server.ConnectionCount(), 1u);
 }
 
 }  // namespace
