@@ -149,7 +149,12 @@ void Form::ReleaseWithForm(void (*release)(void* object), void* object) {
 }
 
 bool Form::OfferEnterKey(const MSG& message) {
-  if (message.message != WM_KEYDOWN && message.message != WM_KEYUP) return false;
+  // With no control focused, the system hands keys to the active window as system keys; without
+  // Alt held (bit 29 clear) that is still the plain Enter key.
+  const bool plainKey = message.message == WM_KEYDOWN || message.message == WM_KEYUP;
+  const bool systemKey = (message.message == WM_SYSKEYDOWN || message.message == WM_SYSKEYUP) &&
+                         (message.lParam & (1L << 29)) == 0;
+  if (!plainKey && !systemKey) return false;
   if (message.wParam != VK_RETURN) return false;
   HWND top = TopLevelOf(message.hwnd);
   if (!top || !IsOfLayerClass(top, FormClass)) return false;
@@ -167,7 +172,7 @@ bool Form::TakeEnterKey(const MSG& message) {
     Control* focused = FromHandle(focus);
     if (!focused || focused->GetKind() != Kind::EditBox) return false;
   }
-  if (message.message == WM_KEYDOWN) {
+  if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
     // A held key repeats its key-down; the button is pressed once.
     if (message.lParam & (1L << 30)) return true;
     SendMessageA(button->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, 0);

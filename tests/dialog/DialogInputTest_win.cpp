@@ -125,6 +125,46 @@ TEST_F(DialogInput, EnterClicksTheButtonFromTheEditBoxTheButtonOrNowhere) {
   }
 }
 
+// The same with keys typed on the keyboard (the system's input queue), which is how a key with
+// no control focused arrives at the active window: as a system key.
+TEST_F(DialogInput, TypedEnterClicksTheButtonFromTheEditBoxTheButtonOrNowhere) {
+  const char* const places[] = {"edit box", "button", "no control"};
+  for (const char* place : places) {
+    closes_ = CloseRecord();
+    OpenShown();
+    ASSERT_EQ(GetForegroundWindow(), FormWindow()) << "the dialog is not in front";
+    HWND focus = nullptr;
+    if (std::string(place) == "edit box") focus = dialog_->OtherReasonEdit->Handle();
+    if (std::string(place) == "button") focus = dialog_->UninstallButton->Handle();
+    SetFocus(focus);
+    ASSERT_EQ(GetFocus(), focus) << place;
+    INPUT keys[2] = {};
+    keys[0].type = keys[1].type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = keys[1].ki.wVk = VK_RETURN;
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, keys, sizeof(INPUT));
+    ExpectClosedByTheButton(std::string("typed Enter with the focus on ") + place);
+    TearDown();
+  }
+}
+
+TEST_F(DialogInput, TypedEnterOnARadioButtonAndAltEnterDoNothing) {
+  OpenShown();
+  ASSERT_EQ(GetForegroundWindow(), FormWindow()) << "the dialog is not in front";
+  SetFocus(Radio(1));
+  INPUT keys[2] = {};
+  keys[0].type = keys[1].type = INPUT_KEYBOARD;
+  keys[0].ki.wVk = keys[1].ki.wVk = VK_RETURN;
+  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, keys, sizeof(INPUT));
+  ExpectUntouched("typed Enter on a radio button");
+  SetFocus(nullptr);
+  // Alt+Enter with no control focused: a system key with Alt held, not Enter.
+  PostMessageA(FormWindow(), WM_SYSKEYDOWN, VK_RETURN, static_cast<LPARAM>(1u | 1u << 29));
+  PostMessageA(FormWindow(), WM_SYSKEYUP, VK_RETURN, static_cast<LPARAM>(0xE0000001u));
+  ExpectUntouched("Alt+Enter with no control focused");
+}
+
 TEST_F(DialogInput, EnterOnARadioButtonDoesNothing) {
   OpenShown();
   SetFocus(Radio(2));
