@@ -28,7 +28,7 @@ void ProcessMessages() {
       terminated = true;
       continue;
     }
-    if (Form::OfferEnterKey(message)) continue;
+    if (Form::OfferEnterKey(message) || Form::OfferNavigationKey(message)) continue;
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }

@@ -15,7 +15,8 @@ bool ApplicationTerminated();
 
 // Takes and dispatches every message waiting in the thread's queue, for all windows of the
 // thread, until the queue is empty; returns without waiting. Key messages are translated (so
-// that typing gives characters) and Enter is first offered to the form (Form::OfferEnterKey).
+// that typing gives characters); Enter and then the navigation keys are first offered to the
+// form (Form::OfferEnterKey, Form::OfferNavigationKey).
 // Taking WM_QUIT marks the application terminated; it is not dispatched. Handlers run inside
 // this call and may call it again.
 void ProcessMessages();

@@ -156,10 +156,14 @@ bool Form::OfferEnterKey(const MSG& message) {
                          (message.lParam & (1L << 29)) == 0;
   if (!plainKey && !systemKey) return false;
   if (message.wParam != VK_RETURN) return false;
-  HWND top = TopLevelOf(message.hwnd);
-  if (!top || !IsOfLayerClass(top, FormClass)) return false;
-  auto* form = static_cast<Form*>(FromHandle(top));
+  Form* form = HoldingWindow(message.hwnd);
   return form && form->TakeEnterKey(message);
+}
+
+Form* Form::HoldingWindow(HWND window) {
+  HWND top = TopLevelOf(window);
+  if (!top || !IsOfLayerClass(top, FormClass)) return nullptr;
+  return static_cast<Form*>(FromHandle(top));
 }
 
 bool Form::TakeEnterKey(const MSG& message) {

@@ -54,6 +54,15 @@ class Form : public Control {
   // not be dispatched.
   static bool OfferEnterKey(const MSG& message);
 
+  // Offers a key message to the keyboard navigation of the form that holds its window: Tab and
+  // Shift+Tab move the focus through the controls that are tab stops, in the order in which they
+  // were made (of a group of radio buttons only the checked one is a stop); the arrow keys move
+  // the choice, and the focus, among the radio buttons of one group. Gives true when taken.
+  static bool OfferNavigationKey(const MSG& message);
+
+  // The form that holds `window` (the form itself or one of its controls), or null.
+  static Form* HoldingWindow(HWND window);
+
  private:
   Form();
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Application_win.h"
 #include "DialogFixture_win.h"
@@ -196,6 +199,62 @@ TEST_F(DialogInput, EscapeDoesNothingAnywhere) {
     PostKey(place, VK_ESCAPE);
     ExpectUntouched("Escape on " + ClassOf(place));
   }
+}
+
+void TypeKeys(std::initializer_list<std::pair<WORD, bool>> keys) {
+  std::vector<INPUT> inputs;
+  for (const auto& key : keys) {
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key.first;
+    input.ki.dwFlags = key.second ? 0 : KEYEVENTF_KEYUP;
+    inputs.push_back(input);
+  }
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// Tab and Shift+Tab go round the edit box, the chosen reason and the button; the arrow keys
+// choose among the reasons. None of it closes the dialog or types into the edit box.
+TEST_F(DialogInput, TabAndTheArrowKeysMoveThroughTheDialog) {
+  OpenShown();
+  ASSERT_EQ(GetForegroundWindow(), FormWindow()) << "the dialog is not in front";
+  HWND edit = dialog_->OtherReasonEdit->Handle();
+  HWND button = dialog_->UninstallButton->Handle();
+  ASSERT_EQ(GetFocus(), edit);
+  const struct {
+    const char* keys;
+    std::initializer_list<std::pair<WORD, bool>> input;
+    HWND focus;
+  } steps[] = {
+      {"Tab", {{VK_TAB, true}, {VK_TAB, false}}, Radio(6)},
+      {"Tab", {{VK_TAB, true}, {VK_TAB, false}}, button},
+      {"Tab", {{VK_TAB, true}, {VK_TAB, false}}, edit},
+      {"Shift+Tab", {{VK_SHIFT, true}, {VK_TAB, true}, {VK_TAB, false}, {VK_SHIFT, false}}, button},
+      {"Shift+Tab",
+       {{VK_SHIFT, true}, {VK_TAB, true}, {VK_TAB, false}, {VK_SHIFT, false}},
+       Radio(6)},
+      {"Down", {{VK_DOWN, true}, {VK_DOWN, false}}, Radio(0)},
+      {"Right", {{VK_RIGHT, true}, {VK_RIGHT, false}}, Radio(1)},
+      {"Up", {{VK_UP, true}, {VK_UP, false}}, Radio(0)},
+      {"Left", {{VK_LEFT, true}, {VK_LEFT, false}}, Radio(6)},
+      {"Up", {{VK_UP, true}, {VK_UP, false}}, Radio(5)},
+      {"Shift+Tab", {{VK_SHIFT, true}, {VK_TAB, true}, {VK_TAB, false}, {VK_SHIFT, false}}, edit},
+      {"Tab", {{VK_TAB, true}, {VK_TAB, false}}, Radio(5)},
+  };
+  int step = 0;
+  for (const auto& s : steps) {
+    TypeKeys(s.input);
+    const bool moved = PumpUntil([&] { return GetFocus() == s.focus; }, 2000);
+    EXPECT_TRUE(moved) << "step " << step << " (" << s.keys << "): the focus is on "
+                       << ClassOf(GetFocus()) << " \"" << TextOf(GetFocus()) << "\"";
+    EXPECT_EQ(CheckedCount(), 1) << "step " << step;
+    ++step;
+  }
+  EXPECT_EQ(SendMessageA(Radio(5), BM_GETCHECK, 0, 0), BST_CHECKED) << "the arrows chose";
+  PumpFor(100);
+  EXPECT_EQ(TextOf(edit), "") << "no tab typed into the edit box";
+  EXPECT_EQ(closes_.calls, 0);
+  EXPECT_TRUE(IsWindowVisible(FormWindow()));
 }
 
 TEST_F(DialogInput, TheCloseBoxCallsTheHandlerOnceWithTheFormVisible) {
