@@ -10,6 +10,7 @@
 
 #include "Application_win.h"
 #include "DialogFixture_win.h"
+#include "TypedInput_win.h"
 #include "WindowInspection_win.h"
 
 namespace {
@@ -141,11 +142,7 @@ TEST_F(DialogInput, TypedEnterClicksTheButtonFromTheEditBoxTheButtonOrNowhere) {
     if (std::string(place) == "button") focus = dialog_->UninstallButton->Handle();
     SetFocus(focus);
     ASSERT_EQ(GetFocus(), focus) << place;
-    INPUT keys[2] = {};
-    keys[0].type = keys[1].type = INPUT_KEYBOARD;
-    keys[0].ki.wVk = keys[1].ki.wVk = VK_RETURN;
-    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, keys, sizeof(INPUT));
+    TypeKeys({{VK_RETURN, true}, {VK_RETURN, false}});
     ExpectClosedByTheButton(std::string("typed Enter with the focus on ") + place);
     TearDown();
   }
@@ -155,11 +152,7 @@ TEST_F(DialogInput, TypedEnterOnARadioButtonAndAltEnterDoNothing) {
   OpenShown();
   ASSERT_EQ(GetForegroundWindow(), FormWindow()) << "the dialog is not in front";
   SetFocus(Radio(1));
-  INPUT keys[2] = {};
-  keys[0].type = keys[1].type = INPUT_KEYBOARD;
-  keys[0].ki.wVk = keys[1].ki.wVk = VK_RETURN;
-  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, keys, sizeof(INPUT));
+  TypeKeys({{VK_RETURN, true}, {VK_RETURN, false}});
   ExpectUntouched("typed Enter on a radio button");
   SetFocus(nullptr);
   // Alt+Enter with no control focused: a system key with Alt held, not Enter.
@@ -199,18 +192,6 @@ TEST_F(DialogInput, EscapeDoesNothingAnywhere) {
     PostKey(place, VK_ESCAPE);
     ExpectUntouched("Escape on " + ClassOf(place));
   }
-}
-
-void TypeKeys(std::initializer_list<std::pair<WORD, bool>> keys) {
-  std::vector<INPUT> inputs;
-  for (const auto& key : keys) {
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key.first;
-    input.ki.dwFlags = key.second ? 0 : KEYEVENTF_KEYUP;
-    inputs.push_back(input);
-  }
-  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
 // Tab and Shift+Tab go round the edit box, the chosen reason and the button; the arrow keys

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "ChildProcess_win.h"
-#include "ProgramRun_win.h"
+#include "TypedInput_win.h"
+#include "UninstallProgram_win.h"
 #include "WindowInspection_win.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST(Program, ShowsTheProductCodeOfItsCommandLine) {
   for (const auto& c : cases) {
     ProgramRun run(UninstallCommand(c.arguments));
     ASSERT_TRUE(run.Started()) << c.arguments;
-    HWND form = run.WaitForDialog(DialogTimeoutMs);
+    HWND form = WaitForDialog(run, DialogTimeoutMs);
     ASSERT_NE(form, nullptr) << "arguments \"" << c.arguments << "\": no dialog within 15 s";
     EXPECT_EQ(TextOf(form), "Uninstall");
     EXPECT_EQ(TitleOfDialog(form), Question + c.productCode + "?")
@@ -63,7 +64,7 @@ TEST(Program, ProgramPathWithBlanks) {
   ASSERT_TRUE(CopyFileA((TestProgramFolder() + "Uninstall.exe").c_str(), copy.c_str(), FALSE));
   {
     ProgramRun run("\"" + copy + "\" Velmora_Pro");
-    HWND form = run.WaitForDialog(DialogTimeoutMs);
+    HWND form = WaitForDialog(run, DialogTimeoutMs);
     ASSERT_NE(form, nullptr) << "no dialog within 15 s";
     EXPECT_EQ(TitleOfDialog(form), std::string(Question) + "Velmora Pro?");
     EndSession(run, form, "a program path with blanks");
@@ -74,7 +75,7 @@ TEST(Program, ProgramPathWithBlanks) {
 
 TEST(Program, OpensAtItsPlaceWithTheCaretInTheEditBox) {
   ProgramRun run(UninstallCommand(" Velmora_Studio"));
-  HWND form = run.WaitForDialog(DialogTimeoutMs);
+  HWND form = WaitForDialog(run, DialogTimeoutMs);
   ASSERT_NE(form, nullptr) << "no dialog within 15 s";
   const Placement place = PlacementOf(form);
   EXPECT_EQ(place.left, 324);
@@ -112,7 +113,7 @@ TEST(Program, EndSessionEndsItAtOnceWithCodeZeroSendingNothing) {
   ASSERT_EQ(listen(listener, 4), 0);
   {
     ProgramRun run(UninstallCommand(" Velmora_Studio"));
-    HWND form = run.WaitForDialog(DialogTimeoutMs);
+    HWND form = WaitForDialog(run, DialogTimeoutMs);
     ASSERT_NE(form, nullptr) << "no dialog within 15 s";
     EndSession(run, form, "WM_ENDSESSION");
   }
@@ -123,29 +124,6 @@ TEST(Program, EndSessionEndsItAtOnceWithCodeZeroSendingNothing) {
   EXPECT_EQ(select(0, &pending, nullptr, nullptr, &wait), 0) << "the program connected";
   closesocket(listener);
   WSACleanup();
-}
-
-// Input as the user gives it: keys and clicks through the system's input queue, to the window in
-// front (the tests of this program run one at a time).
-void SendKeys(std::vector<std::pair<WORD, bool>> keys) {
-  std::vector<INPUT> inputs;
-  for (const auto& key : keys) {
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key.first;
-    input.ki.dwFlags = key.second ? 0 : KEYEVENTF_KEYUP;
-    inputs.push_back(input);
-  }
-  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-void ClickAt(int x, int y) {
-  SetCursorPos(x, y);
-  INPUT inputs[2] = {};
-  inputs[0].type = inputs[1].type = INPUT_MOUSE;
-  inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, inputs, sizeof(INPUT));
 }
 
 // A point of the title bar where the form reports its close box, found by asking the form.
@@ -181,7 +159,7 @@ void ClickTheButton(HWND form) {
   ADD_FAILURE() << "no button \"Uninstall\"";
 }
 
-void PressEnter(HWND) { SendKeys({{VK_RETURN, true}, {VK_RETURN, false}}); }
+void PressEnter(HWND) { TypeKeys({{VK_RETURN, true}, {VK_RETURN, false}}); }
 
 void ClickTheCloseBox(HWND form) {
   POINT point;
@@ -190,7 +168,7 @@ void ClickTheCloseBox(HWND form) {
 }
 
 void PressAltF4(HWND) {
-  SendKeys({{VK_MENU, true}, {VK_F4, true}, {VK_F4, false}, {VK_MENU, false}});
+  TypeKeys({{VK_MENU, true}, {VK_F4, true}, {VK_F4, false}, {VK_MENU, false}});
 }
 
 TEST(Program, EveryWayOfClosingEndsWithCodeZero) {
@@ -202,7 +180,7 @@ TEST(Program, EveryWayOfClosingEndsWithCodeZero) {
   };
   for (const CloseWay& way : ways) {
     ProgramRun run(UninstallCommand(" Velmora_Studio"));
-    HWND form = run.WaitForDialog(DialogTimeoutMs);
+    HWND form = WaitForDialog(run, DialogTimeoutMs);
     ASSERT_NE(form, nullptr) << way.name << ": no dialog within 15 s";
     SetForegroundWindow(form);
     const DWORD start = GetTickCount();
@@ -224,7 +202,7 @@ TEST(Program, EveryWayOfClosingEndsWithCodeZero) {
 // Nothing of the provisional Windows-1251 captions shows in the running program.
 TEST(Program, ShowsOnlyEnglishTexts) {
   ProgramRun run(UninstallCommand(" Velmora_Studio"));
-  HWND form = run.WaitForDialog(DialogTimeoutMs);
+  HWND form = WaitForDialog(run, DialogTimeoutMs);
   ASSERT_NE(form, nullptr) << "no dialog within 15 s";
   std::vector<HWND> all = {form};
   for (size_t i = 0; i < all.size(); ++i) {

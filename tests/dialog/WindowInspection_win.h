@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-// Looking at windows from a test: their class, text, place and font, and pumping the test
-// thread's messages with a bound.
+#include "WindowText_win.h"
 
-std::string ClassOf(HWND window);
-// The window text, read with WM_GETTEXT (also across processes); a bounded wait.
-std::string TextOf(HWND window);
+// Looking at windows from a test: their place, children and font (their class and text are in
+// WindowText_win.h), and pumping the test thread's messages with a bound.
+
 // The window's rectangle relative to its parent's client area (for a top-level window: on the
 // screen), as left, top, width, height.
 struct Placement {

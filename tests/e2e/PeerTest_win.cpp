@@ -31,7 +31,7 @@ void SendConfirmedReport(const char* program, const std::string& argument,
   ASSERT_TRUE(run.WaitForDialog(StartBoundMs)) << "the dialog did not come up";
   run.Type(typed);
   run.Close(CloseWay::Button);
-  ASSERT_TRUE(run.WaitForExit(ExitBoundMs)) << "did not end";
+  ASSERT_TRUE(run.WaitForExit(ExitBoundMs)) << run.WhatOutlasted();
   EXPECT_EQ(run.ExitCode(), 0u);
   const std::vector<std::string> mails = ReadLines(mailRecord);
   EXPECT_TRUE(mails.empty()) << "the server confirmed, yet the mail opened: " << mails[0];

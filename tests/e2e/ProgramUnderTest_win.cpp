@@ -6,42 +6,11 @@
 #include <fstream>
 
 #include "ChildProcess_win.h"
+#include "WindowText_win.h"
 
 namespace {
 
 const char MailCommandKey[] = "mailto\\shell\\open\\command";
-constexpr unsigned PollMs = 20;
-
-std::string ClassOf(HWND window) {
-  char name[64] = {};
-  GetClassNameA(window, name, sizeof name);
-  return name;
-}
-
-std::string TextOf(HWND window) {
-  char text[256] = {};
-  DWORD_PTR length = 0;
-  // Through a timeout: the window belongs to another process, which might hang.
-  SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                      SMTO_ABORTIFHUNG, 2000, &length);
-  return std::string(text);
-}
-
-struct FormSearch {
-  DWORD processId;
-  HWND found;
-};
-
-BOOL CALLBACK FindForm(HWND window, LPARAM parameter) {
-  auto* search = reinterpret_cast<FormSearch*>(parameter);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner == search->processId && IsWindowVisible(window) && TextOf(window) == "Uninstall") {
-    search->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
 
 struct Controls {
   HWND edit = nullptr;
@@ -124,48 +93,26 @@ MailHandlerOverride::~MailHandlerOverride() {
 }
 
 ProgramUnderTest::ProgramUnderTest(const std::string& program, const std::string& argument,
-                                   const std::string& mailRecord) {
-  SetEnvironmentVariableA("UNINSTALL_MAIL_RECORD", mailRecord.c_str());
-  std::string commandLine = "\"" + TestProgramFolder() + program + "\" " + argument;
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process_)) {
-    process_ = {};
-  }
-  SetEnvironmentVariableA("UNINSTALL_MAIL_RECORD", nullptr);
-}
-
-ProgramUnderTest::~ProgramUnderTest() {
-  if (!process_.hProcess) return;
-  if (Running()) {
-    TerminateProcess(process_.hProcess, 259);
-    WaitForSingleObject(process_.hProcess, 5000);
-  }
-  CloseHandle(process_.hThread);
-  CloseHandle(process_.hProcess);
-}
+                                   const std::string& mailRecord)
+    : run_("\"" + TestProgramFolder() + program + "\" " + argument,
+           {{"UNINSTALL_MAIL_RECORD", mailRecord}}) {}
 
 bool ProgramUnderTest::WaitForDialog(unsigned timeoutMs) {
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < timeoutMs && Running()) {
-    FormSearch search = {process_.dwProcessId, nullptr};
-    EnumWindows(FindForm, reinterpret_cast<LPARAM>(&search));
-    if (search.found) {
-      Controls controls;
-      EnumChildWindows(search.found, CollectControl, reinterpret_cast<LPARAM>(&controls));
-      if (controls.edit && controls.button && controls.radios.size() == 7) {
-        form_ = search.found;
-        edit_ = controls.edit;
-        button_ = controls.button;
-        reasons_ = controls.radios;
-        threadId_ = GetWindowThreadProcessId(form_, nullptr);
-        return true;
-      }
-    }
-    Sleep(PollMs);
-  }
-  return false;
+  Controls controls;
+  // The form is taken once all of its controls are there.
+  auto complete = [&controls](HWND window) {
+    if (TextOf(window) != "Uninstall") return false;
+    controls = Controls();
+    EnumChildWindows(window, CollectControl, reinterpret_cast<LPARAM>(&controls));
+    return controls.edit && controls.button && controls.radios.size() == 7;
+  };
+  form_ = run_.WaitForWindow(complete, timeoutMs);
+  if (!form_) return false;
+  edit_ = controls.edit;
+  button_ = controls.button;
+  reasons_ = controls.radios;
+  threadId_ = GetWindowThreadProcessId(form_, nullptr);
+  return true;
 }
 
 HWND ProgramUnderTest::ReasonButton(const std::string& caption) const {
@@ -210,18 +157,13 @@ void ProgramUnderTest::Close(CloseWay way) {
 
 void ProgramUnderTest::PostQuit() { PostThreadMessageA(threadId_, WM_QUIT, 0, 0); }
 
-bool ProgramUnderTest::Running() const {
-  return process_.hProcess && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
-}
-
 bool ProgramUnderTest::WaitForExit(unsigned timeoutMs) {
   const DWORD start = GetTickCount();
-  if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0) return false;
+  if (!run_.WaitForExit(timeoutMs, exitCode_)) return false;
   exitTick_ = GetTickCount();
-  GetExitCodeProcess(process_.hProcess, &exitCode_);
   // Programs that it started through the shell (the mail handler) may still be running; they are
   // waited for within what is left of the bound, and ended when they outlast it.
-  const std::vector<DWORD> children = ChildProcessesOf(process_.dwProcessId);
+  const std::vector<DWORD> children = ChildProcessesOf(run_.ProcessId());
   childrenSeenAtExit_ = children.size();
   bool allEnded = true;
   for (DWORD id : children) {

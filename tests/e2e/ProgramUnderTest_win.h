@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ProgramRun_win.h"
+
 // Runs the whole program (an Uninstall.exe built for a test statistics host) as a user would,
 // through its windows: finds its dialog, types, chooses, closes; then waits, bounded, for it and
 // for every program that it started (the mail handler) to end.
@@ -34,11 +36,8 @@ class ProgramUnderTest {
   // opens go to the file mailRecord (through the recorder's environment variable).
   ProgramUnderTest(const std::string& program, const std::string& argument,
                    const std::string& mailRecord);
-  ~ProgramUnderTest();
-  ProgramUnderTest(const ProgramUnderTest&) = delete;
-  ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
 
-  bool Started() const { return process_.hProcess != nullptr; }
+  bool Started() const { return run_.Started(); }
   // Waits until the dialog is shown and its controls are found.
   bool WaitForDialog(unsigned timeoutMs);
 
@@ -55,18 +54,23 @@ class ProgramUnderTest {
   // Posts WM_QUIT to the program's GUI thread.
   void PostQuit();
 
-  bool Running() const;
+  bool Running() const { return run_.Running(); }
   // Waits for the program to end; records when (ticks), its exit code, and then waits for the
   // programs that it started. False when the program or one of them is still running after
   // timeoutMs; they are then terminated, so that nothing is left behind.
   bool WaitForExit(unsigned timeoutMs);
+  // After WaitForExit gave false: which of them outlasted the bound.
+  std::string WhatOutlasted() const {
+    return Running() ? "the program is still running"
+                     : "the program ended, but one that it started was still running";
+  }
   DWORD ExitCode() const { return exitCode_; }
   DWORD ExitTick() const { return exitTick_; }
   // Programs that the program under test started and that were still running when it ended.
   std::size_t ChildrenSeenAtExit() const { return childrenSeenAtExit_; }
 
  private:
-  PROCESS_INFORMATION process_ = {};
+  ProgramRun run_;
   DWORD threadId_ = 0;
   HWND form_ = nullptr;
   HWND edit_ = nullptr;

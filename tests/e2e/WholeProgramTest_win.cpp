@@ -97,8 +97,8 @@ class WholeProgram : public ::testing::Test {
   // Waits for the end and checks what every path must give: the process and the programs it
   // started have ended in time, and the exit code is 0.
   void ExpectCleanEnd(ProgramUnderTest& run, DWORD closeTick, const std::string& what) {
-    ASSERT_TRUE(run.WaitForExit(ExitBoundMs + 5000))
-        << what << ": did not end (or left a program running)";
+    ASSERT_TRUE(run.WaitForExit(ExitBoundMs + 5000)) << what << ": " << run.WhatOutlasted() << " "
+                                                     << ExitBoundMs + 5000 << " ms after the close";
     EXPECT_EQ(run.ExitCode(), 0u) << what;
     EXPECT_LT(run.ExitTick() - closeTick, ExitBoundMs) << what << ": the close took too long";
   }
@@ -336,7 +336,7 @@ TEST(WholeProgramWithoutMailProgram, TheCloseStillProceeds) {
   ASSERT_TRUE(run.WaitForDialog(StartBoundMs));
   const DWORD closeTick = GetTickCount();
   run.Close(CloseWay::Button);
-  ASSERT_TRUE(run.WaitForExit(ExitBoundMs + 5000)) << "did not end";
+  ASSERT_TRUE(run.WaitForExit(ExitBoundMs + 5000)) << run.WhatOutlasted();
   EXPECT_EQ(run.ExitCode(), 0u);
   EXPECT_LT(run.ExitTick() - closeTick, ExitBoundMs);
   EXPECT_TRUE(ReadLines(record).empty());
@@ -356,7 +356,7 @@ TEST(WholeProgramWithWinesMailHandler, TheCloseProceedsAndNothingIsLeftRunning) 
   ASSERT_TRUE(run.WaitForDialog(StartBoundMs));
   const DWORD closeTick = GetTickCount();
   run.Close(CloseWay::Button);
-  ASSERT_TRUE(run.WaitForExit(ExitBoundMs + 5000)) << "did not end, or its mail handler lingers";
+  ASSERT_TRUE(run.WaitForExit(ExitBoundMs + 5000)) << run.WhatOutlasted();
   EXPECT_EQ(run.ExitCode(), 0u);
   EXPECT_LT(run.ExitTick() - closeTick, ExitBoundMs);
   server.Stop();

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "ProgramRun_win.h"
+
 namespace {
 
 struct Run {
@@ -93,52 +95,27 @@ std::string UnixPidOf(const std::string& marker) {
   return found;
 }
 
-struct WindowSearch {
-  DWORD processId;
-  HWND found;
-};
-
-BOOL CALLBACK FindWindowOf(HWND window, LPARAM parameter) {
-  auto* search = reinterpret_cast<WindowSearch*>(parameter);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner == search->processId && IsWindowVisible(window)) {
-    search->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 // samplePeak: read the peak working set every few milliseconds until the end. Off where the
 // processor time is measured, since the sampling itself keeps wineserver busy.
 Run RunOnce(const std::string& program, const std::string& argument, bool samplePeak) {
   Run run;
-  std::string commandLine = "\"" + program + "\" " + argument;
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  ProgramRun process("\"" + program + "\" " + argument);
+  if (!process.Started()) {
     std::fprintf(stderr, "cannot start %s\n", program.c_str());
     return run;
   }
-  WindowSearch search = {process.dwProcessId, nullptr};
-  const DWORD startTick = GetTickCount();
-  while (!search.found && GetTickCount() - startTick < 20000) {
-    Sleep(10);
-    EnumWindows(FindWindowOf, reinterpret_cast<LPARAM>(&search));
-  }
-  if (search.found) {
+  const HWND window = process.WaitForWindow([](HWND) { return true; }, 20000);
+  if (window) {
     // Let the program settle (first painting) so that the close is all that is measured.
     Sleep(300);
     // Wine's GetProcessTimes of another process stops counting once it has ended, so its
     // processor time is read from its Unix process while it runs; the last reading counts.
     const std::string unixPid = UnixPidOf(argument);
-    const double cpuBefore = unixPid.empty() ? CpuMs(process.hProcess) : UnixCpuMs(unixPid);
+    const double cpuBefore = unixPid.empty() ? CpuMs(process.Process()) : UnixCpuMs(unixPid);
     double cpuLast = cpuBefore;
     const double serverBefore = WineserverCpuMs();
     const double closeTime = Now();
-    PostMessageA(search.found, WM_CLOSE, 0, 0);
+    PostMessageA(window, WM_CLOSE, 0, 0);
     PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof memory;
     // Waiting on the process handle is a wineserver call; where the Unix process can be watched,
@@ -146,31 +123,27 @@ Run RunOnce(const std::string& program, const std::string& argument, bool sample
     auto running = [&] {
       if (!samplePeak && !unixPid.empty()) {
         Sleep(5);
-        return UnixCpuMs(unixPid) >= 0 || WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
+        return UnixCpuMs(unixPid) >= 0 || WaitForSingleObject(process.Process(), 0) == WAIT_TIMEOUT;
       }
-      return WaitForSingleObject(process.hProcess, 5) == WAIT_TIMEOUT;
+      return WaitForSingleObject(process.Process(), 5) == WAIT_TIMEOUT;
     };
     while (running()) {
       // The peak working set, too, is read while the process lives, just before it ends. It is
       // asked of Wine, so only where processor time is not being measured.
-      if (samplePeak && GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) {
+      if (samplePeak && GetProcessMemoryInfo(process.Process(), &memory, sizeof memory)) {
         run.peakWorkingSet = std::max<std::size_t>(run.peakWorkingSet, memory.PeakWorkingSetSize);
       }
-      const double cpu = unixPid.empty() ? CpuMs(process.hProcess) : UnixCpuMs(unixPid);
+      const double cpu = unixPid.empty() ? CpuMs(process.Process()) : UnixCpuMs(unixPid);
       if (cpu >= 0) cpuLast = cpu;
       if (Now() - closeTime > 20000) break;
     }
-    if (WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0) {
+    if (WaitForSingleObject(process.Process(), 20000) == WAIT_OBJECT_0) {
       run.closeToExitMs = Now() - closeTime;
       run.cpuMs = cpuLast - cpuBefore;
       run.serverCpuMs = WineserverCpuMs() - serverBefore;
       run.ok = true;
     }
   }
-  if (!run.ok) TerminateProcess(process.hProcess, 259);
-  WaitForSingleObject(process.hProcess, 5000);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
   return run;
 }
 
