@@ -60,6 +60,15 @@ ReplyScript ByteByByte(const std::string& bytes) {
 
 const ReplyScript NeverAnswers = {};
 
+// Waits for the end and checks what every path must give: the process and the programs it
+// started have ended in time, and the exit code is 0.
+void ExpectCleanEnd(ProgramUnderTest& run, DWORD closeTick, const std::string& what) {
+  ASSERT_TRUE(run.WaitForExit(ExitBoundMs + 5000))
+      << what << ": " << run.WhatOutlasted() << " " << ExitBoundMs + 5000 << " ms after the close";
+  EXPECT_EQ(run.ExitCode(), 0u) << what;
+  EXPECT_LT(run.ExitTick() - closeTick, ExitBoundMs) << what << ": the close took too long";
+}
+
 class WholeProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -92,15 +101,6 @@ class WholeProgram : public ::testing::Test {
     EXPECT_TRUE(run->WaitForDialog(StartBoundMs))
         << "the dialog of " << program << " did not come up";
     return run;
-  }
-
-  // Waits for the end and checks what every path must give: the process and the programs it
-  // started have ended in time, and the exit code is 0.
-  void ExpectCleanEnd(ProgramUnderTest& run, DWORD closeTick, const std::string& what) {
-    ASSERT_TRUE(run.WaitForExit(ExitBoundMs + 5000)) << what << ": " << run.WhatOutlasted() << " "
-                                                     << ExitBoundMs + 5000 << " ms after the close";
-    EXPECT_EQ(run.ExitCode(), 0u) << what;
-    EXPECT_LT(run.ExitTick() - closeTick, ExitBoundMs) << what << ": the close took too long";
   }
 
   std::string mailRecord_;
@@ -336,9 +336,7 @@ TEST(WholeProgramWithoutMailProgram, TheCloseStillProceeds) {
   ASSERT_TRUE(run.WaitForDialog(StartBoundMs));
   const DWORD closeTick = GetTickCount();
   run.Close(CloseWay::Button);
-  ASSERT_TRUE(run.WaitForExit(ExitBoundMs + 5000)) << run.WhatOutlasted();
-  EXPECT_EQ(run.ExitCode(), 0u);
-  EXPECT_LT(run.ExitTick() - closeTick, ExitBoundMs);
+  ExpectCleanEnd(run, closeTick, "no mail program");
   EXPECT_TRUE(ReadLines(record).empty());
 }
 
@@ -356,9 +354,7 @@ TEST(WholeProgramWithWinesMailHandler, TheCloseProceedsAndNothingIsLeftRunning) 
   ASSERT_TRUE(run.WaitForDialog(StartBoundMs));
   const DWORD closeTick = GetTickCount();
   run.Close(CloseWay::Button);
-  ASSERT_TRUE(run.WaitForExit(ExitBoundMs + 5000)) << run.WhatOutlasted();
-  EXPECT_EQ(run.ExitCode(), 0u);
-  EXPECT_LT(run.ExitTick() - closeTick, ExitBoundMs);
+  ExpectCleanEnd(run, closeTick, "Wine's mail handler");
   server.Stop();
   EXPECT_EQ(server.ConnectionCount(), 1u);
 }
