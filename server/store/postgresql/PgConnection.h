@@ -45,7 +45,7 @@ class PgResult {
 };
 
 // One query parameter: text form (UTF-8 text, numbers) or binary (bytea); nullopt is SQL NULL.
-// The bytes must stay valid during the call.
+// Binary bytes must stay valid during the call; text is copied.
 struct PgParam {
   std::optional<std::string_view> value;
   bool binary = false;

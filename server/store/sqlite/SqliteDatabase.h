@@ -47,6 +47,8 @@ class SqliteDatabase {
   [[noreturn]] void Fail(const std::string& what, int code) const;
 
  private:
+  void SetWalMode(std::chrono::milliseconds busyTimeout);
+
   sqlite3* db_ = nullptr;
   std::string path_;
 };
@@ -75,6 +77,7 @@ class SqliteStatement {
   void Run();
   void Reset();
 
+  int ColumnCount() const;
   std::int64_t ColumnInt(int column) const;
   bool ColumnIsNull(int column) const;
   std::string_view ColumnText(int column) const;
