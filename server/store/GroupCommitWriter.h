@@ -44,7 +44,8 @@ class GroupCommitWriter {
   GroupCommitWriter(const GroupCommitWriter&) = delete;
   GroupCommitWriter& operator=(const GroupCommitWriter&) = delete;
 
-  // Any thread. After Stop, `done(false)` runs at once on the caller's thread.
+  // Any thread. After Stop, `done(false)` runs at once on the caller's thread. `done` must not
+  // throw and should be quick: the next batch waits for it.
   void Submit(IngestReport report, std::function<void(bool stored)> done);
   // Stops taking new reports, stores what is queued, and joins the thread. Idempotent.
   void Stop();

@@ -9,12 +9,13 @@ namespace stats {
 
 std::unique_ptr<ReportStore> OpenReportStore(const std::string& database,
                                              const StoreOptions& options) {
-  DatabaseUri uri;
-  try {
-    uri = ParseDatabaseUri(database);
-  } catch (const std::invalid_argument& error) {
-    throw std::runtime_error(error.what());
-  }
+  const DatabaseUri uri = [&] {
+    try {
+      return ParseDatabaseUri(database);
+    } catch (const std::invalid_argument& error) {
+      throw std::runtime_error(error.what());
+    }
+  }();
   if (uri.kind == DatabaseUri::Sqlite) {
     return std::make_unique<SqliteReportStore>(uri.target, options);
   }

@@ -48,9 +48,13 @@ PgConnection& PgConnection::operator=(PgConnection&& other) noexcept {
 
 void PgConnection::Connect() {
   PQfinish(conn_);
-  // The connect timeout comes first so that one in the URI, expanded from "dbname", wins.
-  const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
-  const char* const values[] = {"10", uri_.c_str(), nullptr};
+  // These come before "dbname" so that the same settings in the URI, expanded from it, win.
+  // Keepalives and the user timeout make a connection to a database host that vanished (no
+  // reset ever arrives) fail within about half a minute instead of blocking the writer for good.
+  const char* const keywords[] = {
+      "connect_timeout",  "keepalives",       "keepalives_idle", "keepalives_interval",
+      "keepalives_count", "tcp_user_timeout", "dbname",          nullptr};
+  const char* const values[] = {"10", "1", "10", "5", "3", "30000", uri_.c_str(), nullptr};
   conn_ = PQconnectdbParams(keywords, values, 1);
   if (!conn_) throw PgError("cannot connect to PostgreSQL: out of memory", true);
   if (PQstatus(conn_) != CONNECTION_OK) {

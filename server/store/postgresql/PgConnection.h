@@ -55,7 +55,8 @@ struct PgParam {
 // time uses it. Move-only. A connection that broke is opened again by Reconnect().
 class PgConnection {
  public:
-  // Connects (with a connect timeout of 10 s unless the URI sets one). Throws PgError.
+  // Connects (with a connect timeout of 10 s and TCP keepalives unless the URI sets its own).
+  // Throws PgError.
   explicit PgConnection(std::string uri);
   ~PgConnection();
   PgConnection(PgConnection&& other) noexcept;

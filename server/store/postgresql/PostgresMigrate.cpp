@@ -19,7 +19,10 @@ void MigratePostgresql(PgConnection& connection) {
   try {
     connection.Exec("BEGIN");
     connection.Exec(std::string("SELECT pg_advisory_xact_lock(") + MigrationLockKey + ")");
-    connection.Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    // Asked first rather than "IF NOT EXISTS", whose notice every later start would print.
+    if (connection.Exec("SELECT to_regclass('schema_version') IS NULL").Value(0, 0) == "t") {
+      connection.Exec("CREATE TABLE schema_version (version INTEGER NOT NULL)");
+    }
     const int current = static_cast<int>(
         connection.Exec("SELECT coalesce(max(version), 0) FROM schema_version").Int(0, 0));
     if (current > newest) {

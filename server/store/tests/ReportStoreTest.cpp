@@ -33,6 +33,8 @@ class ReportStoreTest : public ::testing::TestWithParam<const char*> {
     return *rows[0][0];
   }
 
+  std::string Newest() const { return std::to_string(backend_->Migrations().back().version); }
+
   std::unique_ptr<TestBackend> backend_;
   std::string database_;
 };
@@ -144,10 +146,23 @@ TEST_P(ReportStoreTest, RecoversByItselfAfterAnOutage) {
 
 TEST_P(ReportStoreTest, MigratesAnEmptyDatabaseOnceAndReopensWithoutChange) {
   Open()->StoreBatch({MakeReport("A", "Unstable", "XP", Noon)});
-  EXPECT_EQ(backend_->Query("SELECT version FROM schema_version"), (std::vector<Row>{{"1"}}));
+  EXPECT_EQ(backend_->Query("SELECT version FROM schema_version"), (std::vector<Row>{{Newest()}}));
   Open()->StoreBatch({MakeReport("A", "Unstable", "XP", Noon + 1)});
-  EXPECT_EQ(backend_->Query("SELECT version FROM schema_version"), (std::vector<Row>{{"1"}}));
+  EXPECT_EQ(backend_->Query("SELECT version FROM schema_version"), (std::vector<Row>{{Newest()}}));
   EXPECT_EQ(One("SELECT sum(count) FROM daily_counts"), "2");
+}
+
+TEST_P(ReportStoreTest, BringsADatabaseOfTheFirstReleaseUpToDateKeepingItsData) {
+  backend_->Execute(backend_->Migrations().front().sql);
+  backend_->Execute(
+      "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+      "INSERT INTO schema_version (version) VALUES (1);"
+      "INSERT INTO daily_counts (product, day, reason, os, count) VALUES ('A', " +
+      std::to_string(Day) + ", 0, 'XP', 5)");
+  Open()->StoreBatch({MakeReport("A", "Unstable", "XP", Noon)});
+  EXPECT_EQ(backend_->Query("SELECT version FROM schema_version"), (std::vector<Row>{{Newest()}}));
+  EXPECT_EQ(backend_->Query("SELECT product, count FROM daily_counts"),
+            (std::vector<Row>{{"A", "6"}}));
 }
 
 TEST_P(ReportStoreTest, ManyProcessesOpeningANewDatabaseAtOnceMigrateItOnce) {
@@ -167,7 +182,7 @@ TEST_P(ReportStoreTest, ManyProcessesOpeningANewDatabaseAtOnceMigrateItOnce) {
   }
   for (std::thread& thread : threads) thread.join();
   for (const std::string& error : errors) EXPECT_EQ(error, "");
-  EXPECT_EQ(backend_->Query("SELECT version FROM schema_version"), (std::vector<Row>{{"1"}}));
+  EXPECT_EQ(backend_->Query("SELECT version FROM schema_version"), (std::vector<Row>{{Newest()}}));
   EXPECT_EQ(One("SELECT sum(count) FROM daily_counts"), "6");
 }
 

@@ -73,6 +73,8 @@ class SqliteBackend : public TestBackend {
 
   std::unique_ptr<Outage> StartOutage() override { return std::make_unique<SqliteOutage>(path_); }
 
+  const std::vector<Migration>& Migrations() const override { return SqliteMigrations(); }
+
   StoreOptions Options() const override {
     StoreOptions options;
     options.sqliteBusyTimeout = std::chrono::milliseconds(20);
@@ -158,6 +160,8 @@ class PostgresBackend : public TestBackend {
   std::unique_ptr<Outage> StartOutage() override {
     return std::make_unique<PostgresOutage>(adminUri_, database_);
   }
+
+  const std::vector<Migration>& Migrations() const override { return PostgresqlMigrations(); }
 
   StoreOptions Options() const override { return {}; }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "IngestReport.h"
+#include "Migrations.h"
 #include "ReportStore.h"
 
 namespace stats::testing {
@@ -36,6 +37,8 @@ class TestBackend {
   virtual void RefuseProduct(const std::string& product) = 0;
   virtual void AcceptAllProducts() = 0;
   virtual std::unique_ptr<Outage> StartOutage() = 0;
+  // This backend's migrations, as the store applies them.
+  virtual const std::vector<Migration>& Migrations() const = 0;
   // Options for OpenReportStore that make a SQLite store give up on a lock soon.
   virtual StoreOptions Options() const = 0;
 };
