@@ -218,6 +218,49 @@ TEST_P(GroupCommitWriterTest, RetentionDeletesOldDaysAtStartOnTheWritersConnecti
   EXPECT_EQ(One("SELECT sum(count) FROM daily_counts"), "2");
 }
 
+TEST_P(GroupCommitWriterTest, TwoWritersOnOneDatabaseKeepTheCountsRight) {
+  // Two servers' writers on one database, each fed by four threads, all on the same few keys:
+  // their batches' upserts meet on the same count and text rows.
+  constexpr std::size_t writers = 2, threadsPerWriter = 4, perThread = 250;
+  constexpr std::size_t total = writers * threadsPerWriter * perThread;
+  Completions completions(total);
+  {
+    StoreOptions options = backend_->Options();
+    options.sqliteBusyTimeout = std::chrono::seconds(30);
+    std::vector<std::unique_ptr<GroupCommitWriter>> pool;
+    for (std::size_t w = 0; w < writers; ++w) {
+      pool.push_back(std::make_unique<GroupCommitWriter>(OpenReportStore(database_, options)));
+    }
+    const char* const reasons[] = {"Unstable", "Other: slow", "Other: big", "Something"};
+    std::vector<std::thread> submitters;
+    for (std::size_t t = 0; t < writers * threadsPerWriter; ++t) {
+      submitters.emplace_back([&, t] {
+        GroupCommitWriter& writer = *pool[t % writers];
+        for (std::size_t i = 0; i < perThread; ++i) {
+          const std::size_t index = t * perThread + i;
+          writer.Submit(MakeReport(i % 3 ? "A" : "B", reasons[(i + t) % 4], i % 2 ? "XP" : "7",
+                                   Noon + static_cast<std::int64_t>(i % 2) * MsPerDay),
+                        completions.Callback(index));
+        }
+      });
+    }
+    for (std::thread& thread : submitters) thread.join();
+    ASSERT_TRUE(completions.WaitFor(total)) << "not every report was answered within the bound";
+  }
+  EXPECT_EQ(completions.Stored(), total);
+  EXPECT_EQ(One("SELECT count(*) FROM reports"), std::to_string(total));
+  EXPECT_EQ(backend_->Query("SELECT product, day, reason, os, count FROM daily_counts "
+                            "ORDER BY product, day, reason, os"),
+            backend_->Query("SELECT product, day, coalesce(reason, -1), os, count(*) FROM reports "
+                            "GROUP BY product, day, coalesce(reason, -1), os "
+                            "ORDER BY product, day, coalesce(reason, -1), os"));
+  EXPECT_EQ(backend_->Query("SELECT product, day, os, text, count, last_id FROM typed_texts "
+                            "ORDER BY product, day, os, text"),
+            backend_->Query("SELECT product, day, os, typed_text, count(*), max(id) FROM reports "
+                            "WHERE typed_text IS NOT NULL GROUP BY product, day, os, typed_text "
+                            "ORDER BY product, day, os, typed_text"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, GroupCommitWriterTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& row) { return std::string(row.param); });
 
