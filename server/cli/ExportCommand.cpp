@@ -52,7 +52,8 @@ void RunExport(const ExportSettings& settings) {
   if (!settings.product.empty()) filter.product = settings.product;
   if (!settings.since.empty()) filter.sinceDay = ParseUtcDay(settings.since);
   if (!settings.until.empty()) filter.untilDay = ParseUtcDay(settings.until);
-  const ExportFormat format = settings.format == "csv" ? ExportFormat::Csv : ExportFormat::JsonLines;
+  const ExportFormat format =
+      settings.format == "csv" ? ExportFormat::Csv : ExportFormat::JsonLines;
 
   std::unique_ptr<ReportReader> reader;
   try {
@@ -112,8 +113,9 @@ void AddExportCommand(CLI::App& app) {
       "Write the stored reports (oldest day first) as RFC 4180 CSV with a header line, or as "
       "JSON lines, with the columns id, time, day, product, reason, reason_text, typed_text, os. "
       "Times and days are UTC.");
-  command->add_option("--database", settings->database,
-                      "sqlite:PATH, or a libpq URI postgresql://USER@HOST:PORT/DATABASE")
+  command
+      ->add_option("--database", settings->database,
+                   "sqlite:PATH, or a libpq URI postgresql://USER@HOST:PORT/DATABASE")
       ->envname("UNINSTALL_STATS_DATABASE")
       ->capture_default_str();
   command->add_option("--format", settings->format, "csv or json (JSON lines)")
