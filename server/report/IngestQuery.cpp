@@ -28,30 +28,67 @@ constexpr std::array<Key, 3> Keys = {{
 
 IngestParse Refuse(std::string error) { return IngestParse{std::nullopt, std::move(error)}; }
 
+// A piece of the query quoted for the error text, which goes into the reply and a log line: only
+// printable ASCII as it is, other bytes as \xNN, and long pieces cut, so that a hostile query can
+// neither break the line nor flood the log.
+std::string Quoted(std::string_view piece) {
+  static const char digits[] = "0123456789abcdef";
+  constexpr std::size_t longest = 40;
+  std::string out = "\"";
+  for (std::size_t i = 0; i < piece.size() && i < longest; ++i) {
+    const auto byte = static_cast<unsigned char>(piece[i]);
+    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+      out += piece[i];
+    } else {
+      out += "\\x";
+      out += digits[byte >> 4];
+      out += digits[byte & 0x0F];
+    }
+  }
+  out += piece.size() > longest ? "\"..." : "\"";
+  return out;
+}
+
 }  // namespace
 
-std::optional<std::string> DecodeQueryComponent(std::string_view component) {
-  std::string out;
+namespace {
+
+enum class DecodeFault { None, MalformedEscape, NulByte };
+
+DecodeFault Decode(std::string_view component, std::string& out) {
+  out.clear();
   out.reserve(component.size());
   for (std::size_t i = 0; i < component.size(); ++i) {
     const char c = component[i];
     if (c == '+') {
       out += ' ';
     } else if (c == '%') {
-      if (i + 2 >= component.size()) return std::nullopt;
+      if (i + 2 >= component.size()) return DecodeFault::MalformedEscape;
       const int high = HexValue(component[i + 1]);
       const int low = HexValue(component[i + 2]);
-      if (high < 0 || low < 0) return std::nullopt;
+      if (high < 0 || low < 0) return DecodeFault::MalformedEscape;
       const int byte = high * 16 + low;
-      if (byte == 0) return std::nullopt;
+      if (byte == 0) return DecodeFault::NulByte;
       out += static_cast<char>(byte);
       i += 2;
     } else if (c == '\0') {
-      return std::nullopt;
+      return DecodeFault::NulByte;
     } else {
       out += c;
     }
   }
+  return DecodeFault::None;
+}
+
+const char* FaultText(DecodeFault fault) {
+  return fault == DecodeFault::NulByte ? "NUL byte" : "malformed percent escape";
+}
+
+}  // namespace
+
+std::optional<std::string> DecodeQueryComponent(std::string_view component) {
+  std::string out;
+  if (Decode(component, out) != DecodeFault::None) return std::nullopt;
   return out;
 }
 
@@ -64,17 +101,22 @@ IngestParse ParseIngestQuery(std::string_view query, const TextDecoder& decoder)
     const std::string_view pair = query.substr(start, end - start);
     const std::size_t equals = pair.find('=');
     if (equals == std::string_view::npos) {
-      return Refuse("query part \"" + std::string(pair) + "\" has no \"=\"");
+      return Refuse("query part " + Quoted(pair) + " has no \"=\"");
     }
-    const std::optional<std::string> key = DecodeQueryComponent(pair.substr(0, equals));
-    const std::optional<std::string> value = DecodeQueryComponent(pair.substr(equals + 1));
-    if (!key || !value) return Refuse("malformed escape or NUL byte in the query");
+    std::string key, value;
+    if (const DecodeFault fault = Decode(pair.substr(0, equals), key); fault != DecodeFault::None) {
+      return Refuse(std::string(FaultText(fault)) + " in a query key");
+    }
+    if (const DecodeFault fault = Decode(pair.substr(equals + 1), value);
+        fault != DecodeFault::None) {
+      return Refuse(std::string(FaultText(fault)) + " in the value of " + Quoted(key));
+    }
     std::size_t index = 0;
-    while (index < Keys.size() && *key != Keys[index].name) ++index;
-    if (index == Keys.size()) return Refuse("unknown query key \"" + *key + "\"");
-    if (seen[index]) return Refuse("query key \"" + *key + "\" given twice");
+    while (index < Keys.size() && key != Keys[index].name) ++index;
+    if (index == Keys.size()) return Refuse("unknown query key " + Quoted(key));
+    if (seen[index]) return Refuse("query key " + Quoted(key) + " given twice");
     seen[index] = true;
-    report.*(Keys[index].raw) = *value;
+    report.*(Keys[index].raw) = std::move(value);
     if (end == query.size()) break;
     start = end + 1;
   }

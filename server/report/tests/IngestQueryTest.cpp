@@ -105,7 +105,7 @@ TEST(IngestQuery, RefusesEveryBadQuery) {
   const struct {
     const char* name;
     std::string query;
-    const char* errorPart;
+    std::string errorPart;
   } rows[] = {
       {"empty query", "", "no \"=\""},
       {"missing os", "prj=P&reason=Unstable", "\"os\" missing"},
@@ -117,12 +117,24 @@ TEST(IngestQuery, RefusesEveryBadQuery) {
       {"trailing ampersand", "prj=P&reason=Unstable&os=XP&", "no \"=\""},
       {"empty pair", "prj=P&&reason=Unstable&os=XP", "no \"=\""},
       {"key with upper case", "PRJ=P&reason=Unstable&os=XP", "unknown query key \"PRJ\""},
-      {"bad escape %g1", "prj=P&reason=Other%3a+%g1&os=XP", "malformed escape"},
-      {"bad escape %4 at the end", "prj=P&reason=Unstable&os=XP%4", "malformed escape"},
-      {"bad escape % at the end", "prj=P&reason=Unstable&os=XP%", "malformed escape"},
-      {"bad escape in a key", "pr%zz=P&reason=Unstable&os=XP", "malformed escape"},
-      {"escaped NUL", "prj=P&reason=Other%3a+a%00b&os=XP", "NUL"},
-      {"raw NUL", std::string("prj=P&reason=Unst\0able&os=XP", 28), "NUL"},
+      {"bad escape %g1", "prj=P&reason=Other%3a+%g1&os=XP",
+       "malformed percent escape in the value of \"reason\""},
+      {"bad escape %4 at the end", "prj=P&reason=Unstable&os=XP%4",
+       "malformed percent escape in the value of \"os\""},
+      {"bad escape % at the end", "prj=P&reason=Unstable&os=XP%", "malformed percent escape"},
+      {"bad escape %%", "prj=%%41&reason=Unstable&os=XP", "malformed percent escape"},
+      {"bad escape in a key", "pr%zz=P&reason=Unstable&os=XP",
+       "malformed percent escape in a query key"},
+      {"escaped NUL", "prj=P&reason=Other%3a+a%00b&os=XP", "NUL byte in the value of \"reason\""},
+      {"raw NUL", std::string("prj=P&reason=Unst\0able&os=XP", 28),
+       "NUL byte in the value of \"reason\""},
+      {"escaped NUL in a key", "prj%00=P&reason=Unstable&os=XP", "NUL byte in a query key"},
+      {"control bytes of a key quoted", "prj=P&reason=Unstable&os=XP&a%0d%0a%22b=1",
+       "unknown query key \"a\\x0d\\x0a\\x22b\""},
+      {"a long key cut short", "prj=P&reason=Unstable&os=XP&" + std::string(5000, 'k') + "=1",
+       "unknown query key \"" + std::string(40, 'k') + "\"..."},
+      {"a long part without = cut short", "prj=P&reason=Unstable&os=XP&" + std::string(5000, 'k'),
+       "query part \"" + std::string(40, 'k') + "\"... has no"},
   };
   const TextDecoder decoder;
   for (const auto& row : rows) {
@@ -130,6 +142,7 @@ TEST(IngestQuery, RefusesEveryBadQuery) {
     const IngestParse parse = ParseIngestQuery(row.query, decoder);
     EXPECT_FALSE(parse.report);
     EXPECT_NE(parse.error.find(row.errorPart), std::string::npos) << parse.error;
+    EXPECT_LT(parse.error.size(), 120u) << parse.error;
   }
 }
 
