@@ -83,6 +83,9 @@ PgResult PostgresReportStore::Run(const char* what, const std::string& sql,
   try {
     return connection.Exec(sql, params);
   } catch (const PgError& error) {
+    // libpq may still call a connection good that the server has ended; the next call must
+    // connect again rather than fail on it once more.
+    if (error.ConnectionLost()) connection_.reset();
     throw StoreUnavailable(std::string("cannot ") + what + ": " + error.what());
   }
 }
