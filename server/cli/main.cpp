@@ -1,6 +1,8 @@
 #include <CLI/CLI.hpp>
 
 #include "ExportCommand.h"
+#include "GenerateCommand.h"
+#include "PurgeCommand.h"
 #include "ServeCommand.h"
 
 // uninstall-stats: one binary, one subcommand per task. Each command's callback does its work;
@@ -10,6 +12,8 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   stats::AddServeCommand(app);
   stats::AddExportCommand(app);
+  stats::AddGenerateCommand(app);
+  stats::AddPurgeCommand(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
