@@ -71,10 +71,15 @@ TEST_P(CrashTest, EveryConfirmedReportSurvivesAKillOfTheProcessAndNoneIsTwice) {
   ASSERT_TRUE(killed) << "the writer confirmed only " << confirmed.size() << " reports";
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
+  // One statement reads the reports and the counts from one snapshot: PostgreSQL may still
+  // commit the batch that was under way when its client died.
   std::set<std::string> stored;
   std::size_t rows = 0;
-  for (const Row& row : backend->Query("SELECT product FROM reports")) {
+  std::string countsSum;
+  for (const Row& row :
+       backend->Query("SELECT product, (SELECT sum(count) FROM daily_counts) FROM reports")) {
     stored.insert(*row[0]);
+    countsSum = *row[1];
     ++rows;
   }
   EXPECT_EQ(rows, stored.size()) << "a report is stored twice";
@@ -84,8 +89,7 @@ TEST_P(CrashTest, EveryConfirmedReportSurvivesAKillOfTheProcessAndNoneIsTwice) {
   }
   EXPECT_EQ(missing, 0u) << "of " << confirmed.size() << " confirmed reports";
   EXPECT_GE(stored.size(), confirmed.size());
-  EXPECT_EQ(backend->Query("SELECT sum(count) FROM daily_counts"),
-            (std::vector<Row>{{std::to_string(rows)}}));
+  EXPECT_EQ(countsSum, std::to_string(rows));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CrashTest, ::testing::Values("sqlite", "postgresql"),
