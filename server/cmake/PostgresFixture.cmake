@@ -5,7 +5,8 @@
 #                     ENVIRONMENT STATS_TEST_POSTGRESQL=${STATS_TEST_POSTGRESQL_URI}
 string(MD5 tree_hash "${CMAKE_BINARY_DIR}")
 string(SUBSTRING "${tree_hash}" 0 4 tree_hash)
-math(EXPR STATS_TEST_POSTGRESQL_PORT "0x${tree_hash} % 10000 + 41000")
+# Below Linux's ephemeral ports (32768 and up), which the load tests' client connections take.
+math(EXPR STATS_TEST_POSTGRESQL_PORT "0x${tree_hash} % 5000 + 15000")
 set(STATS_TEST_POSTGRESQL_DIR ${CMAKE_BINARY_DIR}/postgresql)
 set(STATS_TEST_POSTGRESQL_URI
   "postgresql://postgres@127.0.0.1:${STATS_TEST_POSTGRESQL_PORT}/uninstall_stats")

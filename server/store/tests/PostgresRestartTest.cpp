@@ -41,7 +41,7 @@ TEST(PostgresRestart, TheStoreConnectsAgainByItselfAfterTheDatabaseRestarts) {
   // Next to the shared cluster's port, which comes from the build tree, so trees do not collide.
   const std::string sharedUri = shared;
   const std::size_t colon = sharedUri.rfind(':');
-  const int port = std::stoi(sharedUri.substr(colon + 1)) + 10000;
+  const int port = std::stoi(sharedUri.substr(colon + 1)) + 5000;
 
   OwnCluster cluster(STATS_PG_CLUSTER_SCRIPT, port);
   ASSERT_TRUE(cluster.Start());
