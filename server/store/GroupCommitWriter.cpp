@@ -135,8 +135,7 @@ void GroupCommitWriter::StoreOne(std::deque<Pending>& batch) {
     failuresInOutage_ = 0;
   } else if (!stored) {
     if (!inOutage_) {
-      Log("store: cannot store reports; answering without OK until the database takes them: " +
-          failure);
+      Log("store: " + failure + " (answering without OK until the database takes reports again)");
       inOutage_ = true;
     }
     ++failuresInOutage_;
