@@ -32,15 +32,22 @@ GroupCommitWriter::GroupCommitWriter(std::unique_ptr<ReportStore> store, WriterO
 GroupCommitWriter::~GroupCommitWriter() { Stop(); }
 
 void GroupCommitWriter::Submit(IngestReport report, std::function<void(bool stored)> done) {
+  bool queued = false, wasEmpty = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!stopping_) {
+      wasEmpty = queue_.empty();
       queue_.push_back(Pending{std::move(report), std::move(done)});
-      wake_.notify_one();
-      return;
+      queued = true;
     }
   }
-  done(false);
+  if (!queued) {
+    done(false);
+    return;
+  }
+  // The writer waits only while the queue is empty, so only the first report of a batch needs
+  // to wake it; the others are taken with it.
+  if (wasEmpty) wake_.notify_one();
 }
 
 void GroupCommitWriter::Stop() {
