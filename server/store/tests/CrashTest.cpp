@@ -17,8 +17,8 @@ namespace {
 constexpr std::int64_t Noon = 20000 * MsPerDay + MsPerDay / 2;
 
 // In the child: submits reports (up to about 100 a millisecond, 200,000 at most, so the queue
-// stays small) and writes the number of each one that `done`
-// confirmed to `out`, until it is killed.
+// stays small) and writes the number of each one that `done` confirmed to `out`, until it is
+// killed.
 [[noreturn]] void WriteUntilKilled(const std::string& database, const StoreOptions& options,
                                    int out) {
   GroupCommitWriter writer(OpenReportStore(database, options));
