@@ -114,12 +114,12 @@ void GroupCommitWriter::Run() {
       queue_.erase(queue_.begin(), end);
     }
     lock.unlock();
-    StoreOne(batch);
+    CommitBatch(batch);
     lock.lock();
   }
 }
 
-void GroupCommitWriter::StoreOne(std::deque<Pending>& batch) {
+void GroupCommitWriter::CommitBatch(std::deque<Pending>& batch) {
   std::vector<IngestReport> reports;
   reports.reserve(batch.size());
   for (Pending& pending : batch) reports.push_back(std::move(pending.report));
