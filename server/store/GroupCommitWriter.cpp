@@ -132,6 +132,10 @@ void GroupCommitWriter::CommitBatch(std::deque<Pending>& batch) {
     stored = true;
   } catch (const StoreUnavailable& error) {
     failure = error.what();
+  } catch (const std::exception& error) {
+    // Anything else (memory ran out) fails this batch the same way; the writer thread must
+    // live on to answer the next ones.
+    failure = std::string("cannot store reports: ") + error.what();
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
@@ -176,7 +180,7 @@ void GroupCommitWriter::RunRetention() {
       Log("store: retention deleted " + std::to_string(deleted) + " reports older than " +
           std::to_string(*options_.retainDays) + " days");
     }
-  } catch (const StoreUnavailable& error) {
+  } catch (const std::exception& error) {
     // The next run, an interval later, deletes them; nothing is lost by waiting.
     Log("store: retention could not delete old reports: " + std::string(error.what()));
   }
