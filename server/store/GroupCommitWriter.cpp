@@ -1,5 +1,6 @@
 #include "GroupCommitWriter.h"
 
+#include <exception>
 #include <iostream>
 #include <utility>
 
