@@ -31,17 +31,16 @@ struct GenerateSettings {
   throw CLI::RuntimeError(1);
 }
 
-std::int64_t Today() {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  return DayOfMs(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
-
 void RunGenerate(const GenerateSettings& settings) {
   DemoSettings demo;
   demo.reports = settings.reports;
   demo.products = settings.products;
   demo.days = settings.days;
-  demo.lastDay = settings.until.empty() ? Today() : *ParseUtcDay(settings.until);
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  demo.lastDay = settings.until.empty() ? DayOfMs(now) : *ParseUtcDay(settings.until);
+  demo.latestMs = now;
   demo.seed = settings.seed;
   DemoReports source(demo);
 

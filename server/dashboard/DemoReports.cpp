@@ -140,7 +140,10 @@ void DemoReports::StartDay() {
   nextTime_ = 0;
   if (dayIndex_ >= settings_.days) return;
   const std::int64_t day = settings_.lastDay - settings_.days + 1 + dayIndex_;
-  std::uniform_int_distribution<std::int64_t> time(0, MsPerDay - 1);
+  std::int64_t end = MsPerDay - 1;
+  if (settings_.latestMs)
+    end = std::clamp<std::int64_t>(*settings_.latestMs - day * MsPerDay, 0, end);
+  std::uniform_int_distribution<std::int64_t> time(0, end);
   dayTimes_.resize(static_cast<std::size_t>(perDay_[static_cast<std::size_t>(dayIndex_)]));
   for (std::int64_t& at : dayTimes_) at = day * MsPerDay + time(random_);
   std::sort(dayTimes_.begin(), dayTimes_.end());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@ struct DemoSettings {
   int products = 3;  // 1..10
   int days = 90;     // the period, ending with lastDay
   std::int64_t lastDay = 0;
+  // No report is later than this (Unix ms): the demo of today ends now, not at midnight.
+  std::optional<std::int64_t> latestMs;
   std::uint64_t seed = 1;
 };
 

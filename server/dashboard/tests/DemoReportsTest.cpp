@@ -43,6 +43,18 @@ TEST(DemoReportsTest, GivesExactlyTheReportsAskedForInOrderWithinThePeriod) {
   }
 }
 
+TEST(DemoReportsTest, NoReportIsLaterThanTheLatestTime) {
+  DemoSettings settings;
+  settings.reports = 2000;
+  settings.days = 2;
+  settings.lastDay = LastDay;
+  settings.latestMs = LastDay * MsPerDay + 3600000;  // 01:00 on the last day
+  const auto reports = All(settings);
+  ASSERT_EQ(reports.size(), 2000u);
+  EXPECT_LE(reports.back().receivedAtMs, *settings.latestMs);
+  EXPECT_GE(reports.back().receivedAtMs, LastDay * MsPerDay);
+}
+
 TEST(DemoReportsTest, WeekendsHaveFewerReportsThanWeekdays) {
   DemoSettings settings;
   settings.reports = 70000;

@@ -329,3 +329,28 @@ describe("the dashboard in chromium", () => {
     }
   });
 });
+
+test("--dashboard-listen moves the page to a listener of its own", { timeout: 60000 }, async () => {
+  const own = temporaryFolder();
+  const separate = new Server(["--listen", "127.0.0.1:0", "--dashboard-listen", "127.0.0.1:0",
+    "--database", `sqlite:${path.join(own, "reports.db")}`, "--threads", "2"]);
+  try {
+    await separate.start();
+    assert.equal(separate.ports.length, 2, separate.log);
+    const [ingest, dashboard] = separate.ports.map((port) => `http://127.0.0.1:${port}`);
+    assert.match(separate.log, /answer only on loopback listeners/);
+    assert.match(await sendReport(separate.ports[0], "Solo", "Unstable", "Windows 98"), /\r\n\r\nOK\r\n$/);
+    const get = (url) => fetch(url, { signal: AbortSignal.timeout(Bound.timeout) });
+    assert.equal((await get(`${ingest}/`)).status, 404);
+    assert.equal((await get(`${ingest}/health`)).status, 200);
+    assert.equal((await get(`${dashboard}/stat/uninstall.php?prj=a&reason=b&os=c`)).status, 404);
+    const page = await get(`${dashboard}/?period=all`);
+    assert.equal(page.status, 200);
+    assert.match(await page.text(), /<strong id="total">1<\/strong>/);
+    const api = await (await get(`${dashboard}/api/summary?period=all`)).json();
+    assert.deepEqual(api.products.map((p) => [p.product, p.total]), [["Solo", 1]]);
+  } finally {
+    await separate.stop();
+    removeFolder(own);
+  }
+});
