@@ -33,16 +33,23 @@ DashboardSummary ReadSummary(ReportReader& reader, const DashboardView& view, st
   summary.view = view;
   summary.today = today;
   summary.products = reader.Products();
-  summary.systems = reader.OsNames();
   summary.databaseEmpty = summary.products.empty();
   if (summary.databaseEmpty) return summary;
   const ReportFilter& filter = view.filter;
   summary.productTotals = reader.ProductTotals(filter);
+  CountTotals totals = reader.Totals(filter);
+  summary.total = totals.total;
+  summary.systems = std::move(totals.systemChoices);
+  // The chosen version stays a choice even in a period without its reports.
+  if (filter.os &&
+      !std::binary_search(summary.systems.begin(), summary.systems.end(), *filter.os)) {
+    summary.systems.insert(
+        std::lower_bound(summary.systems.begin(), summary.systems.end(), *filter.os), *filter.os);
+  }
   // All seven reasons, those nobody chose with 0, and the texts that are none of them last.
   std::int64_t unknown = 0;
   for (int reason = 0; reason < ReasonCount; ++reason) summary.reasons.push_back({reason, 0});
-  for (const ReasonTotal& reason : reader.ReasonCounts(filter)) {
-    summary.total += reason.count;
+  for (const ReasonTotal& reason : totals.reasons) {
     if (reason.reason >= 0 && reason.reason < ReasonCount) {
       summary.reasons[static_cast<std::size_t>(reason.reason)].count = reason.count;
     } else {
@@ -50,9 +57,9 @@ DashboardSummary ReadSummary(ReportReader& reader, const DashboardView& view, st
     }
   }
   if (unknown > 0) summary.reasons.push_back({UnknownReason, unknown});
-  summary.days = EveryDay(reader.DayCounts(filter), filter, today);
-  summary.systemTotals = reader.OsCounts(filter);
-  summary.reasonBySystem = reader.ReasonOsCounts(filter);
+  summary.days = EveryDay(totals.days, filter, today);
+  summary.systemTotals = std::move(totals.systems);
+  summary.reasonBySystem = std::move(totals.reasonBySystem);
   TypedTextQuery query;
   query.search = view.search;
   query.after = view.after;

@@ -51,6 +51,18 @@ struct ReasonOsTotal {
   std::int64_t count = 0;
 };
 
+// The counts of one filter by day, by reason, by Windows version and by both.
+struct CountTotals {
+  std::int64_t total = 0;
+  std::vector<DayTotal> days;                 // days with reports, oldest first
+  std::vector<ReasonTotal> reasons;           // by reason number, UnknownReason first
+  std::vector<OsTotal> systems;               // most reports first, then by name
+  std::vector<ReasonOsTotal> reasonBySystem;  // by reason, then OS name
+  // Every Windows version with reports of the filter's product and period, whatever its OS and
+  // reason, sorted: the choices beside the filter.
+  std::vector<std::string> systemChoices;
+};
+
 // Where a page of typed texts ends: the next page starts after it.
 struct TypedTextCursor {
   std::int64_t day = 0;
@@ -96,20 +108,16 @@ class ReportReader {
   // Every product with reports in the filter's period (the filter's product is ignored), most
   // reports first.
   virtual std::vector<ProductTotal> ProductTotals(const ReportFilter& filter) = 0;
-  // Days with reports, oldest first.
-  virtual std::vector<DayTotal> DayCounts(const ReportFilter& filter) = 0;
-  // Reasons with reports, in the order of their number (UnknownReason first).
-  virtual std::vector<ReasonTotal> ReasonCounts(const ReportFilter& filter) = 0;
-  // Windows versions with reports, most reports first.
-  virtual std::vector<OsTotal> OsCounts(const ReportFilter& filter) = 0;
-  virtual std::vector<ReasonOsTotal> ReasonOsCounts(const ReportFilter& filter) = 0;
+  // The counts by day, reason and OS, read in one pass over the daily counts of the filter's
+  // product and period.
+  virtual CountTotals Totals(const ReportFilter& filter) = 0;
   // One page of typed texts, newest first (day, then newest report). A page costs the same
   // wherever it starts: it continues from the cursor on an index.
   virtual TypedTextPage TypedTexts(const ReportFilter& filter, const TypedTextQuery& query) = 0;
 
-  // Every product and every Windows version ever stored, sorted, for the filter choices.
+  // Every product ever stored, sorted, for the filter choices. It steps from product to product
+  // on the index instead of reading every count.
   virtual std::vector<std::string> Products() = 0;
-  virtual std::vector<std::string> OsNames() = 0;
 };
 
 // Opens a reader for "sqlite:PATH" (read-only; the file must exist) or a libpq URI. Throws

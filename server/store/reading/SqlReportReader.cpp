@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "CountTotalsBuilder.h"
 #include "DatabaseUri.h"
 #include "FilterCondition.h"
 
@@ -81,36 +82,22 @@ class SqlReportReader : public ReportReader {
     return totals;
   }
 
-  std::vector<DayTotal> DayCounts(const ReportFilter& filter) override {
-    std::vector<DayTotal> counts;
-    for (const SqlRow& row : Counts("day", filter, "day")) {
-      counts.push_back(DayTotal{row.Int(0), row.Int(1)});
+  CountTotals Totals(const ReportFilter& filter) override {
+    // Only product and period go to the database: with a product they are a range of the
+    // primary key, and the OS and reason are applied while adding up, on the same rows.
+    ReportFilter range;
+    range.product = filter.product;
+    range.sinceDay = filter.sinceDay;
+    range.untilDay = filter.untilDay;
+    const SqlCondition where = FilterCondition(range, FilteredTable::DailyCounts);
+    const auto rows = session_->Stream(
+        "SELECT day, reason, os, count FROM daily_counts WHERE " + where.sql, where.params);
+    CountTotalsBuilder builder(filter);
+    SqlRow row;
+    while (rows->Next(row)) {
+      builder.Add(row.Int(0), static_cast<int>(row.Int(1)), row.Text(2), row.Int(3));
     }
-    return counts;
-  }
-
-  std::vector<ReasonTotal> ReasonCounts(const ReportFilter& filter) override {
-    std::vector<ReasonTotal> counts;
-    for (const SqlRow& row : Counts("reason", filter, "reason")) {
-      counts.push_back(ReasonTotal{static_cast<int>(row.Int(0)), row.Int(1)});
-    }
-    return counts;
-  }
-
-  std::vector<OsTotal> OsCounts(const ReportFilter& filter) override {
-    std::vector<OsTotal> counts;
-    for (const SqlRow& row : Counts("os", filter, "2 DESC, os")) {
-      counts.push_back(OsTotal{row.Text(0), row.Int(1)});
-    }
-    return counts;
-  }
-
-  std::vector<ReasonOsTotal> ReasonOsCounts(const ReportFilter& filter) override {
-    std::vector<ReasonOsTotal> counts;
-    for (const SqlRow& row : Counts("reason, os", filter, "reason, os")) {
-      counts.push_back(ReasonOsTotal{static_cast<int>(row.Int(0)), row.Text(1), row.Int(2)});
-    }
-    return counts;
+    return builder.Finish();
   }
 
   TypedTextPage TypedTexts(const ReportFilter& filter, const TypedTextQuery& query) override {
@@ -144,8 +131,19 @@ class SqlReportReader : public ReportReader {
     return page;
   }
 
-  std::vector<std::string> Products() override { return Distinct("product"); }
-  std::vector<std::string> OsNames() override { return Distinct("os"); }
+  std::vector<std::string> Products() override {
+    std::vector<std::string> products;
+    for (const SqlRow& row : session_->Query(
+             "WITH RECURSIVE next(product) AS (SELECT MIN(product) FROM daily_counts UNION ALL "
+             "SELECT (SELECT MIN(product) FROM daily_counts WHERE product > next.product) "
+             "FROM next WHERE next.product IS NOT NULL) "
+             "SELECT product FROM next WHERE product IS NOT NULL",
+             {})) {
+      products.push_back(row.Text(0));
+    }
+    return products;
+  }
+
 
  private:
   std::vector<SqlRow> Counts(const std::string& groups, const ReportFilter& filter,
@@ -162,15 +160,6 @@ class SqlReportReader : public ReportReader {
       totals.emplace_back(row.Text(0), row.Int(1));
     }
     return totals;
-  }
-
-  std::vector<std::string> Distinct(const std::string& column) {
-    std::vector<std::string> values;
-    for (const SqlRow& row : session_->Query(
-             "SELECT DISTINCT " + column + " FROM daily_counts ORDER BY " + column, {})) {
-      values.push_back(row.Text(0));
-    }
-    return values;
   }
 
   std::unique_ptr<SqlSession> session_;

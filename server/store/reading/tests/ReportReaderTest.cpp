@@ -96,18 +96,22 @@ TEST_P(ReportReaderTest, CountsMatchTheReportsForEachFilter) {
       return true;
     });
     EXPECT_EQ(reader_->CountReports(c.filter), exported);
+    const CountTotals totals = reader_->Totals(c.filter);
+    EXPECT_EQ(totals.total, exported);
     std::map<int, std::int64_t> reasons;
-    for (const ReasonTotal& count : reader_->ReasonCounts(c.filter))
-      reasons[count.reason] = count.count;
+    for (const ReasonTotal& count : totals.reasons) reasons[count.reason] = count.count;
     EXPECT_EQ(reasons, byReason);
     std::map<std::int64_t, std::int64_t> days;
-    for (const DayTotal& count : reader_->DayCounts(c.filter)) days[count.day] = count.count;
+    for (const DayTotal& count : totals.days) days[count.day] = count.count;
     EXPECT_EQ(days, byDay);
     std::map<std::string, std::int64_t> oses;
-    for (const OsTotal& count : reader_->OsCounts(c.filter)) oses[count.os] = count.count;
+    for (const OsTotal& count : totals.systems) oses[count.os] = count.count;
     EXPECT_EQ(oses, byOs);
+    for (std::size_t i = 1; i < totals.systems.size(); ++i) {
+      EXPECT_GE(totals.systems[i - 1].count, totals.systems[i].count);
+    }
     std::int64_t crossTotal = 0;
-    for (const ReasonOsTotal& count : reader_->ReasonOsCounts(c.filter)) crossTotal += count.count;
+    for (const ReasonOsTotal& count : totals.reasonBySystem) crossTotal += count.count;
     EXPECT_EQ(crossTotal, exported);
   }
 }
@@ -213,10 +217,21 @@ TEST_P(ReportReaderTest, TypedTextPagesFollowEachOtherWithoutGapsOrRepeats) {
   for (std::size_t i = 1; i < keys.size(); ++i) EXPECT_GT(keys[i - 1], keys[i]);
 }
 
-TEST_P(ReportReaderTest, ChoicesListEveryProductAndOs) {
+TEST_P(ReportReaderTest, ChoicesListEveryProductAndTheSystemsOfTheProductAndPeriod) {
   EXPECT_EQ(reader_->Products(), (std::vector<std::string>{"Alpha", "Beta"}));
-  EXPECT_EQ(reader_->OsNames(),
-            (std::vector<std::string>{"Windows 2000", "Windows 98", "Windows ME", "Windows XP"}));
+  const struct {
+    const char* name;
+    ReportFilter filter;
+    std::vector<std::string> systems;
+  } cases[] = {
+      {"everything", {}, {"Windows 2000", "Windows 98", "Windows ME", "Windows XP"}},
+      {"one product, whatever the OS", {"Beta", {}, {}, "Windows XP", 0}, {"Windows ME"}},
+      {"a period", {"Alpha", Day0 + 2, Day0 + 3, {}, {}}, {"Windows 2000", "Windows XP"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(reader_->Totals(c.filter).systemChoices, c.systems);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReportReaderTest, ::testing::Values("sqlite", "postgresql"),

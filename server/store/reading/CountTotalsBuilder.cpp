@@ -1,0 +1,35 @@
+#include "CountTotalsBuilder.h"
+
+#include <algorithm>
+
+namespace stats {
+
+CountTotalsBuilder::CountTotalsBuilder(const ReportFilter& filter)
+    : os_(filter.os), reason_(filter.reason) {}
+
+void CountTotalsBuilder::Add(std::int64_t day, int reason, const std::string& os,
+                             std::int64_t count) {
+  choices_.insert(os);
+  if ((os_ && os != *os_) || (reason_ && reason != *reason_)) return;
+  total_ += count;
+  days_[day] += count;
+  reasons_[reason] += count;
+  systems_[os] += count;
+  cross_[{reason, os}] += count;
+}
+
+CountTotals CountTotalsBuilder::Finish() const {
+  CountTotals totals;
+  totals.total = total_;
+  for (const auto& [day, count] : days_) totals.days.push_back({day, count});
+  for (const auto& [reason, count] : reasons_) totals.reasons.push_back({reason, count});
+  for (const auto& [os, count] : systems_) totals.systems.push_back({os, count});
+  std::stable_sort(totals.systems.begin(), totals.systems.end(),
+                   [](const OsTotal& a, const OsTotal& b) { return a.count > b.count; });
+  for (const auto& [key, count] : cross_)
+    totals.reasonBySystem.push_back({key.first, key.second, count});
+  totals.systemChoices.assign(choices_.begin(), choices_.end());
+  return totals;
+}
+
+}  // namespace stats
