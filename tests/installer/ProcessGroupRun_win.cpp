@@ -1,0 +1,205 @@
+#include "ProcessGroupRun_win.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr DWORD PollMs = 20;
+
+struct WindowSearch {
+  const std::vector<ProcessGroupRun::Member>* members;
+  const std::function<bool(HWND, const ProcessGroupRun::Member&)>* accept;
+  HWND found;
+};
+
+BOOL CALLBACK FindWindowOfMember(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<WindowSearch*>(parameter);
+  if (!IsWindowVisible(window)) return TRUE;
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  for (const ProcessGroupRun::Member& member : *search->members) {
+    if (member.id == owner && (*search->accept)(window, member)) {
+      search->found = window;
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+std::string ImageOf(HANDLE process) {
+  char path[MAX_PATH] = {};
+  DWORD length = MAX_PATH;
+  if (!QueryFullProcessImageNameA(process, 0, path, &length)) return std::string();
+  return std::string(path, length);
+}
+
+bool StartsWithIgnoringCase(const std::string& text, const std::string& start) {
+  return !start.empty() && text.size() >= start.size() &&
+         _strnicmp(text.c_str(), start.c_str(), start.size()) == 0;
+}
+
+}  // namespace
+
+ProcessGroupRun::ProcessGroupRun(const std::string& commandLine) {
+  char folder[MAX_PATH] = {};
+  const UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
+  windowsFolder_ = std::string(folder, length) + "\\";
+
+  job_ = CreateJobObjectA(nullptr, nullptr);
+  port_ = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
+  if (!job_ || !port_) return;
+  JOBOBJECT_ASSOCIATE_COMPLETION_PORT association = {};
+  association.CompletionKey = job_;
+  association.CompletionPort = port_;
+  if (!SetInformationJobObject(job_, JobObjectAssociateCompletionPortInformation, &association,
+                               sizeof association)) {
+    return;
+  }
+  // Started suspended and put into the job before it runs, so that every process that it starts
+  // is created inside the job.
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  std::string mutableLine = commandLine;
+  if (!CreateProcessA(nullptr, &mutableLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                      nullptr, &startup, &process)) {
+    return;
+  }
+  if (!AssignProcessToJobObject(job_, process.hProcess)) {
+    TerminateProcess(process.hProcess, 259);
+  } else {
+    started_ = ResumeThread(process.hThread) != static_cast<DWORD>(-1);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  Collect(0);
+}
+
+ProcessGroupRun::~ProcessGroupRun() {
+  Collect(0);
+  for (Member& member : members_) {
+    if (!member.process) continue;
+    if (!member.wineOwn && WaitForSingleObject(member.process, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(member.process, 259);
+      WaitForSingleObject(member.process, 5000);
+    }
+    CloseHandle(member.process);
+  }
+  if (port_) CloseHandle(port_);
+  if (job_) CloseHandle(job_);
+}
+
+void ProcessGroupRun::Collect(DWORD waitMs) {
+  DWORD message = 0;
+  ULONG_PTR key = 0;
+  LPOVERLAPPED detail = nullptr;
+  while (port_ && GetQueuedCompletionStatus(port_, &message, &key, &detail, waitMs)) {
+    waitMs = 0;
+    // For the process messages of a job, the "overlapped" pointer carries the process id.
+    const DWORD processId = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(detail));
+    if (message == JOB_OBJECT_MSG_NEW_PROCESS) Add(processId);
+  }
+  // Programs start before their image name can be read; it is read again until it is there.
+  for (Member& member : members_) {
+    if (member.image.empty() && member.process) {
+      member.image = ImageOf(member.process);
+      member.wineOwn = StartsWithIgnoringCase(member.image, windowsFolder_);
+    }
+  }
+}
+
+void ProcessGroupRun::Add(DWORD processId) {
+  HANDLE process =
+      OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
+  if (!process) {
+    missed_.push_back(processId);
+    return;
+  }
+  Member member;
+  member.id = processId;
+  member.process = process;
+  member.image = ImageOf(process);
+  member.wineOwn = StartsWithIgnoringCase(member.image, windowsFolder_);
+  members_.push_back(member);
+}
+
+HWND ProcessGroupRun::WaitForWindow(const std::function<bool(HWND, const Member&)>& accept,
+                                    DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    Collect(0);
+    WindowSearch search = {&members_, &accept, nullptr};
+    EnumWindows(&FindWindowOfMember, reinterpret_cast<LPARAM>(&search));
+    if (search.found) return search.found;
+    if (GetTickCount() - start >= timeoutMs) return nullptr;
+    Collect(PollMs);
+  }
+}
+
+bool ProcessGroupRun::WaitForEnd(DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    Collect(0);
+    bool running = false;
+    for (const Member& member : members_) {
+      running =
+          running || (!member.wineOwn && WaitForSingleObject(member.process, 0) == WAIT_TIMEOUT);
+    }
+    if (!running) {
+      // A process may have started just before the last one ended; its message is taken here.
+      Collect(PollMs);
+      bool more = false;
+      for (const Member& member : members_) {
+        more = more || (!member.wineOwn && WaitForSingleObject(member.process, 0) == WAIT_TIMEOUT);
+      }
+      if (!more) return true;
+    }
+    if (GetTickCount() - start >= timeoutMs) return false;
+    Collect(PollMs);
+  }
+}
+
+std::string ProcessGroupRun::FileName(const std::string& image) {
+  const std::size_t slash = image.find_last_of("\\/");
+  return slash == std::string::npos ? image : image.substr(slash + 1);
+}
+
+bool ProcessGroupRun::Ran(const std::string& fileName) {
+  Collect(0);
+  for (const Member& member : members_) {
+    if (_stricmp(FileName(member.image).c_str(), fileName.c_str()) == 0) return true;
+  }
+  return false;
+}
+
+bool ProcessGroupRun::AllEndedWithZero(std::string& what) {
+  what = Describe();
+  if (!missed_.empty()) return false;
+  for (const Member& member : members_) {
+    DWORD code = STILL_ACTIVE;
+    if (member.wineOwn) continue;
+    if (!GetExitCodeProcess(member.process, &code) || code != 0) return false;
+  }
+  return true;
+}
+
+std::string ProcessGroupRun::Describe() {
+  Collect(0);
+  std::string text;
+  for (const Member& member : members_) {
+    if (!text.empty()) text += ", ";
+    text += member.image.empty() ? "process " + std::to_string(member.id) : FileName(member.image);
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(member.process, &code);
+    if (WaitForSingleObject(member.process, 0) == WAIT_TIMEOUT) {
+      text += ": running";
+    } else {
+      text += ": ended with " + std::to_string(code);
+    }
+    if (member.wineOwn) text += " (Wine's own)";
+  }
+  for (DWORD id : missed_) {
+    text += ", process " + std::to_string(id) + ": ended before its exit code could be read";
+  }
+  return text.empty() ? "no process" : text;
+}
