@@ -33,18 +33,27 @@ std::string ImageOf(HANDLE process) {
   return std::string(path, length);
 }
 
-bool StartsWithIgnoringCase(const std::string& text, const std::string& start) {
-  return !start.empty() && text.size() >= start.size() &&
-         _strnicmp(text.c_str(), start.c_str(), start.size()) == 0;
+// Wine's programs that serve the whole session (the desktop, its services) and are started by
+// whichever program first needs them, so that they may join the job and outlive the run.
+std::string FileNameOf(const std::string& image) {
+  const std::size_t slash = image.find_last_of("\\/");
+  return slash == std::string::npos ? image : image.substr(slash + 1);
+}
+
+bool IsWineBackground(const std::string& image) {
+  static const char* const programs[] = {"explorer.exe", "services.exe",       "winedevice.exe",
+                                         "plugplay.exe", "svchost.exe",        "rpcss.exe",
+                                         "conhost.exe",  "winemenubuilder.exe"};
+  const std::string name = FileNameOf(image);
+  for (const char* program : programs) {
+    if (_stricmp(name.c_str(), program) == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 ProcessGroupRun::ProcessGroupRun(const std::string& commandLine) {
-  char folder[MAX_PATH] = {};
-  const UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
-  windowsFolder_ = std::string(folder, length) + "\\";
-
   job_ = CreateJobObjectA(nullptr, nullptr);
   port_ = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
   if (!job_ || !port_) return;
@@ -67,11 +76,18 @@ ProcessGroupRun::ProcessGroupRun(const std::string& commandLine) {
   }
   if (!AssignProcessToJobObject(job_, process.hProcess)) {
     TerminateProcess(process.hProcess, 259);
+    CloseHandle(process.hProcess);
   } else {
+    // The first process is a member from the start, whenever the job's message about it comes.
+    Member first;
+    first.id = process.dwProcessId;
+    first.process = process.hProcess;
+    first.image = ImageOf(process.hProcess);
+    first.background = IsWineBackground(first.image);
+    members_.push_back(first);
     started_ = ResumeThread(process.hThread) != static_cast<DWORD>(-1);
   }
   CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
   Collect(0);
 }
 
@@ -79,7 +95,7 @@ ProcessGroupRun::~ProcessGroupRun() {
   Collect(0);
   for (Member& member : members_) {
     if (!member.process) continue;
-    if (!member.wineOwn && WaitForSingleObject(member.process, 0) == WAIT_TIMEOUT) {
+    if (!member.background && WaitForSingleObject(member.process, 0) == WAIT_TIMEOUT) {
       TerminateProcess(member.process, 259);
       WaitForSingleObject(member.process, 5000);
     }
@@ -103,12 +119,15 @@ void ProcessGroupRun::Collect(DWORD waitMs) {
   for (Member& member : members_) {
     if (member.image.empty() && member.process) {
       member.image = ImageOf(member.process);
-      member.wineOwn = StartsWithIgnoringCase(member.image, windowsFolder_);
+      member.background = IsWineBackground(member.image);
     }
   }
 }
 
 void ProcessGroupRun::Add(DWORD processId) {
+  for (const Member& member : members_) {
+    if (member.id == processId) return;
+  }
   HANDLE process =
       OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
   if (!process) {
@@ -119,7 +138,7 @@ void ProcessGroupRun::Add(DWORD processId) {
   member.id = processId;
   member.process = process;
   member.image = ImageOf(process);
-  member.wineOwn = StartsWithIgnoringCase(member.image, windowsFolder_);
+  member.background = IsWineBackground(member.image);
   members_.push_back(member);
 }
 
@@ -143,14 +162,15 @@ bool ProcessGroupRun::WaitForEnd(DWORD timeoutMs) {
     bool running = false;
     for (const Member& member : members_) {
       running =
-          running || (!member.wineOwn && WaitForSingleObject(member.process, 0) == WAIT_TIMEOUT);
+          running || (!member.background && WaitForSingleObject(member.process, 0) == WAIT_TIMEOUT);
     }
     if (!running) {
       // A process may have started just before the last one ended; its message is taken here.
       Collect(PollMs);
       bool more = false;
       for (const Member& member : members_) {
-        more = more || (!member.wineOwn && WaitForSingleObject(member.process, 0) == WAIT_TIMEOUT);
+        more =
+            more || (!member.background && WaitForSingleObject(member.process, 0) == WAIT_TIMEOUT);
       }
       if (!more) return true;
     }
@@ -159,15 +179,10 @@ bool ProcessGroupRun::WaitForEnd(DWORD timeoutMs) {
   }
 }
 
-std::string ProcessGroupRun::FileName(const std::string& image) {
-  const std::size_t slash = image.find_last_of("\\/");
-  return slash == std::string::npos ? image : image.substr(slash + 1);
-}
-
 bool ProcessGroupRun::Ran(const std::string& fileName) {
   Collect(0);
   for (const Member& member : members_) {
-    if (_stricmp(FileName(member.image).c_str(), fileName.c_str()) == 0) return true;
+    if (_stricmp(FileNameOf(member.image).c_str(), fileName.c_str()) == 0) return true;
   }
   return false;
 }
@@ -177,7 +192,7 @@ bool ProcessGroupRun::AllEndedWithZero(std::string& what) {
   if (!missed_.empty()) return false;
   for (const Member& member : members_) {
     DWORD code = STILL_ACTIVE;
-    if (member.wineOwn) continue;
+    if (member.background) continue;
     if (!GetExitCodeProcess(member.process, &code) || code != 0) return false;
   }
   return true;
@@ -188,7 +203,8 @@ std::string ProcessGroupRun::Describe() {
   std::string text;
   for (const Member& member : members_) {
     if (!text.empty()) text += ", ";
-    text += member.image.empty() ? "process " + std::to_string(member.id) : FileName(member.image);
+    text +=
+        member.image.empty() ? "process " + std::to_string(member.id) : FileNameOf(member.image);
     DWORD code = STILL_ACTIVE;
     GetExitCodeProcess(member.process, &code);
     if (WaitForSingleObject(member.process, 0) == WAIT_TIMEOUT) {
@@ -196,7 +212,7 @@ std::string ProcessGroupRun::Describe() {
     } else {
       text += ": ended with " + std::to_string(code);
     }
-    if (member.wineOwn) text += " (Wine's own)";
+    if (member.background) text += " (Wine's, not waited for)";
   }
   for (DWORD id : missed_) {
     text += ", process " + std::to_string(id) + ": ended before its exit code could be read";

@@ -12,17 +12,18 @@
 // that waits for the first process alone would see none of that, so this run follows them all.
 //
 // Processes join the job as they are created; the job's completion port names each one, and the
-// run opens it at once to keep its exit code. Wine's own programs (those in the Windows folder,
-// such as the explorer.exe that serves the desktop) may join too: they are listed but never
-// waited for. All calls come from the test's thread; every wait is bounded. Processes of the run
-// still going when the object goes are terminated, so that no test leaves one behind.
+// run opens it at once to keep its exit code. Wine's programs that serve the whole session (the
+// explorer.exe of the desktop, its services) may join too, when the run is the first to need
+// them: they are listed but never waited for. All calls come from the test's thread; every wait is
+// bounded. Processes of the run still going when the object goes are terminated, so that no test
+// leaves one behind.
 class ProcessGroupRun {
  public:
   struct Member {
     DWORD id = 0;
     std::string image;  // the full path of its program; empty when it could not be read
     HANDLE process = nullptr;
-    bool wineOwn = false;  // a program of Wine's own, in the Windows folder
+    bool background = false;  // one of Wine's programs that serve the whole session
   };
 
   // Starts `commandLine` (the program and its arguments, as Windows hands them over) with the
@@ -37,13 +38,13 @@ class ProcessGroupRun {
   // The first visible top-level window of a member that `accept` takes, looked for again every
   // 20 ms for up to timeoutMs; null when none came.
   HWND WaitForWindow(const std::function<bool(HWND, const Member&)>& accept, DWORD timeoutMs);
-  // Waits up to timeoutMs until every member but Wine's own has ended; false when one is still
-  // running then.
+  // Waits up to timeoutMs until every member but Wine's background programs has ended; false
+  // when one is still running then.
   bool WaitForEnd(DWORD timeoutMs);
 
   // Whether a member's program has this file name (case-insensitive, "Uninstall.exe").
   bool Ran(const std::string& fileName);
-  // The exit code of every member but Wine's own that has ended; false with the list in `what`
+  // The exit code of every member but Wine's background programs; false with the list in `what`
   // when one ended with another code than 0, or was missed (ended before it could be opened).
   bool AllEndedWithZero(std::string& what);
   // Each member as "file name: state", for failure messages.
@@ -53,12 +54,10 @@ class ProcessGroupRun {
   // Takes the job's messages that arrive within waitMs.
   void Collect(DWORD waitMs);
   void Add(DWORD processId);
-  static std::string FileName(const std::string& image);
 
   HANDLE job_ = nullptr;
   HANDLE port_ = nullptr;
   bool started_ = false;
   std::vector<Member> members_;
   std::vector<DWORD> missed_;  // ended before the run could open them
-  std::string windowsFolder_;
 };
