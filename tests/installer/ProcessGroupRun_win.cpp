@@ -33,13 +33,13 @@ std::string ImageOf(HANDLE process) {
   return std::string(path, length);
 }
 
-// Wine's programs that serve the whole session (the desktop, its services) and are started by
-// whichever program first needs them, so that they may join the job and outlive the run.
 std::string FileNameOf(const std::string& image) {
   const std::size_t slash = image.find_last_of("\\/");
   return slash == std::string::npos ? image : image.substr(slash + 1);
 }
 
+// Wine's programs that serve the whole session (the desktop, its services) and are started by
+// whichever program first needs them, so that they may join the job and outlive the run.
 bool IsWineBackground(const std::string& image) {
   static const char* const programs[] = {"explorer.exe", "services.exe",       "winedevice.exe",
                                          "plugplay.exe", "svchost.exe",        "rpcss.exe",
@@ -157,22 +157,18 @@ HWND ProcessGroupRun::WaitForWindow(const std::function<bool(HWND, const Member&
 
 bool ProcessGroupRun::WaitForEnd(DWORD timeoutMs) {
   const DWORD start = GetTickCount();
+  auto anyRunning = [this] {
+    for (const Member& member : members_) {
+      if (!member.background && WaitForSingleObject(member.process, 0) == WAIT_TIMEOUT) return true;
+    }
+    return false;
+  };
   for (;;) {
     Collect(0);
-    bool running = false;
-    for (const Member& member : members_) {
-      running =
-          running || (!member.background && WaitForSingleObject(member.process, 0) == WAIT_TIMEOUT);
-    }
-    if (!running) {
+    if (!anyRunning()) {
       // A process may have started just before the last one ended; its message is taken here.
       Collect(PollMs);
-      bool more = false;
-      for (const Member& member : members_) {
-        more =
-            more || (!member.background && WaitForSingleObject(member.process, 0) == WAIT_TIMEOUT);
-      }
-      if (!more) return true;
+      if (!anyRunning()) return true;
     }
     if (GetTickCount() - start >= timeoutMs) return false;
     Collect(PollMs);
