@@ -1,0 +1,101 @@
+// What SQLite's synchronous=FULL costs against NORMAL when reports are stored with group commit:
+// ReportStore::StoreBatch at batch sizes 1, 64 and 1024, rows per second, on a real file in the
+// folder given by STATS_BENCH_DIR (default: the working directory; it must be on a real disk, not
+// tmpfs, or no fsync is measured). With STATS_BENCH_POSTGRESQL set to a libpq URI of a database
+// that may be written to, the same batch sizes run on PostgreSQL too.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "IngestReport.h"
+#include "Reason.h"
+#include "ReportStore.h"
+
+namespace {
+
+// A batch of believable reports: a few products and systems, every reason, some typed texts.
+std::vector<stats::IngestReport> MakeBatch(std::size_t size, std::int64_t nowMs) {
+  static const char* const products[] = {"Demo", "PhotoTool", "Backup Pro", "Notes"};
+  static const char* const systems[] = {"Windows XP", "Windows 7", "Windows 10", "Windows 11"};
+  static const char* const typed[] = {"too slow", "", "caf\xC3\xA9 cr\xC3\xA8me"};
+  std::vector<stats::IngestReport> batch(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    stats::IngestReport& report = batch[i];
+    report.product = report.productRaw = products[i % 4];
+    report.os = report.osRaw = systems[(i / 4) % 4];
+    const auto reason = static_cast<stats::Reason>(i % stats::ReasonCount);
+    report.reason = reason;
+    report.reasonText = stats::ReasonName(reason);
+    if (reason == stats::Reason::Other) {
+      report.typedText = typed[(i / 7) % 3];
+      report.reasonText += ": " + *report.typedText;
+    }
+    report.reasonRaw = report.reasonText;
+    report.receivedAtMs = nowMs + static_cast<std::int64_t>(i);
+  }
+  return batch;
+}
+
+std::string BenchDir() {
+  const char* dir = std::getenv("STATS_BENCH_DIR");
+  return dir != nullptr ? dir : ".";
+}
+
+void StoreBatches(benchmark::State& state, const std::string& database,
+                  const stats::StoreOptions& options) {
+  const auto batchSize = static_cast<std::size_t>(state.range(0));
+  auto store = stats::OpenReportStore(database, options);
+  const auto batch = MakeBatch(batchSize, 1767225600000);
+  for (auto _ : state) store->StoreBatch(batch);
+  const auto rows = static_cast<double>(state.iterations() * batchSize);
+  state.counters["rows/s"] = benchmark::Counter(rows, benchmark::Counter::kIsRate);
+  state.counters["commits/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// A fresh file for every run, so that every batch size starts from the same empty database.
+void SqliteStoreBatch(benchmark::State& state, bool synchronousFull) {
+  const std::filesystem::path file =
+      std::filesystem::path(BenchDir()) /
+      ("store-batch-" + std::string(synchronousFull ? "full" : "normal") + "-" +
+       std::to_string(state.range(0)) + ".db");
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::filesystem::remove(file.string() + suffix);
+  }
+  stats::StoreOptions options;
+  options.sqliteSynchronousFull = synchronousFull;
+  StoreBatches(state, "sqlite:" + file.string(), options);
+}
+
+void BM_SqliteFull(benchmark::State& state) { SqliteStoreBatch(state, true); }
+void BM_SqliteNormal(benchmark::State& state) { SqliteStoreBatch(state, false); }
+
+void BM_PostgreSql(benchmark::State& state) {
+  StoreBatches(state, std::getenv("STATS_BENCH_POSTGRESQL"), {});
+}
+
+}  // namespace
+
+BENCHMARK(BM_SqliteFull)->Arg(1)->Arg(64)->Arg(1024)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SqliteNormal)->Arg(1)->Arg(64)->Arg(1024)->UseRealTime()->MinTime(2.0);
+
+int main(int argc, char** argv) {
+  if (std::getenv("STATS_BENCH_POSTGRESQL") != nullptr) {
+    benchmark::RegisterBenchmark("BM_PostgreSql", BM_PostgreSql)
+        ->Arg(1)
+        ->Arg(64)
+        ->Arg(1024)
+        ->UseRealTime()
+        ->MinTime(2.0);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,135 @@
+#include "ExportCommand.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "DatabaseUri.h"
+#include "ExportFormat.h"
+#include "ReportReader.h"
+#include "TerminalProgress.h"
+#include "UtcDate.h"
+
+namespace stats {
+
+namespace {
+
+struct ExportSettings {
+  std::string database = DefaultDatabase;
+  std::string format = "csv";
+  std::string product;
+  std::string since;
+  std::string until;
+  std::string output;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "uninstall-stats export: %s\n", message.c_str());
+  throw CLI::RuntimeError(1);
+}
+
+// Closes the output file when the command ends, however it ends.
+struct OutputFile {
+  std::FILE* file = nullptr;
+  bool owned = false;
+  ~OutputFile() {
+    if (owned && file) std::fclose(file);
+  }
+};
+
+void Write(std::FILE* file, std::string& buffer, const std::string& name) {
+  if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size()) {
+    Fail("cannot write " + name + ": " + std::strerror(errno));
+  }
+  buffer.clear();
+}
+
+void RunExport(const ExportSettings& settings) {
+  ReportFilter filter;
+  if (!settings.product.empty()) filter.product = settings.product;
+  if (!settings.since.empty()) filter.sinceDay = ParseUtcDay(settings.since);
+  if (!settings.until.empty()) filter.untilDay = ParseUtcDay(settings.until);
+  const ExportFormat format =
+      settings.format == "csv" ? ExportFormat::Csv : ExportFormat::JsonLines;
+
+  std::unique_ptr<ReportReader> reader;
+  try {
+    reader = OpenReportReader(settings.database);
+  } catch (const std::exception& error) {
+    Fail(std::string("cannot open the database: ") + error.what());
+  }
+
+  OutputFile output;
+  const std::string name = settings.output.empty() ? "standard output" : settings.output;
+  if (settings.output.empty()) {
+    output.file = stdout;
+  } else {
+    output.file = std::fopen(settings.output.c_str(), "wb");
+    if (!output.file) Fail("cannot create " + settings.output + ": " + std::strerror(errno));
+    output.owned = true;
+  }
+
+  try {
+    // The bar belongs to a file export only: on standard output it would mix with the rows
+    // whenever both go to the same terminal.
+    std::optional<TerminalProgress> progress;
+    if (output.owned) progress.emplace("exporting", reader->CountReports(filter));
+    std::string buffer = ExportHeader(format);
+    std::int64_t done = 0;
+    reader->ForEachReport(filter, [&](const StoredReport& report) {
+      AppendExportRow(format, report, buffer);
+      if (buffer.size() >= 1 << 16) Write(output.file, buffer, name);
+      if (progress) progress->Update(++done);
+      return true;
+    });
+    Write(output.file, buffer, name);
+  } catch (const CLI::RuntimeError&) {
+    throw;
+  } catch (const std::exception& error) {
+    Fail(std::string("cannot read the reports: ") + error.what());
+  }
+  if (std::fflush(output.file) != 0) Fail("cannot write " + name + ": " + std::strerror(errno));
+  if (output.owned) {
+    const int closed = std::fclose(output.file);
+    output.file = nullptr;
+    if (closed != 0) Fail("cannot write " + name + ": " + std::strerror(errno));
+  }
+}
+
+// CLI11's check for a UTC date: the error text when it is none.
+std::string CheckDate(const std::string& text) {
+  return ParseUtcDay(text) ? std::string() : "not a date YYYY-MM-DD: " + text;
+}
+
+}  // namespace
+
+void AddExportCommand(CLI::App& app) {
+  auto settings = std::make_shared<ExportSettings>();
+  CLI::App* command = app.add_subcommand(
+      "export",
+      "Write the stored reports (oldest day first) as RFC 4180 CSV with a header line, or as "
+      "JSON lines, with the columns id, time, day, product, reason, reason_text, typed_text, os. "
+      "Times and days are UTC.");
+  command
+      ->add_option("--database", settings->database,
+                   "sqlite:PATH, or a libpq URI postgresql://USER@HOST:PORT/DATABASE")
+      ->envname("UNINSTALL_STATS_DATABASE")
+      ->capture_default_str();
+  command->add_option("--format", settings->format, "csv or json (JSON lines)")
+      ->check(CLI::IsMember({"csv", "json"}))
+      ->capture_default_str();
+  command->add_option("--product", settings->product, "Only this product's reports");
+  command->add_option("--since", settings->since, "Only reports of this day (UTC) or later")
+      ->check(CLI::Validator(CheckDate, "DATE"));
+  command->add_option("--until", settings->until, "Only reports of this day (UTC) or earlier")
+      ->check(CLI::Validator(CheckDate, "DATE"));
+  command->add_option("--output", settings->output,
+                      "Write to this file (with a progress bar on a terminal) instead of "
+                      "standard output");
+  command->callback([settings] { RunExport(*settings); });
+}
+
+}  // namespace stats

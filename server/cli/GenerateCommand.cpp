@@ -1,0 +1,120 @@
+#include "GenerateCommand.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DatabaseUri.h"
+#include "DemoReports.h"
+#include "ReportStore.h"
+#include "TerminalProgress.h"
+#include "UtcDate.h"
+
+namespace stats {
+
+namespace {
+
+struct GenerateSettings {
+  std::string database = DefaultDatabase;
+  std::int64_t reports = 10000;
+  int products = 3;
+  int days = 90;
+  std::string until;
+  std::uint64_t seed = 1;
+  std::size_t batch = 50000;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "uninstall-stats generate: %s\n", message.c_str());
+  throw CLI::RuntimeError(1);
+}
+
+std::int64_t Today() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return DayOfMs(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void RunGenerate(const GenerateSettings& settings) {
+  DemoSettings demo;
+  demo.reports = settings.reports;
+  demo.products = settings.products;
+  demo.days = settings.days;
+  demo.lastDay = settings.until.empty() ? Today() : *ParseUtcDay(settings.until);
+  demo.seed = settings.seed;
+  DemoReports source(demo);
+
+  std::unique_ptr<ReportStore> store;
+  try {
+    store = OpenReportStore(settings.database);
+  } catch (const std::exception& error) {
+    Fail(std::string("cannot open the database: ") + error.what());
+  }
+  const auto started = std::chrono::steady_clock::now();
+  std::int64_t stored = 0;
+  {
+    TerminalProgress progress("generating", settings.reports);
+    std::vector<IngestReport> batch;
+    batch.reserve(settings.batch);
+    while (source.Next(batch, settings.batch)) {
+      try {
+        store->StoreBatch(batch);
+      } catch (const std::exception& error) {
+        Fail("stored " + std::to_string(stored) + " reports, then: " + error.what());
+      }
+      stored += static_cast<std::int64_t>(batch.size());
+      batch.clear();
+      progress.Update(stored & ~std::int64_t{1023});
+    }
+    progress.Update(stored);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::fprintf(stderr,
+               "uninstall-stats generate: stored %lld reports of %d products over %d days "
+               "(%s to %s) in %.1f s, %.0f reports/s\n",
+               static_cast<long long>(stored), settings.products, settings.days,
+               FormatUtcDay(demo.lastDay - demo.days + 1).c_str(),
+               FormatUtcDay(demo.lastDay).c_str(), seconds,
+               seconds > 0 ? static_cast<double>(stored) / seconds : 0.0);
+}
+
+std::string CheckDate(const std::string& text) {
+  return ParseUtcDay(text) ? std::string() : "not a date YYYY-MM-DD: " + text;
+}
+
+}  // namespace
+
+void AddGenerateCommand(CLI::App& app) {
+  auto settings = std::make_shared<GenerateSettings>();
+  CLI::App* command = app.add_subcommand(
+      "generate",
+      "Add believable demo reports to a database (for demos, tests and benchmarks): skewed "
+      "reasons, the Windows versions as the program names them, a weekly rhythm, typed texts "
+      "in windows-1252 and windows-1251.");
+  command
+      ->add_option("--database", settings->database,
+                   "sqlite:PATH, or a libpq URI postgresql://USER@HOST:PORT/DATABASE")
+      ->envname("UNINSTALL_STATS_DATABASE")
+      ->capture_default_str();
+  command->add_option("--reports", settings->reports, "How many reports")
+      ->check(CLI::Range(std::int64_t{1}, std::int64_t{1000000000}))
+      ->capture_default_str();
+  command->add_option("--products", settings->products, "Over how many products (1 to 10)")
+      ->check(CLI::Range(1, static_cast<int>(DemoProductNames().size())))
+      ->capture_default_str();
+  command->add_option("--days", settings->days, "Over how many days, ending with --until")
+      ->check(CLI::Range(1, 36500))
+      ->capture_default_str();
+  command->add_option("--until", settings->until, "The last day (UTC); default: today")
+      ->check(CLI::Validator(CheckDate, "DATE"));
+  command->add_option("--seed", settings->seed, "The same seed gives the same reports")
+      ->capture_default_str();
+  command->add_option("--batch", settings->batch, "Reports per transaction")
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}))
+      ->capture_default_str();
+  command->callback([settings] { RunGenerate(*settings); });
+}
+
+}  // namespace stats

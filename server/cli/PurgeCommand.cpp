@@ -1,0 +1,63 @@
+#include "PurgeCommand.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "DatabaseUri.h"
+#include "ReportStore.h"
+#include "UtcDate.h"
+
+namespace stats {
+
+namespace {
+
+struct PurgeSettings {
+  std::string database = DefaultDatabase;
+  std::string product;
+  std::string until;
+};
+
+void RunPurge(const PurgeSettings& settings) {
+  std::optional<std::int64_t> untilDay;
+  if (!settings.until.empty()) untilDay = ParseUtcDay(settings.until);
+  try {
+    const std::unique_ptr<ReportStore> store = OpenReportStore(settings.database);
+    const std::int64_t deleted = store->PurgeProduct(settings.product, untilDay);
+    std::fprintf(stderr, "uninstall-stats purge: deleted %lld reports of %s%s\n",
+                 static_cast<long long>(deleted), settings.product.c_str(),
+                 untilDay ? (" up to " + settings.until + " (UTC)").c_str() : "");
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "uninstall-stats purge: %s\n", error.what());
+    throw CLI::RuntimeError(1);
+  }
+}
+
+std::string CheckDate(const std::string& text) {
+  return ParseUtcDay(text) ? std::string() : "not a date YYYY-MM-DD: " + text;
+}
+
+}  // namespace
+
+void AddPurgeCommand(CLI::App& app) {
+  auto settings = std::make_shared<PurgeSettings>();
+  CLI::App* command = app.add_subcommand(
+      "purge",
+      "Delete one product's reports, with their daily counts and typed texts, in one "
+      "transaction. The summary page shows them no more.");
+  command
+      ->add_option("--database", settings->database,
+                   "sqlite:PATH, or a libpq URI postgresql://USER@HOST:PORT/DATABASE")
+      ->envname("UNINSTALL_STATS_DATABASE")
+      ->capture_default_str();
+  command->add_option("--product", settings->product, "The product code as the program sends it")
+      ->required();
+  command
+      ->add_option("--until", settings->until,
+                   "Only the reports of this day (UTC) and before; default: all")
+      ->check(CLI::Validator(CheckDate, "DATE"));
+  command->callback([settings] { RunPurge(*settings); });
+}
+
+}  // namespace stats

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace stats {
+
+// Adds `purge`: deletes one product's reports with their daily counts and typed texts, all of
+// them or up to a day. Exit codes: 0 when done, 1 when the database cannot do it.
+void AddPurgeCommand(CLI::App& app);
+
+}  // namespace stats

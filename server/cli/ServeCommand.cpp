@@ -1,0 +1,250 @@
+#include "ServeCommand.h"
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DatabaseDisplay.h"
+#include "DatabaseUri.h"
+#include "EventLog.h"
+#include "GroupCommitWriter.h"
+#include "HttpServer.h"
+#include "IngestRoute.h"
+#include "OperatorRoutes.h"
+#include "ProductAllowList.h"
+#include "RateLimiter.h"
+#include "ReportStore.h"
+#include "TextDecoder.h"
+
+namespace stats {
+
+namespace {
+
+struct ServeSettings {
+  std::vector<std::string> listen{"127.0.0.1:8080"};
+  std::string database = DefaultDatabase;
+  std::string codePage = TextDecoder::DefaultCodePage;
+  std::optional<int> retainDays;
+  std::uint32_t rateLimit = 0;
+  std::string productsFile;
+  std::size_t maxConnections = 4096;
+  std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  double headerTimeout = 10;
+  double idleTimeout = 60;
+  double shutdownGrace = 30;
+  std::size_t maxBatch = 1024;
+  std::string sqliteSynchronous = "full";
+};
+
+std::chrono::milliseconds Milliseconds(double seconds) {
+  return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+}
+
+std::string Join(const std::vector<ListenAddress>& addresses) {
+  std::string text;
+  for (const ListenAddress& address : addresses) {
+    if (!text.empty()) text += ", ";
+    text += FormatListenAddress(address);
+  }
+  return text;
+}
+
+// Fails the command: the message on standard error, then the exit code.
+[[noreturn]] void Fail(const std::string& message, int exitCode) {
+  LogEvent(message);
+  throw CLI::RuntimeError(exitCode);
+}
+
+int WaitForStopSignal(const sigset_t& signals) {
+  int signal = 0;
+  while (sigwait(&signals, &signal) != 0) {
+  }
+  return signal;
+}
+
+void RunServe(const ServeSettings& settings) {
+  // The stop signals are taken by sigwait below; blocked before any thread starts, so that every
+  // thread inherits the mask and none of them is interrupted by one.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  std::vector<ListenerConfig> listeners;
+  auto routes = std::make_shared<RouteTable>();
+  for (const std::string& text : settings.listen) {
+    try {
+      listeners.push_back(ListenerConfig{ParseListenAddress(text), routes});
+    } catch (const std::invalid_argument& error) {
+      Fail(error.what(), 2);
+    }
+  }
+
+  std::optional<TextDecoder> decoder;
+  try {
+    decoder.emplace(settings.codePage);
+  } catch (const std::invalid_argument& error) {
+    Fail(std::string("unknown code page: ") + error.what(), 1);
+  }
+
+  std::shared_ptr<const ProductAllowList> products;
+  if (!settings.productsFile.empty()) {
+    try {
+      products = std::make_shared<ProductAllowList>(ProductAllowList::Load(settings.productsFile));
+    } catch (const std::runtime_error& error) {
+      Fail(error.what(), 1);
+    }
+  }
+
+  const std::string shownDatabase = DatabaseForLog(settings.database);
+  std::unique_ptr<ReportStore> store;
+  try {
+    StoreOptions storeOptions;
+    storeOptions.sqliteSynchronousFull = settings.sqliteSynchronous != "normal";
+    store = OpenReportStore(settings.database, storeOptions);
+  } catch (const std::exception& error) {
+    Fail("cannot open the database " + shownDatabase + ": " + error.what(), 1);
+  }
+
+  WriterOptions writerOptions;
+  writerOptions.maxBatch = settings.maxBatch;
+  writerOptions.retainDays = settings.retainDays;
+  writerOptions.log = LogEvent;
+  GroupCommitWriter writer(std::move(store), writerOptions);
+
+  IngestSettings ingest;
+  ingest.decoder = &*decoder;
+  ingest.writer = &writer;
+  ingest.products = products;
+  if (settings.rateLimit > 0)
+    ingest.rateLimiter = std::make_shared<RateLimiter>(settings.rateLimit);
+  AddIngestRoute(*routes, ingest);
+  AddHealthRoute(*routes, [&writer] { return writer.Healthy(); });
+
+  ServerOptions serverOptions;
+  serverOptions.ioThreads = settings.threads;
+  serverOptions.workerThreads = std::max<std::size_t>(2, settings.threads);
+  serverOptions.maxConnections = settings.maxConnections;
+  serverOptions.headerTimeout = Milliseconds(settings.headerTimeout);
+  serverOptions.idleTimeout = Milliseconds(settings.idleTimeout);
+  HttpServer server(serverOptions, listeners, LogEvent);
+  AddMetricsRoute(*routes, [&writer, &server] {
+    MetricsSnapshot snapshot;
+    snapshot.writer = writer.Metrics();
+    snapshot.storeHealthy = writer.Healthy();
+    snapshot.responsesByStatus = server.Counters().ByStatus();
+    snapshot.refusedConnections = server.Counters().RefusedConnections();
+    snapshot.openConnections = server.OpenConnections();
+    return snapshot;
+  });
+
+  try {
+    server.Start();
+  } catch (const ListenError& error) {
+    writer.Stop();
+    Fail(error.what(), 2);
+  }
+  LogEvent("listening on " + Join(server.BoundAddresses()) + "; database " + shownDatabase +
+           "; code page " + settings.codePage + "; " + std::to_string(settings.threads) +
+           " io threads" + (products ? "; " + std::to_string(products->Size()) + " products" : "") +
+           (settings.rateLimit > 0 ? "; at most " + std::to_string(settings.rateLimit) +
+                                         " reports per client and minute"
+                                   : ""));
+
+  const int signal = WaitForStopSignal(signals);
+  LogEvent(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+           ": answering the requests in flight");
+  server.Stop(Milliseconds(settings.shutdownGrace));
+  writer.Stop();
+  LogEvent("stopped");
+}
+
+}  // namespace
+
+void AddServeCommand(CLI::App& app) {
+  auto settings = std::make_shared<ServeSettings>();
+  CLI::App* serve = app.add_subcommand(
+      "serve",
+      "Receive the program's reports on /stat/uninstall.php and store them; /health and "
+      "/metrics for operators. Stops on SIGTERM or SIGINT after answering what is in flight.");
+  serve
+      ->add_option("--listen", settings->listen,
+                   "Where to listen, HOST:PORT or [IPV6]:PORT; repeat or separate with commas")
+      ->delimiter(',')
+      ->envname("UNINSTALL_STATS_LISTEN")
+      ->capture_default_str();
+  serve
+      ->add_option("--database", settings->database,
+                   "sqlite:PATH, or a libpq URI postgresql://USER@HOST:PORT/DATABASE")
+      ->envname("UNINSTALL_STATS_DATABASE")
+      ->capture_default_str();
+  serve
+      ->add_option("--code-page", settings->codePage,
+                   "The Windows ANSI code page the reports are written in (an iconv name)")
+      ->envname("UNINSTALL_STATS_CODE_PAGE")
+      ->capture_default_str();
+  serve
+      ->add_option("--retain-days", settings->retainDays,
+                   "Delete reports older than this many days, at start and hourly (default: "
+                   "keep all)")
+      ->envname("UNINSTALL_STATS_RETAIN_DAYS")
+      ->check(CLI::PositiveNumber);
+  serve
+      ->add_option("--rate-limit", settings->rateLimit,
+                   "Reports per client address and minute; more get 429 (0: no limit)")
+      ->envname("UNINSTALL_STATS_RATE_LIMIT")
+      ->capture_default_str();
+  serve
+      ->add_option("--products-file", settings->productsFile,
+                   "Accept reports only for the product codes in this file, one a line (others "
+                   "get 404)")
+      ->envname("UNINSTALL_STATS_PRODUCTS_FILE");
+  serve
+      ->add_option("--max-connections", settings->maxConnections,
+                   "Open connections at most; more are closed at once")
+      ->envname("UNINSTALL_STATS_MAX_CONNECTIONS")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  serve->add_option("--threads", settings->threads, "Threads that serve the sockets")
+      ->envname("UNINSTALL_STATS_THREADS")
+      ->check(CLI::Range(1, 1024))
+      ->capture_default_str();
+  serve
+      ->add_option("--header-timeout", settings->headerTimeout,
+                   "Seconds a connection has to send a whole request head")
+      ->envname("UNINSTALL_STATS_HEADER_TIMEOUT")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  serve
+      ->add_option("--idle-timeout", settings->idleTimeout,
+                   "Seconds a kept-alive connection may wait for its next request")
+      ->envname("UNINSTALL_STATS_IDLE_TIMEOUT")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  serve
+      ->add_option("--shutdown-grace", settings->shutdownGrace,
+                   "Seconds to wait at a stop for the requests in flight")
+      ->envname("UNINSTALL_STATS_SHUTDOWN_GRACE")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  serve->add_option("--max-batch", settings->maxBatch, "Reports per transaction at most")
+      ->envname("UNINSTALL_STATS_MAX_BATCH")
+      ->check(CLI::Range(1, 1000000))
+      ->capture_default_str();
+  // For the benchmark that measures what a durable commit costs; a power cut can lose confirmed
+  // reports with "normal", so it is left out of --help.
+  serve->add_option("--sqlite-synchronous", settings->sqliteSynchronous)
+      ->envname("UNINSTALL_STATS_SQLITE_SYNCHRONOUS")
+      ->check(CLI::IsMember({"full", "normal"}))
+      ->group("");
+  serve->callback([settings] { RunServe(*settings); });
+}
+
+}  // namespace stats

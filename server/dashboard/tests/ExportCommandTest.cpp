@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ReportStore.h"
+#include "StoreTestSupport.h"
+
+namespace stats {
+namespace {
+
+using testing::MakeReport;
+using testing::MsPerDay;
+
+constexpr std::int64_t Day0 = 20000;  // 2024-10-04
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text, const std::string& end) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t at = text.find(end); at != std::string::npos; at = text.find(end, start)) {
+    lines.push_back(text.substr(start, at - start));
+    start = at + end.size();
+  }
+  EXPECT_EQ(start, text.size()) << "the last line has no line end";
+  return lines;
+}
+
+// The real uninstall-stats export against a real database of each backend.
+class ExportCommandTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    backend_ = testing::MakeBackend(GetParam());
+    if (!backend_) GTEST_SKIP() << "STATS_TEST_POSTGRESQL is not set";
+    database_ =
+        backend_->CreateDatabase(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    auto store = OpenReportStore(database_, backend_->Options());
+    std::vector<IngestReport> reports = {
+        MakeReport("Alpha", "Unstable", "Windows XP", Day0 * MsPerDay + 5),
+        MakeReport("Alpha", "Other: =1+2, \"quoted\"", "Windows 98", (Day0 + 1) * MsPerDay),
+        MakeReport("Beta", "Too expensive", "Windows ME", (Day0 + 1) * MsPerDay + 7),
+        MakeReport("Alpha", "Upgrade version", "Windows XP", (Day0 + 2) * MsPerDay),
+    };
+    reports[1].typedText = "=1+2, \"quoted\"";
+    store->StoreBatch(reports);
+  }
+
+  // Runs export with `arguments`, writing to a file; returns its contents.
+  std::string Export(const std::string& arguments) {
+    const auto output = folder_.Path() / "export.out";
+    const std::string command = std::string(UNINSTALL_STATS_BINARY) + " export --database '" +
+                                database_ + "' " + arguments + " --output " + output.string() +
+                                " 2>" + (folder_.Path() / "stderr").string();
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(status, 0) << command << "\n" << ReadFile(folder_.Path() / "stderr");
+    return ReadFile(output);
+  }
+
+  testing::TemporaryFolder folder_;
+  std::unique_ptr<testing::TestBackend> backend_;
+  std::string database_;
+};
+
+TEST_P(ExportCommandTest, CsvHoldsEveryReportWithAHeaderLine) {
+  const auto lines = Lines(Export("--format csv"), "\r\n");
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "id,time,day,product,reason,reason_text,typed_text,os");
+  EXPECT_NE(
+      lines[1].find(",2024-10-04T00:00:00.005Z,2024-10-04,Alpha,Unstable,Unstable,,Windows XP"),
+      std::string::npos)
+      << lines[1];
+  EXPECT_NE(
+      lines[2].find(
+          ",Alpha,Other,\"Other: =1+2, \"\"quoted\"\"\",\"'=1+2, \"\"quoted\"\"\",Windows 98"),
+      std::string::npos)
+      << lines[2];
+}
+
+TEST_P(ExportCommandTest, FiltersNarrowTheRows) {
+  const struct {
+    const char* arguments;
+    std::size_t rows;
+  } cases[] = {
+      {"--product Alpha", 3},
+      {"--product Gamma", 0},
+      {"--since 2024-10-05", 3},
+      {"--until 2024-10-05", 3},
+      {"--product Alpha --since 2024-10-05 --until 2024-10-05", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const auto lines = Lines(Export(std::string("--format json ") + c.arguments), "\n");
+    EXPECT_EQ(lines.size(), c.rows);
+    for (const std::string& line : lines) {
+      const auto report = nlohmann::json::parse(line);
+      EXPECT_TRUE(report.contains("typed_text"));
+    }
+  }
+}
+
+TEST_P(ExportCommandTest, JsonLinesKeepTheTypedText) {
+  const auto lines =
+      Lines(Export("--format json --product Alpha --since 2024-10-05 --until 2024-10-05"), "\n");
+  ASSERT_EQ(lines.size(), 1u);
+  const auto report = nlohmann::json::parse(lines[0]);
+  EXPECT_EQ(report.at("typed_text"), "=1+2, \"quoted\"");
+  EXPECT_EQ(report.at("reason"), "Other");
+  EXPECT_EQ(report.at("time"), "2024-10-05T00:00:00.000Z");
+}
+
+TEST_P(ExportCommandTest, ABadDateOrDatabaseFailsWithAMessage) {
+  const std::string noDate = std::string(UNINSTALL_STATS_BINARY) + " export --database '" +
+                             database_ + "' --since 2024-02-30 >/dev/null 2>&1";
+  EXPECT_NE(std::system(noDate.c_str()), 0);
+  const std::string noFile = std::string(UNINSTALL_STATS_BINARY) + " export --database sqlite:" +
+                             (folder_.Path() / "missing.db").string() + " >/dev/null 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system(noFile.c_str())), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ExportCommandTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& row) {
+                           return row.param;
+                         });
+
+}  // namespace
+}  // namespace stats

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace stats {
+
+// One address to listen on: a numeric IPv4 or IPv6 host and a port (0: the system picks one).
+struct ListenAddress {
+  std::string host;  // "127.0.0.1", "::1", "0.0.0.0", "::"
+  std::uint16_t port = 0;
+};
+
+// Reads "HOST:PORT" with HOST an IPv4 address, or "[HOST]:PORT" with HOST an IPv6 address.
+// Throws std::invalid_argument saying what is wrong with the text.
+ListenAddress ParseListenAddress(std::string_view text);
+
+// "127.0.0.1:8080" or "[::1]:8080", the form ParseListenAddress reads.
+std::string FormatListenAddress(const ListenAddress& address);
+
+// The host is a loopback address (127.0.0.0/8 or ::1), so only this machine can reach it.
+bool IsLoopbackHost(const std::string& host);
+
+}  // namespace stats

@@ -1,0 +1,98 @@
+#include "OperatorRoutes.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace stats {
+
+namespace {
+
+std::string Number(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+void Header(std::ostringstream& out, const char* name, const char* type, const char* help) {
+  out << "# HELP " << name << ' ' << help << "\n# TYPE " << name << ' ' << type << '\n';
+}
+
+void Scalar(std::ostringstream& out, const char* name, const char* type, const char* help,
+            double value) {
+  Header(out, name, type, help);
+  out << name << ' ' << Number(value) << '\n';
+}
+
+void HistogramLines(std::ostringstream& out, const char* name, const char* help,
+                    const Histogram& histogram) {
+  Header(out, name, "histogram", help);
+  for (std::size_t i = 0; i < histogram.bounds.size() && i < histogram.counts.size(); ++i) {
+    out << name << "_bucket{le=\"" << Number(histogram.bounds[i]) << "\"} " << histogram.counts[i]
+        << '\n';
+  }
+  out << name << "_bucket{le=\"+Inf\"} " << histogram.count << '\n';
+  out << name << "_sum " << Number(histogram.sum) << '\n';
+  out << name << "_count " << histogram.count << '\n';
+}
+
+}  // namespace
+
+std::string RenderMetrics(const MetricsSnapshot& s) {
+  std::ostringstream out;
+  Scalar(out, "uninstall_stats_reports_stored_total", "counter",
+         "Reports committed to the database.", static_cast<double>(s.writer.reportsStored));
+  Scalar(out, "uninstall_stats_reports_failed_total", "counter",
+         "Reports the database could not take (answered 503).",
+         static_cast<double>(s.writer.reportsFailed));
+  Scalar(out, "uninstall_stats_batches_total", "counter", "Transactions committed.",
+         static_cast<double>(s.writer.batches));
+  Scalar(out, "uninstall_stats_failed_batches_total", "counter", "Transactions that failed.",
+         static_cast<double>(s.writer.failedBatches));
+  HistogramLines(out, "uninstall_stats_batch_size", "Reports per committed transaction.",
+                 s.writer.batchSize);
+  HistogramLines(out, "uninstall_stats_commit_seconds",
+                 "Time to store and commit one batch, in seconds.", s.writer.commitSeconds);
+  Scalar(out, "uninstall_stats_retention_deleted_total", "counter", "Reports deleted by retention.",
+         static_cast<double>(s.writer.reportsDeleted));
+  Scalar(out, "uninstall_stats_store_up", "gauge", "1 while the database takes reports.",
+         s.storeHealthy ? 1 : 0);
+  Header(out, "uninstall_stats_http_responses_total", "counter", "HTTP responses by status.");
+  for (const auto& [status, count] : s.responsesByStatus) {
+    out << "uninstall_stats_http_responses_total{status=\"" << status << "\"} " << count << '\n';
+  }
+  Scalar(out, "uninstall_stats_connections_refused_total", "counter",
+         "Connections closed at once because the connection cap was reached.",
+         static_cast<double>(s.refusedConnections));
+  Scalar(out, "uninstall_stats_open_connections", "gauge", "Connections open now.",
+         static_cast<double>(s.openConnections));
+  return out.str();
+}
+
+void AddHealthRoute(RouteTable& routes, std::function<bool()> healthy) {
+  RouteOptions options;
+  options.open = true;
+  routes.Add(
+      "/health",
+      [healthy = std::move(healthy)](const HttpRequest&) {
+        HttpResponse response;
+        const bool up = healthy();
+        response.status = up ? 200 : 503;
+        response.headers.emplace_back("Content-Type", "text/plain");
+        response.headers.emplace_back("Cache-Control", "no-store");
+        response.body = up ? "healthy\r\n" : "the database does not take reports\r\n";
+        return response;
+      },
+      options);
+}
+
+void AddMetricsRoute(RouteTable& routes, std::function<MetricsSnapshot()> snapshot) {
+  routes.Add("/metrics", [snapshot = std::move(snapshot)](const HttpRequest&) {
+    HttpResponse response;
+    response.headers.emplace_back("Content-Type", "text/plain; version=0.0.4; charset=utf-8");
+    response.headers.emplace_back("Cache-Control", "no-store");
+    response.body = RenderMetrics(snapshot());
+    return response;
+  });
+}
+
+}  // namespace stats

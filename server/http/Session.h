@@ -1,0 +1,96 @@
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "HttpServer.h"
+#include "HttpTypes.h"
+#include "ResponseCounters.h"
+#include "RouteTable.h"
+
+namespace stats {
+
+class Session;
+
+// What a session needs from the server that owns it. Every member is safe to call from any
+// thread.
+class SessionHost {
+ public:
+  virtual const ServerOptions& Options() const = 0;
+  virtual ResponseCounters& Counters() = 0;
+  virtual void RunOnWorker(std::function<void()> task) = 0;
+  virtual bool Stopping() const = 0;
+  virtual void Log(const std::string& line) = 0;
+  virtual std::list<std::weak_ptr<Session>>::iterator Register(std::weak_ptr<Session> session) = 0;
+  // Called from the session's destructor; the server counts the connection as closed then.
+  virtual void Unregister(std::list<std::weak_ptr<Session>>::iterator position) = 0;
+
+ protected:
+  ~SessionHost() = default;
+};
+
+// One accepted connection: reads requests one after another (keep-alive, pipelined requests in
+// order), hands each to its route and writes the reply. Everything it does runs on the socket's
+// strand; it lives as long as an operation or a pending reply holds it.
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(boost::asio::ip::tcp::socket socket, SessionHost& host,
+          std::shared_ptr<const RouteTable> routes, std::string clientAddress,
+          bool loopbackListener);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Registers with the host and starts reading. Called once, right after construction.
+  void Begin();
+
+  // From any thread: a connection waiting for a request is closed at once; one answering a
+  // request writes its reply and is closed after it.
+  void Shutdown();
+
+  // After the server's threads have stopped: lets go of the reference that keeps a session
+  // waiting for an asynchronous reply alive, so that it can be destroyed.
+  void Abandon();
+
+ private:
+  void ReadRequest();
+  void ReadHead();
+  void OnHead(boost::beast::error_code error);
+  void Route(HttpRequest request, bool hasBody);
+  void Dispatch(HttpRequest request, const stats::Route* route);
+  void Write(HttpResponse response);
+  void WriteStream(HttpResponse response);
+  void NextChunk(std::shared_ptr<std::function<bool(std::string&)>> producer, bool close);
+  void AfterWrite(boost::beast::error_code error, bool close);
+  void Fail(int status);
+  void Close();
+  ReplyFunction MakeReply();
+
+  boost::beast::tcp_stream stream_;
+  boost::beast::flat_buffer buffer_;
+  std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+  SessionHost& host_;
+  std::shared_ptr<const RouteTable> routes_;
+  std::string clientAddress_;
+  bool loopbackListener_;
+  std::list<std::weak_ptr<Session>>::iterator registration_;
+
+  bool first_ = true;          // no request has been answered yet on this connection
+  bool busy_ = false;          // a request has been read and its reply not yet written
+  bool shuttingDown_ = false;  // the server is stopping: close after the reply in flight
+  bool closeAfter_ = false;    // this reply ends the connection (a body was left unread, say)
+  bool closed_ = false;
+  std::shared_ptr<Session> awaiting_;  // set while an asynchronous route has yet to reply
+  unsigned version_ = 11;
+  bool keepAlive_ = true;
+  bool head_ = false;
+};
+
+}  // namespace stats

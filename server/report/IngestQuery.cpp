@@ -1,0 +1,142 @@
+#include "IngestQuery.h"
+
+#include <algorithm>
+#include <array>
+
+namespace stats {
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The program sends "Other: " and then the typed text; the other six texts come alone.
+constexpr std::string_view OtherPrefix = "Other: ";
+
+struct Key {
+  const char* name;
+  std::string IngestReport::*raw;
+};
+constexpr std::array<Key, 3> Keys = {{
+    {"prj", &IngestReport::productRaw},
+    {"reason", &IngestReport::reasonRaw},
+    {"os", &IngestReport::osRaw},
+}};
+
+IngestParse Refuse(std::string error) { return IngestParse{std::nullopt, std::move(error)}; }
+
+// A piece of the query quoted for the error text, which goes into the reply and a log line: only
+// printable ASCII as it is, other bytes as \xNN, and long pieces cut, so that a hostile query can
+// neither break the line nor flood the log.
+std::string Quoted(std::string_view piece) {
+  static const char digits[] = "0123456789abcdef";
+  constexpr std::size_t longest = 40;
+  std::string out = "\"";
+  for (std::size_t i = 0; i < piece.size() && i < longest; ++i) {
+    const auto byte = static_cast<unsigned char>(piece[i]);
+    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+      out += piece[i];
+    } else {
+      out += "\\x";
+      out += digits[byte >> 4];
+      out += digits[byte & 0x0F];
+    }
+  }
+  out += piece.size() > longest ? "\"..." : "\"";
+  return out;
+}
+
+}  // namespace
+
+namespace {
+
+enum class DecodeFault { None, MalformedEscape, NulByte };
+
+DecodeFault Decode(std::string_view component, std::string& out) {
+  out.clear();
+  out.reserve(component.size());
+  for (std::size_t i = 0; i < component.size(); ++i) {
+    const char c = component[i];
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%') {
+      if (i + 2 >= component.size()) return DecodeFault::MalformedEscape;
+      const int high = HexValue(component[i + 1]);
+      const int low = HexValue(component[i + 2]);
+      if (high < 0 || low < 0) return DecodeFault::MalformedEscape;
+      const int byte = high * 16 + low;
+      if (byte == 0) return DecodeFault::NulByte;
+      out += static_cast<char>(byte);
+      i += 2;
+    } else if (c == '\0') {
+      return DecodeFault::NulByte;
+    } else {
+      out += c;
+    }
+  }
+  return DecodeFault::None;
+}
+
+const char* FaultText(DecodeFault fault) {
+  return fault == DecodeFault::NulByte ? "NUL byte" : "malformed percent escape";
+}
+
+}  // namespace
+
+std::optional<std::string> DecodeQueryComponent(std::string_view component) {
+  std::string out;
+  if (Decode(component, out) != DecodeFault::None) return std::nullopt;
+  return out;
+}
+
+IngestParse ParseIngestQuery(std::string_view query, const TextDecoder& decoder) {
+  IngestReport report;
+  std::array<bool, Keys.size()> seen{};
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = std::min(query.find('&', start), query.size());
+    const std::string_view pair = query.substr(start, end - start);
+    const std::size_t equals = pair.find('=');
+    if (equals == std::string_view::npos) {
+      return Refuse("query part " + Quoted(pair) + " has no \"=\"");
+    }
+    std::string key, value;
+    if (const DecodeFault fault = Decode(pair.substr(0, equals), key); fault != DecodeFault::None) {
+      return Refuse(std::string(FaultText(fault)) + " in a query key");
+    }
+    if (const DecodeFault fault = Decode(pair.substr(equals + 1), value);
+        fault != DecodeFault::None) {
+      return Refuse(std::string(FaultText(fault)) + " in the value of " + Quoted(key));
+    }
+    std::size_t index = 0;
+    while (index < Keys.size() && key != Keys[index].name) ++index;
+    if (index == Keys.size()) return Refuse("unknown query key " + Quoted(key));
+    if (seen[index]) return Refuse("query key " + Quoted(key) + " given twice");
+    seen[index] = true;
+    report.*(Keys[index].raw) = std::move(value);
+    if (end == query.size()) break;
+    start = end + 1;
+  }
+  for (std::size_t index = 0; index < Keys.size(); ++index) {
+    if (!seen[index]) return Refuse(std::string("query key \"") + Keys[index].name + "\" missing");
+  }
+
+  report.product = decoder.ToUtf8(report.productRaw);
+  report.reasonText = decoder.ToUtf8(report.reasonRaw);
+  report.os = decoder.ToUtf8(report.osRaw);
+  const std::string_view reasonRaw = report.reasonRaw;
+  if (reasonRaw.substr(0, OtherPrefix.size()) == OtherPrefix) {
+    report.reason = Reason::Other;
+    report.typedText = decoder.ToUtf8(reasonRaw.substr(OtherPrefix.size()));
+  } else {
+    report.reason = ReasonFromName(reasonRaw);
+    // "Other" comes only with its prefix; alone it is a text the program never sends.
+    if (report.reason == Reason::Other) report.reason.reset();
+  }
+  return IngestParse{std::move(report), {}};
+}
+
+}  // namespace stats

@@ -1,0 +1,123 @@
+#include "TextDecoder.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <utility>
+
+namespace stats {
+namespace {
+
+constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
+
+// Owns one iconv descriptor. A descriptor keeps shift state, so each conversion opens its own
+// and threads never share one.
+class IconvHandle {
+ public:
+  explicit IconvHandle(const std::string& codePage)
+      : handle_(iconv_open("UTF-8", codePage.c_str())) {}
+  ~IconvHandle() {
+    if (Valid()) iconv_close(handle_);
+  }
+  IconvHandle(const IconvHandle&) = delete;
+  IconvHandle& operator=(const IconvHandle&) = delete;
+
+  bool Valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t Get() const { return handle_; }
+
+ private:
+  iconv_t handle_;
+};
+
+enum class Step { Done, Invalid, Incomplete };
+
+// Converts as much of `in` as iconv takes, appending to `out`, and says why it stopped.
+Step Convert(iconv_t handle, const char*& in, std::size_t& inLeft, std::string& out) {
+  char buffer[1024];
+  while (inLeft > 0) {
+    char* outPtr = buffer;
+    std::size_t outLeft = sizeof buffer;
+    // iconv takes a non-const input pointer for historical reasons; it never writes through it.
+    char* inPtr = const_cast<char*>(in);
+    const std::size_t result = iconv(handle, &inPtr, &inLeft, &outPtr, &outLeft);
+    const int error = errno;
+    in = inPtr;
+    out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+    if (result != static_cast<std::size_t>(-1)) continue;
+    if (error == E2BIG) continue;
+    return error == EINVAL ? Step::Incomplete : Step::Invalid;
+  }
+  return Step::Done;
+}
+
+}  // namespace
+
+TextDecoder::TextDecoder(std::string codePage) : codePage_(std::move(codePage)) {
+  IconvHandle handle(codePage_);
+  if (!handle.Valid()) {
+    throw std::invalid_argument("unknown code page \"" + codePage_ + "\" (iconv does not know it)");
+  }
+  for (int byte = 0; byte < 256 && singleByte_; ++byte) {
+    iconv(handle.Get(), nullptr, nullptr, nullptr, nullptr);
+    const char in[1] = {static_cast<char>(byte)};
+    const char* inPtr = in;
+    std::size_t inLeft = 1;
+    std::string out;
+    switch (Convert(handle.Get(), inPtr, inLeft, out)) {
+      case Step::Done:
+        byteTable_[static_cast<std::size_t>(byte)] = out;
+        break;
+      case Step::Invalid:
+        break;
+      case Step::Incomplete:
+        // A lead byte of a multi-byte sequence: the code page is not one byte a character.
+        singleByte_ = false;
+        break;
+    }
+  }
+}
+
+std::string TextDecoder::ToUtf8(std::string_view bytes) const {
+  if (!singleByte_) return ToUtf8WithIconv(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    const std::string& utf8 = byteTable_[static_cast<unsigned char>(c)];
+    if (utf8.empty()) {
+      out += ReplacementCharacter;
+    } else {
+      out += utf8;
+    }
+  }
+  return out;
+}
+
+std::string TextDecoder::ToUtf8WithIconv(std::string_view bytes) const {
+  IconvHandle handle(codePage_);
+  if (!handle.Valid()) throw std::runtime_error("iconv cannot open code page " + codePage_);
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  const char* in = bytes.data();
+  std::size_t inLeft = bytes.size();
+  while (inLeft > 0) {
+    switch (Convert(handle.Get(), in, inLeft, out)) {
+      case Step::Done:
+        break;
+      case Step::Invalid:
+        out += ReplacementCharacter;
+        ++in;
+        --inLeft;
+        iconv(handle.Get(), nullptr, nullptr, nullptr, nullptr);
+        break;
+      case Step::Incomplete:
+        // The text ends inside a multi-byte sequence.
+        out += ReplacementCharacter;
+        inLeft = 0;
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace stats

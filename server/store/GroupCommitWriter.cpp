@@ -1,0 +1,185 @@
+#include "GroupCommitWriter.h"
+
+#include <iostream>
+#include <utility>
+
+namespace stats {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t TodayUtc() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return DayOfMs(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+WriterMetrics EmptyMetrics() {
+  WriterMetrics metrics;
+  metrics.batchSize = Histogram({1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 4096});
+  metrics.commitSeconds =
+      Histogram({0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 10});
+  return metrics;
+}
+
+}  // namespace
+
+GroupCommitWriter::GroupCommitWriter(std::unique_ptr<ReportStore> store, WriterOptions options)
+    : store_(std::move(store)), options_(std::move(options)), metrics_(EmptyMetrics()) {
+  if (options_.maxBatch == 0) options_.maxBatch = 1;
+  thread_ = std::thread([this] { Run(); });
+}
+
+GroupCommitWriter::~GroupCommitWriter() { Stop(); }
+
+void GroupCommitWriter::Submit(IngestReport report, std::function<void(bool stored)> done) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!stopping_) {
+      queue_.push_back(Pending{std::move(report), std::move(done)});
+      wake_.notify_one();
+      return;
+    }
+  }
+  done(false);
+}
+
+void GroupCommitWriter::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    wake_.notify_one();
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
+bool GroupCommitWriter::Healthy() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return healthy_;
+}
+
+WriterMetrics GroupCommitWriter::Metrics() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return metrics_;
+}
+
+void GroupCommitWriter::Log(const std::string& line) const {
+  if (options_.log) {
+    options_.log(line);
+  } else {
+    std::cerr << line << std::endl;
+  }
+}
+
+void GroupCommitWriter::Run() {
+  Clock::time_point nextRetention = Clock::now();
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (true) {
+    if (options_.retainDays && Clock::now() >= nextRetention) {
+      lock.unlock();
+      RunRetention();
+      lock.lock();
+      nextRetention = Clock::now() + options_.retentionInterval;
+    }
+    if (queue_.empty()) {
+      if (stopping_) return;
+      if (!healthy_) {
+        // Nobody is waiting for a batch: find out whether the store is back, so that /health
+        // says so without traffic.
+        lock.unlock();
+        Probe();
+        lock.lock();
+        if (queue_.empty() && !stopping_) wake_.wait_for(lock, options_.probeInterval);
+        continue;
+      }
+      if (options_.retainDays) {
+        wake_.wait_until(lock, nextRetention);
+      } else {
+        wake_.wait(lock);
+      }
+      continue;
+    }
+    std::deque<Pending> batch;
+    if (queue_.size() <= options_.maxBatch) {
+      batch.swap(queue_);
+    } else {
+      const auto end = queue_.begin() + static_cast<std::ptrdiff_t>(options_.maxBatch);
+      batch.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(end));
+      queue_.erase(queue_.begin(), end);
+    }
+    lock.unlock();
+    StoreOne(batch);
+    lock.lock();
+  }
+}
+
+void GroupCommitWriter::StoreOne(std::deque<Pending>& batch) {
+  std::vector<IngestReport> reports;
+  reports.reserve(batch.size());
+  for (Pending& pending : batch) reports.push_back(std::move(pending.report));
+
+  const Clock::time_point start = Clock::now();
+  bool stored = false;
+  std::string failure;
+  try {
+    store_->StoreBatch(reports);
+    stored = true;
+  } catch (const StoreUnavailable& error) {
+    failure = error.what();
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+  if (stored && inOutage_) {
+    Log("store: storing reports again after " + std::to_string(failuresInOutage_) +
+        " failed batches");
+    inOutage_ = false;
+    failuresInOutage_ = 0;
+  } else if (!stored) {
+    if (!inOutage_) {
+      Log("store: cannot store reports; answering without OK until the database takes them: " +
+          failure);
+      inOutage_ = true;
+    }
+    ++failuresInOutage_;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    healthy_ = stored;
+    if (stored) {
+      metrics_.reportsStored += reports.size();
+      ++metrics_.batches;
+      metrics_.batchSize.Observe(static_cast<double>(reports.size()));
+      metrics_.commitSeconds.Observe(seconds);
+    } else {
+      metrics_.reportsFailed += reports.size();
+      ++metrics_.failedBatches;
+    }
+  }
+  for (Pending& pending : batch) {
+    if (pending.done) pending.done(stored);
+  }
+}
+
+void GroupCommitWriter::RunRetention() {
+  const std::int64_t firstKept = TodayUtc() - *options_.retainDays;
+  try {
+    const std::int64_t deleted = store_->DeleteBefore(firstKept);
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++metrics_.retentionRuns;
+    metrics_.reportsDeleted += static_cast<std::uint64_t>(deleted);
+    if (deleted > 0) {
+      Log("store: retention deleted " + std::to_string(deleted) + " reports older than " +
+          std::to_string(*options_.retainDays) + " days");
+    }
+  } catch (const StoreUnavailable& error) {
+    // The next run, an interval later, deletes them; nothing is lost by waiting.
+    Log("store: retention could not delete old reports: " + std::string(error.what()));
+  }
+}
+
+void GroupCommitWriter::Probe() {
+  const bool answers = store_->Ping();
+  std::lock_guard<std::mutex> lock(mutex_);
+  healthy_ = answers;
+}
+
+}  // namespace stats

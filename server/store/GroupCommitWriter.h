@@ -1,0 +1,85 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "IngestReport.h"
+#include "ReportStore.h"
+#include "WriterMetrics.h"
+
+namespace stats {
+
+struct WriterOptions {
+  // The most reports one transaction takes.
+  std::size_t maxBatch = 1024;
+  // When set, reports older than this many days (UTC) are deleted at start and then every
+  // retentionInterval, on the writer's own thread and connection between batches.
+  std::optional<int> retainDays;
+  std::chrono::milliseconds retentionInterval = std::chrono::hours(1);
+  // While the store is failing and nothing is queued, it is probed this often, so that /health
+  // recovers without traffic.
+  std::chrono::milliseconds probeInterval = std::chrono::seconds(1);
+  // One line per event (outage, recovery, retention); stderr when empty. Called on the writer
+  // thread.
+  std::function<void(const std::string&)> log;
+};
+
+// The one writer: a thread that takes every report waiting at that moment (up to maxBatch) and
+// stores them with one StoreBatch (group commit). `done(true)` runs on the writer thread after the
+// commit, `done(false)` when the batch could not be stored; each `done` runs exactly once. Logs
+// one line when an outage starts and one when it ends, never one per report.
+class GroupCommitWriter {
+ public:
+  GroupCommitWriter(std::unique_ptr<ReportStore> store, WriterOptions options = {});
+  // Finishes and commits what is queued, then joins.
+  ~GroupCommitWriter();
+  GroupCommitWriter(const GroupCommitWriter&) = delete;
+  GroupCommitWriter& operator=(const GroupCommitWriter&) = delete;
+
+  // Any thread. After Stop, `done(false)` runs at once on the caller's thread. `done` must not
+  // throw and should be quick: the next batch waits for it.
+  void Submit(IngestReport report, std::function<void(bool stored)> done);
+  // Stops taking new reports, stores what is queued, and joins the thread. Idempotent.
+  void Stop();
+  // False while the store is failing (the last batch or probe failed).
+  bool Healthy() const;
+  WriterMetrics Metrics() const;
+
+ private:
+  struct Pending {
+    IngestReport report;
+    std::function<void(bool)> done;
+  };
+
+  void Run();
+  void StoreOne(std::deque<Pending>& batch);
+  void RunRetention();
+  void Probe();
+  void Log(const std::string& line) const;
+
+  std::unique_ptr<ReportStore> store_;
+  WriterOptions options_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Pending> queue_;
+  bool stopping_ = false;
+  bool healthy_ = true;
+  WriterMetrics metrics_;
+
+  // Writer thread only.
+  bool inOutage_ = false;
+  std::uint64_t failuresInOutage_ = 0;
+
+  std::thread thread_;
+};
+
+}  // namespace stats

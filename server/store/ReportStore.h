@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "IngestReport.h"
+
+namespace stats {
+
+// The database cannot take a write now (locked, read-only, disk full, server down). Nothing of the
+// write that threw is stored; the store tries again on its next call.
+class StoreUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One connection's worth of writing. Not thread-safe: one thread uses one ReportStore.
+class ReportStore {
+ public:
+  virtual ~ReportStore() = default;
+  // Stores every report and updates daily_counts and typed_texts, all in one transaction; returns
+  // once it has committed. Throws StoreUnavailable when the database cannot take it (nothing of
+  // the batch is then stored). Reconnects by itself on the next call after an outage.
+  virtual void StoreBatch(const std::vector<IngestReport>& reports) = 0;
+  // Deletes reports (and their days' counts and texts) before `day` (days since 1970-01-01 UTC),
+  // in one transaction; returns how many reports. Throws StoreUnavailable.
+  virtual std::int64_t DeleteBefore(std::int64_t day) = 0;
+  // Deletes one product's reports, counts and texts up to and including `untilDay` (all if
+  // nullopt), in one transaction; returns how many reports. Throws StoreUnavailable.
+  virtual std::int64_t PurgeProduct(const std::string& product,
+                                    std::optional<std::int64_t> untilDay) = 0;
+  // True when the database answers and would take a write now (for /health).
+  virtual bool Ping() = 0;
+};
+
+struct StoreOptions {
+  // FULL: a committed batch survives a power cut. NORMAL (WAL) may lose the last commits on a
+  // power cut, never on a crash of the process; only for measuring what FULL costs.
+  bool sqliteSynchronousFull = true;
+  // How long a SQLite write waits for a lock that another process holds before it fails.
+  std::chrono::milliseconds sqliteBusyTimeout{5000};
+};
+
+// "sqlite:PATH" (default "sqlite:reports.db"), or any libpq URI "postgresql://..." /
+// "postgres://...". Opens (creating a SQLite file when needed) and applies the migrations.
+// Throws std::runtime_error with a message that says what failed.
+std::unique_ptr<ReportStore> OpenReportStore(const std::string& database,
+                                             const StoreOptions& options = {});
+
+// Days since 1970-01-01 UTC of a Unix time in milliseconds (before 1970: the day before).
+std::int64_t DayOfMs(std::int64_t unixMs);
+
+}  // namespace stats

@@ -1,0 +1,142 @@
+#include "PostgresReportStore.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+
+#include "PgArray.h"
+
+namespace stats {
+namespace {
+
+// One statement stores the batch: the reports come as ten arrays, the counts and texts are
+// grouped from what was inserted and upserted in their key order. Data-modifying parts of one
+// statement run once each and commit together.
+constexpr const char* StoreBatchSql = R"sql(
+WITH batch AS (
+  SELECT * FROM unnest($1::bigint[], $2::integer[], $3::text[], $4::integer[], $5::text[],
+                       $6::text[], $7::text[], $8::bytea[], $9::bytea[], $10::bytea[])
+    AS b (received_at, day, product, reason, reason_text, typed_text, os, product_raw,
+          reason_raw, os_raw)
+), inserted AS (
+  INSERT INTO reports (received_at, day, product, reason, reason_text, typed_text, os,
+                       product_raw, reason_raw, os_raw)
+  SELECT * FROM batch
+  RETURNING id, day, product, reason, typed_text, os
+), counts AS (
+  INSERT INTO daily_counts AS c (product, day, reason, os, count)
+  SELECT product, day, coalesce(reason, -1), os, count(*) FROM inserted
+  GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
+  ON CONFLICT (product, day, reason, os) DO UPDATE SET count = c.count + excluded.count
+)
+INSERT INTO typed_texts AS t (product, day, os, text, count, last_id)
+SELECT product, day, os, typed_text, count(*), max(id) FROM inserted
+WHERE typed_text IS NOT NULL
+GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
+ON CONFLICT (product, day, os, text)
+DO UPDATE SET count = t.count + excluded.count, last_id = greatest(t.last_id, excluded.last_id)
+)sql";
+
+constexpr const char* DeleteBeforeSql = R"sql(
+WITH r AS (DELETE FROM reports WHERE day < $1 RETURNING 1),
+     c AS (DELETE FROM daily_counts WHERE day < $1),
+     t AS (DELETE FROM typed_texts WHERE day < $1)
+SELECT count(*) FROM r
+)sql";
+
+constexpr const char* PurgeProductSql = R"sql(
+WITH r AS (DELETE FROM reports WHERE product = $1 AND day <= $2 RETURNING 1),
+     c AS (DELETE FROM daily_counts WHERE product = $1 AND day <= $2),
+     t AS (DELETE FROM typed_texts WHERE product = $1 AND day <= $2)
+SELECT count(*) FROM r
+)sql";
+
+}  // namespace
+
+PostgresReportStore::PostgresReportStore(const std::string& uri) : uri_(uri) {
+  try {
+    connection_.emplace(uri_);
+  } catch (const PgError& error) {
+    throw std::runtime_error(error.what());
+  }
+  MigratePostgresql(*connection_);
+}
+
+PgConnection& PostgresReportStore::Connection() {
+  try {
+    if (!connection_) {
+      connection_.emplace(uri_);
+    } else if (!connection_->IsOpen()) {
+      connection_->Reconnect();
+    }
+  } catch (const PgError& error) {
+    connection_.reset();
+    throw StoreUnavailable(error.what());
+  }
+  return *connection_;
+}
+
+PgResult PostgresReportStore::Run(const char* what, const std::string& sql,
+                                  const std::vector<PgParam>& params) {
+  PgConnection& connection = Connection();
+  try {
+    return connection.Exec(sql, params);
+  } catch (const PgError& error) {
+    // libpq may still call a connection good that the server has ended; the next call must
+    // connect again rather than fail on it once more.
+    if (error.ConnectionLost()) connection_.reset();
+    throw StoreUnavailable(std::string("cannot ") + what + ": " + error.what());
+  }
+}
+
+void PostgresReportStore::StoreBatch(const std::vector<IngestReport>& reports) {
+  if (reports.empty()) return;
+  std::array<PgArrayBuilder, 10> columns;
+  for (const IngestReport& report : reports) {
+    columns[0].AddInt(report.receivedAtMs);
+    columns[1].AddInt(DayOfMs(report.receivedAtMs));
+    columns[2].AddText(report.product);
+    columns[3].AddOptionalInt(report.reason
+                                  ? std::optional<std::int64_t>(static_cast<int>(*report.reason))
+                                  : std::nullopt);
+    columns[4].AddText(report.reasonText);
+    columns[5].AddOptionalText(report.reason == Reason::Other ? report.typedText : std::nullopt);
+    columns[6].AddText(report.os);
+    columns[7].AddBytea(report.productRaw);
+    columns[8].AddBytea(report.reasonRaw);
+    columns[9].AddBytea(report.osRaw);
+  }
+  std::array<std::string, 10> texts;
+  std::vector<PgParam> params;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    texts[i] = columns[i].Take();
+    params.push_back(PgParam{texts[i], false});
+  }
+  Run("store reports", StoreBatchSql, params);
+}
+
+std::int64_t PostgresReportStore::DeleteBefore(std::int64_t day) {
+  const std::string dayText = std::to_string(day);
+  return Run("delete old reports", DeleteBeforeSql, {PgParam{dayText, false}}).Int(0, 0);
+}
+
+std::int64_t PostgresReportStore::PurgeProduct(const std::string& product,
+                                               std::optional<std::int64_t> untilDay) {
+  // Without a last day every day is taken: the largest day the integer column holds.
+  constexpr std::int64_t lastDay = std::numeric_limits<std::int32_t>::max();
+  const std::string dayText = std::to_string(std::min(untilDay.value_or(lastDay), lastDay));
+  return Run("purge reports", PurgeProductSql, {PgParam{product, false}, PgParam{dayText, false}})
+      .Int(0, 0);
+}
+
+bool PostgresReportStore::Ping() {
+  try {
+    // A standby answers but takes no writes.
+    return Run("ask the database", "SELECT NOT pg_is_in_recovery()", {}).Value(0, 0) == "t";
+  } catch (const StoreUnavailable&) {
+    return false;
+  }
+}
+
+}  // namespace stats

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "PgConnection.h"
+#include "ReportStore.h"
+
+namespace stats {
+
+// ReportStore on a PostgreSQL database. Each batch is one statement (the reports, then their
+// daily_counts and typed_texts upserts in a sorted key order), so it commits whole or not at all,
+// and several servers writing to one database keep the counts right without waiting on each
+// other in a cycle. After the connection breaks (the server restarted, the backend was
+// terminated), the failing call throws StoreUnavailable and the next one connects again.
+class PostgresReportStore : public ReportStore {
+ public:
+  // Connects and applies the migrations. Throws std::runtime_error.
+  explicit PostgresReportStore(const std::string& uri);
+
+  void StoreBatch(const std::vector<IngestReport>& reports) override;
+  std::int64_t DeleteBefore(std::int64_t day) override;
+  std::int64_t PurgeProduct(const std::string& product,
+                            std::optional<std::int64_t> untilDay) override;
+  bool Ping() override;
+
+ private:
+  // The open connection, connecting again first when the last one broke. Throws
+  // StoreUnavailable.
+  PgConnection& Connection();
+  PgResult Run(const char* what, const std::string& sql, const std::vector<PgParam>& params);
+
+  std::string uri_;
+  std::optional<PgConnection> connection_;
+};
+
+// Brings the schema to the newest migration in one transaction, under an advisory lock so that
+// servers starting at the same moment apply each step once. Throws std::runtime_error.
+void MigratePostgresql(PgConnection& connection);
+
+}  // namespace stats

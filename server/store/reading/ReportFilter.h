@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace stats {
+
+// Which reports a query reads. Every field left empty matches everything. Days count from
+// 1970-01-01 UTC, both ends included.
+struct ReportFilter {
+  std::optional<std::string> product;
+  std::optional<std::int64_t> sinceDay, untilDay;
+  std::optional<std::string> os;
+  // 0..6, the index of one of the seven reasons; -1 for a reason text that is none of them.
+  std::optional<int> reason;
+};
+
+// The reason value of ReportFilter and of the counts for a text that is none of the seven.
+constexpr int UnknownReason = -1;
+
+}  // namespace stats

@@ -1,0 +1,200 @@
+#include "SqlReportReader.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DatabaseUri.h"
+#include "FilterCondition.h"
+
+namespace stats {
+
+namespace {
+
+class SqlReportCursor : public ReportCursor {
+ public:
+  explicit SqlReportCursor(std::unique_ptr<SqlRowStream> rows) : rows_(std::move(rows)) {}
+
+  bool Next(StoredReport& report) override {
+    if (!rows_->Next(row_)) return false;
+    report.id = row_.Int(0);
+    report.receivedAtMs = row_.Int(1);
+    report.day = row_.Int(2);
+    report.product = row_.Text(3);
+    report.reason =
+        row_.IsNull(4) ? std::nullopt : std::optional<int>(static_cast<int>(row_.Int(4)));
+    report.reasonText = row_.Text(5);
+    report.typedText = row_.values[6];
+    report.os = row_.Text(7);
+    return true;
+  }
+
+ private:
+  std::unique_ptr<SqlRowStream> rows_;
+  SqlRow row_;
+};
+
+class SqlReportReader : public ReportReader {
+ public:
+  explicit SqlReportReader(std::unique_ptr<SqlSession> session) : session_(std::move(session)) {}
+
+  std::unique_ptr<ReportCursor> OpenReports(const ReportFilter& filter) override {
+    // Ordered as the (product, day) and (day) indexes hold the rows (each ends in the id), so
+    // that neither backend has to sort the whole set before the first row.
+    const SqlCondition where = FilterCondition(filter, FilteredTable::Reports);
+    return std::make_unique<SqlReportCursor>(session_->Stream(
+        "SELECT id, received_at, day, product, reason, reason_text, typed_text, os FROM reports "
+        "WHERE " +
+            where.sql + " ORDER BY day, id",
+        where.params));
+  }
+
+  std::int64_t CountReports(const ReportFilter& filter) override {
+    const SqlCondition where = FilterCondition(filter, FilteredTable::DailyCounts);
+    const auto rows = session_->Query(
+        "SELECT COALESCE(SUM(count), 0) FROM daily_counts WHERE " + where.sql, where.params);
+    return rows.at(0).Int(0);
+  }
+
+  std::vector<ProductTotal> ProductTotals(const ReportFilter& filter) override {
+    ReportFilter all = filter;
+    all.product.reset();
+    std::vector<ProductTotal> totals;
+    for (const auto& [product, count] : TotalsByProduct(all)) {
+      totals.push_back(ProductTotal{product, count, std::nullopt});
+    }
+    if (all.sinceDay) {
+      const std::int64_t until = all.untilDay.value_or(*all.sinceDay);
+      const std::int64_t length = std::max<std::int64_t>(1, until - *all.sinceDay + 1);
+      ReportFilter before = all;
+      before.untilDay = *all.sinceDay - 1;
+      before.sinceDay = *all.sinceDay - length;
+      std::map<std::string, std::int64_t> previous;
+      for (auto& [product, count] : TotalsByProduct(before)) previous[product] = count;
+      for (ProductTotal& total : totals) {
+        const auto found = previous.find(total.product);
+        total.previousTotal = found == previous.end() ? 0 : found->second;
+      }
+    }
+    return totals;
+  }
+
+  std::vector<DayTotal> DayCounts(const ReportFilter& filter) override {
+    std::vector<DayTotal> counts;
+    for (const SqlRow& row : Counts("day", filter, "day")) {
+      counts.push_back(DayTotal{row.Int(0), row.Int(1)});
+    }
+    return counts;
+  }
+
+  std::vector<ReasonTotal> ReasonCounts(const ReportFilter& filter) override {
+    std::vector<ReasonTotal> counts;
+    for (const SqlRow& row : Counts("reason", filter, "reason")) {
+      counts.push_back(ReasonTotal{static_cast<int>(row.Int(0)), row.Int(1)});
+    }
+    return counts;
+  }
+
+  std::vector<OsTotal> OsCounts(const ReportFilter& filter) override {
+    std::vector<OsTotal> counts;
+    for (const SqlRow& row : Counts("os", filter, "2 DESC, os")) {
+      counts.push_back(OsTotal{row.Text(0), row.Int(1)});
+    }
+    return counts;
+  }
+
+  std::vector<ReasonOsTotal> ReasonOsCounts(const ReportFilter& filter) override {
+    std::vector<ReasonOsTotal> counts;
+    for (const SqlRow& row : Counts("reason, os", filter, "reason, os")) {
+      counts.push_back(ReasonOsTotal{static_cast<int>(row.Int(0)), row.Text(1), row.Int(2)});
+    }
+    return counts;
+  }
+
+  TypedTextPage TypedTexts(const ReportFilter& filter, const TypedTextQuery& query) override {
+    SqlCondition where = FilterCondition(filter, FilteredTable::TypedTexts);
+    if (!query.search.empty()) {
+      where.sql += " AND text {LIKE} ? ESCAPE '\\'";
+      where.params.emplace_back(LikeContaining(query.search));
+    }
+    if (query.after) {
+      // A row value comparison, so that both backends continue on the index from the cursor
+      // instead of counting past the pages before it.
+      where.sql += " AND (day, last_id) < (?, ?)";
+      where.params.emplace_back(query.after->day);
+      where.params.emplace_back(query.after->lastId);
+    }
+    const int limit = std::clamp(query.limit, 1, 1000);
+    const auto rows = session_->Query(
+        "SELECT product, day, os, text, count, last_id FROM typed_texts WHERE " + where.sql +
+            " ORDER BY day DESC, last_id DESC LIMIT " + std::to_string(limit + 1),
+        where.params);
+    TypedTextPage page;
+    for (const SqlRow& row : rows) {
+      if (page.rows.size() == static_cast<std::size_t>(limit)) {
+        const TypedText& last = page.rows.back();
+        page.next = TypedTextCursor{last.day, last.lastId};
+        break;
+      }
+      page.rows.push_back(
+          TypedText{row.Text(0), row.Int(1), row.Text(2), row.Text(3), row.Int(4), row.Int(5)});
+    }
+    return page;
+  }
+
+  std::vector<std::string> Products() override { return Distinct("product"); }
+  std::vector<std::string> OsNames() override { return Distinct("os"); }
+
+ private:
+  std::vector<SqlRow> Counts(const std::string& groups, const ReportFilter& filter,
+                             const std::string& order) {
+    const SqlCondition where = FilterCondition(filter, FilteredTable::DailyCounts);
+    return session_->Query("SELECT " + groups + ", SUM(count) FROM daily_counts WHERE " +
+                               where.sql + " GROUP BY " + groups + " ORDER BY " + order,
+                           where.params);
+  }
+
+  std::vector<std::pair<std::string, std::int64_t>> TotalsByProduct(const ReportFilter& filter) {
+    std::vector<std::pair<std::string, std::int64_t>> totals;
+    for (const SqlRow& row : Counts("product", filter, "2 DESC, product")) {
+      totals.emplace_back(row.Text(0), row.Int(1));
+    }
+    return totals;
+  }
+
+  std::vector<std::string> Distinct(const std::string& column) {
+    std::vector<std::string> values;
+    for (const SqlRow& row : session_->Query(
+             "SELECT DISTINCT " + column + " FROM daily_counts ORDER BY " + column, {})) {
+      values.push_back(row.Text(0));
+    }
+    return values;
+  }
+
+  std::unique_ptr<SqlSession> session_;
+};
+
+}  // namespace
+
+std::unique_ptr<ReportReader> MakeSqlReportReader(std::unique_ptr<SqlSession> session) {
+  return std::make_unique<SqlReportReader>(std::move(session));
+}
+
+void ReportReader::ForEachReport(const ReportFilter& filter,
+                                 const std::function<bool(const StoredReport&)>& callback) {
+  const std::unique_ptr<ReportCursor> cursor = OpenReports(filter);
+  StoredReport report;
+  while (cursor->Next(report)) {
+    if (!callback(report)) break;
+  }
+}
+
+std::unique_ptr<ReportReader> OpenReportReader(const std::string& database) {
+  const DatabaseUri uri = ParseDatabaseUri(database);
+  if (uri.kind == DatabaseUri::Sqlite) return MakeSqlReportReader(OpenSqliteSession(uri.target));
+  return MakeSqlReportReader(OpenPostgresSession(uri.target));
+}
+
+}  // namespace stats

@@ -1,0 +1,50 @@
+#include <stdexcept>
+#include <string>
+
+#include "Migrations.h"
+#include "SqliteReportStore.h"
+
+namespace stats {
+
+void MigrateSqlite(SqliteDatabase& db) {
+  const std::vector<Migration>& migrations = SqliteMigrations();
+  const int newest = migrations.empty() ? 0 : migrations.back().version;
+  // IMMEDIATE takes the write lock at once, so two processes opening a new file one after the
+  // other never both apply the same step.
+  db.Exec("BEGIN IMMEDIATE");
+  try {
+    db.Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    int current = 0;
+    {
+      SqliteStatement select(db, "SELECT coalesce(max(version), 0) FROM schema_version");
+      if (select.Step()) current = static_cast<int>(select.ColumnInt(0));
+    }
+    if (current > newest) {
+      throw std::runtime_error("SQLite database " + db.Path() + " has schema version " +
+                               std::to_string(current) + ", newer than this program's " +
+                               std::to_string(newest) + ": use a newer uninstall-stats");
+    }
+    for (const Migration& migration : migrations) {
+      if (migration.version <= current) continue;
+      try {
+        db.Exec(migration.sql);
+      } catch (const SqliteError& error) {
+        throw std::runtime_error(std::string("migration ") + migration.name +
+                                 " failed: " + error.what());
+      }
+    }
+    if (current < newest) {
+      db.Exec("DELETE FROM schema_version");
+      SqliteStatement insert(db, "INSERT INTO schema_version (version) VALUES (?)");
+      insert.BindInt(1, newest);
+      insert.Run();
+    }
+    db.Exec("COMMIT");
+  } catch (...) {
+    if (!sqlite3_get_autocommit(db.Handle()))
+      sqlite3_exec(db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+}  // namespace stats

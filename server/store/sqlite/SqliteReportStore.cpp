@@ -1,0 +1,155 @@
+#include "SqliteReportStore.h"
+
+#include <cstdint>
+
+#include "BatchAggregates.h"
+
+namespace stats {
+
+struct SqliteReportStore::Statements {
+  explicit Statements(SqliteDatabase& db)
+      : begin(db, "BEGIN IMMEDIATE"),
+        commit(db, "COMMIT"),
+        insertReport(db,
+                     "INSERT INTO reports (received_at, day, product, reason, reason_text, "
+                     "typed_text, os, product_raw, reason_raw, os_raw) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        upsertCount(db,
+                    "INSERT INTO daily_counts (product, day, reason, os, count) "
+                    "VALUES (?, ?, ?, ?, ?) ON CONFLICT (product, day, reason, os) "
+                    "DO UPDATE SET count = count + excluded.count"),
+        upsertText(db,
+                   "INSERT INTO typed_texts (product, day, os, text, count, last_id) "
+                   "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (product, day, os, text) "
+                   "DO UPDATE SET count = count + excluded.count, "
+                   "last_id = max(last_id, excluded.last_id)") {}
+
+  SqliteStatement begin, commit, insertReport, upsertCount, upsertText;
+};
+
+SqliteReportStore::SqliteReportStore(const std::string& path, const StoreOptions& options)
+    : db_(path,
+          SqliteOpenOptions{false, options.sqliteSynchronousFull, options.sqliteBusyTimeout}) {
+  MigrateSqlite(db_);
+  statements_ = std::make_unique<Statements>(db_);
+}
+
+SqliteReportStore::~SqliteReportStore() = default;
+
+// Runs `work` between BEGIN IMMEDIATE and COMMIT; on any failure rolls back (when SQLite has
+// not already done so) and throws StoreUnavailable that says what failed.
+template <typename Work>
+auto SqliteReportStore::InTransaction(const char* what, Work work) {
+  try {
+    statements_->begin.Run();
+    auto result = work();
+    statements_->commit.Run();
+    return result;
+  } catch (const SqliteError& error) {
+    // SQLite rolls back by itself after some errors (a full disk, an I/O error); only an open
+    // transaction is rolled back here. A failing ROLLBACK leaves nothing to do: the connection
+    // then has no transaction either.
+    if (!sqlite3_get_autocommit(db_.Handle())) {
+      sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    throw StoreUnavailable(std::string("cannot ") + what + ": " + error.what());
+  }
+}
+
+void SqliteReportStore::StoreBatch(const std::vector<IngestReport>& reports) {
+  if (reports.empty()) return;
+  InTransaction("store reports", [&] {
+    std::vector<std::int64_t> ids;
+    ids.reserve(reports.size());
+    SqliteStatement& insert = statements_->insertReport;
+    for (const IngestReport& report : reports) {
+      insert.BindInt(1, report.receivedAtMs);
+      insert.BindInt(2, DayOfMs(report.receivedAtMs));
+      insert.BindText(3, report.product);
+      if (report.reason) {
+        insert.BindInt(4, static_cast<int>(*report.reason));
+      } else {
+        insert.BindNull(4);
+      }
+      insert.BindText(5, report.reasonText);
+      if (report.reason == Reason::Other && report.typedText) {
+        insert.BindText(6, *report.typedText);
+      } else {
+        insert.BindNull(6);
+      }
+      insert.BindText(7, report.os);
+      insert.BindBlob(8, report.productRaw);
+      insert.BindBlob(9, report.reasonRaw);
+      insert.BindBlob(10, report.osRaw);
+      insert.Run();
+      ids.push_back(sqlite3_last_insert_rowid(db_.Handle()));
+    }
+    const BatchAggregates aggregates = AggregateBatch(reports, ids);
+    SqliteStatement& count = statements_->upsertCount;
+    for (const auto& [key, reportCount] : aggregates.dailyCounts) {
+      count.BindText(1, std::get<0>(key));
+      count.BindInt(2, std::get<1>(key));
+      count.BindInt(3, std::get<2>(key));
+      count.BindText(4, std::get<3>(key));
+      count.BindInt(5, reportCount);
+      count.Run();
+    }
+    SqliteStatement& text = statements_->upsertText;
+    for (const auto& [key, textCount] : aggregates.typedTexts) {
+      text.BindText(1, std::get<0>(key));
+      text.BindInt(2, std::get<1>(key));
+      text.BindText(3, std::get<2>(key));
+      text.BindText(4, std::get<3>(key));
+      text.BindInt(5, textCount.count);
+      text.BindInt(6, textCount.lastId);
+      text.Run();
+    }
+    return true;
+  });
+}
+
+std::int64_t SqliteReportStore::DeleteBefore(std::int64_t day) {
+  return InTransaction("delete old reports", [&] {
+    const auto deleteFrom = [&](const char* sql) {
+      SqliteStatement statement(db_, sql);
+      statement.BindInt(1, day);
+      statement.Run();
+      return sqlite3_changes64(db_.Handle());
+    };
+    const std::int64_t deleted = deleteFrom("DELETE FROM reports WHERE day < ?");
+    deleteFrom("DELETE FROM daily_counts WHERE day < ?");
+    deleteFrom("DELETE FROM typed_texts WHERE day < ?");
+    return deleted;
+  });
+}
+
+std::int64_t SqliteReportStore::PurgeProduct(const std::string& product,
+                                             std::optional<std::int64_t> untilDay) {
+  return InTransaction("purge reports", [&] {
+    // Without a last day every day is taken: the largest day a 64-bit integer holds.
+    const std::int64_t lastDay = untilDay.value_or(INT64_MAX);
+    const auto deleteFrom = [&](const char* sql) {
+      SqliteStatement statement(db_, sql);
+      statement.BindText(1, product);
+      statement.BindInt(2, lastDay);
+      statement.Run();
+      return sqlite3_changes64(db_.Handle());
+    };
+    const std::int64_t deleted = deleteFrom("DELETE FROM reports WHERE product = ? AND day <= ?");
+    deleteFrom("DELETE FROM daily_counts WHERE product = ? AND day <= ?");
+    deleteFrom("DELETE FROM typed_texts WHERE product = ? AND day <= ?");
+    return deleted;
+  });
+}
+
+bool SqliteReportStore::Ping() {
+  try {
+    // Taking the write lock shows that a batch could start now; nothing is written.
+    InTransaction("take the write lock", [] { return true; });
+    return true;
+  } catch (const StoreUnavailable&) {
+    return false;
+  }
+}
+
+}  // namespace stats

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "GroupCommitWriter.h"
+#include "StoreTestSupport.h"
+
+namespace stats::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int64_t Noon = 20000 * MsPerDay + MsPerDay / 2;
+constexpr auto Bound = 60s;
+
+// Counts each report's `done` and lets a test wait, bounded, until all have run.
+class Completions {
+ public:
+  std::function<void(bool)> Callback(std::size_t index) {
+    return [this, index](bool stored) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++calls_[index];
+      if (stored) ++stored_;
+      ++total_;
+      changed_.notify_all();
+    };
+  }
+  explicit Completions(std::size_t count) : calls_(count, 0) {}
+
+  // False when fewer than `count` arrived within the bound.
+  bool WaitFor(std::size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, Bound, [&] { return total_ >= count; });
+  }
+  std::vector<int> Calls() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_;
+  }
+  std::size_t Stored() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stored_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<int> calls_;
+  std::size_t stored_ = 0;
+  std::size_t total_ = 0;
+};
+
+// Waits, bounded, until `condition` holds; false when it did not.
+template <typename Condition>
+bool Eventually(Condition condition) {
+  const auto end = std::chrono::steady_clock::now() + Bound;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+class GroupCommitWriterTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    backend_ = MakeBackend(GetParam());
+    if (!backend_) GTEST_SKIP() << "STATS_TEST_POSTGRESQL is not set (ctest sets it)";
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    database_ = backend_->CreateDatabase("writer_" + std::string(test->name()).substr(0, 30) + "_" +
+                                         GetParam());
+  }
+
+  std::unique_ptr<ReportStore> Open() { return OpenReportStore(database_, backend_->Options()); }
+
+  std::string One(const std::string& sql) {
+    const std::vector<Row> rows = backend_->Query(sql);
+    return rows.size() == 1 && rows[0].size() == 1 && rows[0][0] ? *rows[0][0] : "(none)";
+  }
+
+  std::unique_ptr<TestBackend> backend_;
+  std::string database_;
+};
+
+TEST_P(GroupCommitWriterTest, StoresEveryReportFromManyThreadsOnceInSharedBatches) {
+  constexpr std::size_t threads = 8, perThread = 300, total = threads * perThread;
+  Completions completions(total);
+  WriterOptions options;
+  options.maxBatch = 64;
+  GroupCommitWriter writer(Open(), options);
+
+  // The first report's `done` holds the writer thread until every thread has submitted all of
+  // its reports, so that they wait together and must go in shared batches.
+  std::atomic<std::size_t> submitted{0};
+  writer.Submit(MakeReport("first", "Unstable", "XP", Noon), [&](bool stored) {
+    EXPECT_TRUE(stored);
+    Eventually([&] { return submitted.load() == threads; });
+  });
+  std::vector<std::thread> submitters;
+  for (std::size_t t = 0; t < threads; ++t) {
+    submitters.emplace_back([&, t] {
+      for (std::size_t i = 0; i < perThread; ++i) {
+        const std::size_t index = t * perThread + i;
+        writer.Submit(MakeReport("P" + std::to_string(index), "Other: " + std::to_string(index),
+                                 "XP", Noon + static_cast<std::int64_t>(index)),
+                      completions.Callback(index));
+      }
+      ++submitted;
+    });
+  }
+  for (std::thread& thread : submitters) thread.join();
+  ASSERT_TRUE(completions.WaitFor(total)) << "not every report was answered within the bound";
+
+  EXPECT_EQ(completions.Calls(), std::vector<int>(total, 1));
+  EXPECT_EQ(completions.Stored(), total);
+  EXPECT_EQ(One("SELECT count(*) FROM reports"), std::to_string(total + 1));
+  EXPECT_EQ(One("SELECT count(DISTINCT product) FROM reports"), std::to_string(total + 1));
+  EXPECT_EQ(One("SELECT sum(count) FROM typed_texts"), std::to_string(total));
+
+  const WriterMetrics metrics = writer.Metrics();
+  EXPECT_EQ(metrics.reportsStored, total + 1);
+  EXPECT_EQ(metrics.batchSize.count, metrics.batches);
+  EXPECT_LE(metrics.batches, total / 64 + threads + 2) << "reports were not committed together";
+  const std::size_t bound64 = 6;  // bounds: 1, 2, 4, 8, 16, 32, 64, ...
+  EXPECT_EQ(metrics.batchSize.bounds[bound64], 64);
+  EXPECT_EQ(metrics.batchSize.counts[bound64], metrics.batches) << "a batch above maxBatch";
+  EXPECT_EQ(metrics.failedBatches, 0u);
+}
+
+TEST_P(GroupCommitWriterTest, LogsAnOutageOnceAndRecoversByItself) {
+  std::mutex logMutex;
+  std::vector<std::string> lines;
+  WriterOptions options;
+  options.probeInterval = 10ms;
+  options.log = [&](const std::string& line) {
+    std::lock_guard<std::mutex> lock(logMutex);
+    lines.push_back(line);
+  };
+  const auto logged = [&] {
+    std::lock_guard<std::mutex> lock(logMutex);
+    return lines;
+  };
+  GroupCommitWriter writer(Open(), options);
+  {
+    Completions before(1);
+    writer.Submit(MakeReport("A", "Unstable", "XP", Noon), before.Callback(0));
+    ASSERT_TRUE(before.WaitFor(1));
+    EXPECT_EQ(before.Stored(), 1u);
+  }
+  {
+    const auto outage = backend_->StartOutage();
+    constexpr std::size_t attempts = 5;
+    Completions during(attempts);
+    for (std::size_t i = 0; i < attempts; ++i) {
+      writer.Submit(MakeReport("A", "Unstable", "XP", Noon + 1 + static_cast<int>(i)),
+                    during.Callback(i));
+      ASSERT_TRUE(during.WaitFor(i + 1));
+    }
+    EXPECT_EQ(during.Stored(), 0u);
+    EXPECT_EQ(during.Calls(), std::vector<int>(attempts, 1));
+    EXPECT_FALSE(writer.Healthy());
+    EXPECT_EQ(writer.Metrics().failedBatches, attempts);
+    const std::vector<std::string> outageLines = logged();
+    ASSERT_EQ(outageLines.size(), 1u);
+    EXPECT_NE(outageLines[0].find("cannot store reports"), std::string::npos) << outageLines[0];
+  }
+  EXPECT_TRUE(Eventually([&] { return writer.Healthy(); }))
+      << "the probe did not see the store back";
+  Completions after(1);
+  writer.Submit(MakeReport("A", "Unstable", "XP", Noon + 100), after.Callback(0));
+  ASSERT_TRUE(after.WaitFor(1));
+  EXPECT_EQ(after.Stored(), 1u);
+  const std::vector<std::string> allLines = logged();
+  ASSERT_EQ(allLines.size(), 2u);
+  EXPECT_NE(allLines[1].find("storing reports again after 5 failed batches"), std::string::npos)
+      << allLines[1];
+  EXPECT_EQ(One("SELECT count(*) FROM reports"), "2");
+}
+
+TEST_P(GroupCommitWriterTest, StopStoresWhatIsQueuedAndRefusesWhatComesAfter) {
+  constexpr std::size_t count = 500;
+  Completions completions(count + 1);
+  {
+    GroupCommitWriter writer(Open());
+    for (std::size_t i = 0; i < count; ++i) {
+      writer.Submit(MakeReport("A", "Unstable", "XP", Noon + static_cast<int>(i)),
+                    completions.Callback(i));
+    }
+    writer.Stop();
+    EXPECT_EQ(completions.Stored(), count);
+    writer.Submit(MakeReport("A", "Unstable", "XP", Noon), completions.Callback(count));
+    EXPECT_EQ(completions.Calls()[count], 1);
+  }
+  EXPECT_EQ(completions.Stored(), count);
+  EXPECT_EQ(One("SELECT count(*) FROM reports"), std::to_string(count));
+}
+
+TEST_P(GroupCommitWriterTest, RetentionDeletesOldDaysAtStartOnTheWritersConnection) {
+  const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+  Open()->StoreBatch({MakeReport("A", "Other: old", "XP", nowMs - 40 * MsPerDay),
+                      MakeReport("A", "Other: old", "XP", nowMs - 31 * MsPerDay),
+                      MakeReport("A", "Other: kept", "XP", nowMs - 29 * MsPerDay),
+                      MakeReport("A", "Other: new", "XP", nowMs)});
+  WriterOptions options;
+  options.retainDays = 30;
+  options.log = [](const std::string&) {};
+  GroupCommitWriter writer(Open(), options);
+  ASSERT_TRUE(Eventually([&] { return writer.Metrics().retentionRuns >= 1; }));
+  EXPECT_EQ(writer.Metrics().reportsDeleted, 2u);
+  EXPECT_EQ(backend_->Query("SELECT text FROM typed_texts ORDER BY text"),
+            (std::vector<Row>{{"kept"}, {"new"}}));
+  EXPECT_EQ(One("SELECT count(*) FROM reports"), "2");
+  EXPECT_EQ(One("SELECT sum(count) FROM daily_counts"), "2");
+}
+
+TEST_P(GroupCommitWriterTest, TwoWritersOnOneDatabaseKeepTheCountsRight) {
+  // Two servers' writers on one database, each fed by four threads, all on the same few keys:
+  // their batches' upserts meet on the same count and text rows.
+  constexpr std::size_t writers = 2, threadsPerWriter = 4, perThread = 250;
+  constexpr std::size_t total = writers * threadsPerWriter * perThread;
+  Completions completions(total);
+  {
+    StoreOptions options = backend_->Options();
+    options.sqliteBusyTimeout = std::chrono::seconds(30);
+    std::vector<std::unique_ptr<GroupCommitWriter>> pool;
+    for (std::size_t w = 0; w < writers; ++w) {
+      pool.push_back(std::make_unique<GroupCommitWriter>(OpenReportStore(database_, options)));
+    }
+    const char* const reasons[] = {"Unstable", "Other: slow", "Other: big", "Something"};
+    std::vector<std::thread> submitters;
+    for (std::size_t t = 0; t < writers * threadsPerWriter; ++t) {
+      submitters.emplace_back([&, t] {
+        GroupCommitWriter& writer = *pool[t % writers];
+        for (std::size_t i = 0; i < perThread; ++i) {
+          const std::size_t index = t * perThread + i;
+          writer.Submit(MakeReport(i % 3 ? "A" : "B", reasons[(i + t) % 4], i % 2 ? "XP" : "7",
+                                   Noon + static_cast<std::int64_t>(i % 2) * MsPerDay),
+                        completions.Callback(index));
+        }
+      });
+    }
+    for (std::thread& thread : submitters) thread.join();
+    ASSERT_TRUE(completions.WaitFor(total)) << "not every report was answered within the bound";
+  }
+  EXPECT_EQ(completions.Stored(), total);
+  EXPECT_EQ(One("SELECT count(*) FROM reports"), std::to_string(total));
+  EXPECT_EQ(backend_->Query("SELECT product, day, reason, os, count FROM daily_counts "
+                            "ORDER BY product, day, reason, os"),
+            backend_->Query("SELECT product, day, coalesce(reason, -1), os, count(*) FROM reports "
+                            "GROUP BY product, day, coalesce(reason, -1), os "
+                            "ORDER BY product, day, coalesce(reason, -1), os"));
+  EXPECT_EQ(backend_->Query("SELECT product, day, os, text, count, last_id FROM typed_texts "
+                            "ORDER BY product, day, os, text"),
+            backend_->Query("SELECT product, day, os, typed_text, count(*), max(id) FROM reports "
+                            "WHERE typed_text IS NOT NULL GROUP BY product, day, os, typed_text "
+                            "ORDER BY product, day, os, typed_text"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, GroupCommitWriterTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& row) { return std::string(row.param); });
+
+}  // namespace
+}  // namespace stats::testing

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ReportStore.h"
+#include "StoreTestSupport.h"
+
+namespace stats::testing {
+namespace {
+
+constexpr std::int64_t Day = 20000;  // 2024-10-04
+constexpr std::int64_t Noon = Day * MsPerDay + MsPerDay / 2;
+
+// The shared suite: every test runs on a SQLite file and on the PostgreSQL cluster.
+class ReportStoreTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    backend_ = MakeBackend(GetParam());
+    if (!backend_) GTEST_SKIP() << "STATS_TEST_POSTGRESQL is not set (ctest sets it)";
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    database_ =
+        backend_->CreateDatabase(std::string(test->name()).substr(0, 40) + "_" + GetParam());
+  }
+
+  std::unique_ptr<ReportStore> Open() { return OpenReportStore(database_, backend_->Options()); }
+
+  std::string One(const std::string& sql) {
+    const std::vector<Row> rows = backend_->Query(sql);
+    if (rows.size() != 1 || rows[0].size() != 1 || !rows[0][0]) {
+      ADD_FAILURE() << "expected one value from " << sql;
+      return {};
+    }
+    return *rows[0][0];
+  }
+
+  std::string Newest() const { return std::to_string(backend_->Migrations().back().version); }
+
+  std::unique_ptr<TestBackend> backend_;
+  std::string database_;
+};
+
+TEST_P(ReportStoreTest, StoresEachReportWithItsRawBytesAndTexts) {
+  std::vector<IngestReport> batch = {
+      MakeReport("Caf\xe9", "Other: tr\xe8s \"lent\", {NULL} \\ ok", "Windows XP", Noon),
+      MakeReport("Prod", "Too expensive", "Windows 7", Noon + 1),
+      MakeReport("Prod", "Something else", "Windows 7", Noon + 2),
+      MakeReport("Prod", "Other: ", "", Noon + 3),
+  };
+  Open()->StoreBatch(batch);
+
+  const std::vector<Row> rows =
+      backend_->Query("SELECT received_at, day, product, reason, reason_text, typed_text, os, " +
+                      backend_->Hex("product_raw") + ", " + backend_->Hex("reason_raw") + ", " +
+                      backend_->Hex("os_raw") + " FROM reports ORDER BY id");
+  const std::string noon = std::to_string(Noon), day = std::to_string(Day);
+  const std::vector<Row> expected = {
+      {noon, day, "Caf\xc3\xa9", "6", "Other: tr\xc3\xa8s \"lent\", {NULL} \\ ok",
+       "tr\xc3\xa8s \"lent\", {NULL} \\ ok", "Windows XP", "436166e9",
+       "4f746865723a207472e8732022"
+       "6c656e74222c207b4e554c4c7d205c206f6b",
+       "57696e646f7773205850"},
+      {std::to_string(Noon + 1), day, "Prod", "4", "Too expensive", std::nullopt, "Windows 7",
+       "50726f64", "546f6f20657870656e73697665", "57696e646f77732037"},
+      {std::to_string(Noon + 2), day, "Prod", std::nullopt, "Something else", std::nullopt,
+       "Windows 7", "50726f64", "536f6d657468696e6720656c7365", "57696e646f77732037"},
+      {std::to_string(Noon + 3), day, "Prod", "6", "Other: ", "", "", "50726f64", "4f746865723a20",
+       ""},
+  };
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE("report " + std::to_string(i));
+    EXPECT_EQ(rows[i], expected[i]);
+  }
+}
+
+TEST_P(ReportStoreTest, MergesCountsAndTypedTextsOverBatches) {
+  auto store = Open();
+  store->StoreBatch({MakeReport("A", "Unstable", "XP", Noon),
+                     MakeReport("A", "Unstable", "XP", Noon + 1),
+                     MakeReport("A", "Other: slow", "XP", Noon + 2),
+                     MakeReport("A", "Nonsense", "XP", Noon + 3)});
+  store->StoreBatch({MakeReport("A", "Unstable", "XP", Noon + 4),
+                     MakeReport("A", "Unstable", "7", Noon + 5),
+                     MakeReport("A", "Other: slow", "XP", Noon + 6),
+                     MakeReport("A", "Other: slow", "XP", Noon + MsPerDay),
+                     MakeReport("B", "Other: slow", "XP", Noon + 7)});
+  store->StoreBatch({MakeReport("A", "Other: slow", "XP", Noon + 8),
+                     MakeReport("A", "Other: fast", "XP", Noon + 9)});
+
+  const std::string day = std::to_string(Day), next = std::to_string(Day + 1);
+  EXPECT_EQ(backend_->Query("SELECT product, day, reason, os, count FROM daily_counts "
+                            "ORDER BY product, day, reason, os"),
+            (std::vector<Row>{{"A", day, "-1", "XP", "1"},
+                              {"A", day, "0", "7", "1"},
+                              {"A", day, "0", "XP", "3"},
+                              {"A", day, "6", "XP", "4"},
+                              {"A", next, "6", "XP", "1"},
+                              {"B", day, "6", "XP", "1"}}));
+  const auto idOf = [&](std::int64_t receivedAt) {
+    return One("SELECT id FROM reports WHERE received_at = " + std::to_string(receivedAt));
+  };
+  EXPECT_EQ(backend_->Query("SELECT product, day, os, text, count, last_id FROM typed_texts "
+                            "ORDER BY product, day, text"),
+            (std::vector<Row>{{"A", day, "XP", "fast", "1", idOf(Noon + 9)},
+                              {"A", day, "XP", "slow", "3", idOf(Noon + 8)},
+                              {"A", next, "XP", "slow", "1", idOf(Noon + MsPerDay)},
+                              {"B", day, "XP", "slow", "1", idOf(Noon + 7)}}));
+}
+
+TEST_P(ReportStoreTest, AFailedBatchStoresNothingOfIt) {
+  auto store = Open();
+  store->StoreBatch({MakeReport("A", "Other: x", "XP", Noon)});
+  backend_->RefuseProduct("Poison");
+  EXPECT_THROW(store->StoreBatch({MakeReport("A", "Other: x", "XP", Noon + 1),
+                                  MakeReport("A", "Unstable", "XP", Noon + 2),
+                                  MakeReport("Poison", "Unstable", "XP", Noon + 3)}),
+               StoreUnavailable);
+  EXPECT_EQ(One("SELECT count(*) FROM reports"), "1");
+  EXPECT_EQ(One("SELECT sum(count) FROM daily_counts"), "1");
+  EXPECT_EQ(One("SELECT sum(count) FROM typed_texts"), "1");
+
+  backend_->AcceptAllProducts();
+  store->StoreBatch({MakeReport("Poison", "Other: x", "XP", Noon + 4)});
+  EXPECT_EQ(One("SELECT count(*) FROM reports"), "2");
+  EXPECT_EQ(One("SELECT sum(count) FROM daily_counts"), "2");
+}
+
+TEST_P(ReportStoreTest, RecoversByItselfAfterAnOutage) {
+  auto store = Open();
+  store->StoreBatch({MakeReport("A", "Unstable", "XP", Noon)});
+  EXPECT_TRUE(store->Ping());
+  {
+    const auto outage = backend_->StartOutage();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      SCOPED_TRACE("attempt " + std::to_string(attempt));
+      EXPECT_THROW(store->StoreBatch({MakeReport("A", "Unstable", "XP", Noon + 1 + attempt)}),
+                   StoreUnavailable);
+      EXPECT_FALSE(store->Ping());
+    }
+  }
+  EXPECT_TRUE(store->Ping());
+  store->StoreBatch({MakeReport("A", "Unstable", "XP", Noon + 10)});
+  EXPECT_EQ(One("SELECT count(*) FROM reports"), "2");
+  EXPECT_EQ(One("SELECT sum(count) FROM daily_counts"), "2");
+}
+
+TEST_P(ReportStoreTest, MigratesAnEmptyDatabaseOnceAndReopensWithoutChange) {
+  Open()->StoreBatch({MakeReport("A", "Unstable", "XP", Noon)});
+  EXPECT_EQ(backend_->Query("SELECT version FROM schema_version"), (std::vector<Row>{{Newest()}}));
+  Open()->StoreBatch({MakeReport("A", "Unstable", "XP", Noon + 1)});
+  EXPECT_EQ(backend_->Query("SELECT version FROM schema_version"), (std::vector<Row>{{Newest()}}));
+  EXPECT_EQ(One("SELECT sum(count) FROM daily_counts"), "2");
+}
+
+TEST_P(ReportStoreTest, BringsADatabaseOfTheFirstReleaseUpToDateKeepingItsData) {
+  backend_->Execute(backend_->Migrations().front().sql);
+  backend_->Execute(
+      "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+      "INSERT INTO schema_version (version) VALUES (1);"
+      "INSERT INTO daily_counts (product, day, reason, os, count) VALUES ('A', " +
+      std::to_string(Day) + ", 0, 'XP', 5)");
+  Open()->StoreBatch({MakeReport("A", "Unstable", "XP", Noon)});
+  EXPECT_EQ(backend_->Query("SELECT version FROM schema_version"), (std::vector<Row>{{Newest()}}));
+  EXPECT_EQ(backend_->Query("SELECT product, count FROM daily_counts"),
+            (std::vector<Row>{{"A", "6"}}));
+}
+
+TEST_P(ReportStoreTest, ManyProcessesOpeningANewDatabaseAtOnceMigrateItOnce) {
+  std::vector<std::thread> threads;
+  std::vector<std::string> errors(6);
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    threads.emplace_back([&, i] {
+      try {
+        StoreOptions options = backend_->Options();
+        options.sqliteBusyTimeout = std::chrono::seconds(30);
+        OpenReportStore(database_, options)
+            ->StoreBatch({MakeReport("A", "Unstable", "XP", Noon + static_cast<int>(i))});
+      } catch (const std::exception& error) {
+        errors[i] = error.what();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& error : errors) EXPECT_EQ(error, "");
+  EXPECT_EQ(backend_->Query("SELECT version FROM schema_version"), (std::vector<Row>{{Newest()}}));
+  EXPECT_EQ(One("SELECT sum(count) FROM daily_counts"), "6");
+}
+
+TEST_P(ReportStoreTest, RefusesADatabaseFromANewerRelease) {
+  Open();
+  backend_->Execute("UPDATE schema_version SET version = 99");
+  try {
+    Open();
+    FAIL() << "opened a database of schema version 99";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("schema version 99"), std::string::npos)
+        << error.what();
+  }
+}
+
+TEST_P(ReportStoreTest, DeletesOldDaysAndPurgesOneProduct) {
+  auto store = Open();
+  std::vector<IngestReport> batch;
+  for (const char* product : {"A", "B"}) {
+    for (std::int64_t day = Day; day < Day + 4; ++day) {
+      batch.push_back(MakeReport(product, "Other: t", "XP", day * MsPerDay));
+      batch.push_back(MakeReport(product, "Unstable", "XP", day * MsPerDay + 1));
+    }
+  }
+  store->StoreBatch(batch);
+  const auto counts = [&] {
+    return std::vector<std::string>{One("SELECT count(*) FROM reports"),
+                                    One("SELECT count(*) FROM daily_counts"),
+                                    One("SELECT count(*) FROM typed_texts")};
+  };
+  EXPECT_EQ(counts(), (std::vector<std::string>{"16", "16", "8"}));
+
+  EXPECT_EQ(store->DeleteBefore(Day + 1), 4);
+  EXPECT_EQ(counts(), (std::vector<std::string>{"12", "12", "6"}));
+  EXPECT_EQ(One("SELECT min(day) FROM daily_counts"), std::to_string(Day + 1));
+  EXPECT_EQ(store->DeleteBefore(Day + 1), 0);
+
+  EXPECT_EQ(store->PurgeProduct("A", Day + 2), 4);
+  EXPECT_EQ(counts(), (std::vector<std::string>{"8", "8", "4"}));
+  EXPECT_EQ(One("SELECT count(*) FROM reports WHERE product = 'A'"), "2");
+  EXPECT_EQ(store->PurgeProduct("B", std::nullopt), 6);
+  EXPECT_EQ(store->PurgeProduct("Nobody", std::nullopt), 0);
+  EXPECT_EQ(counts(), (std::vector<std::string>{"2", "2", "1"}));
+  EXPECT_EQ(One("SELECT count(*) FROM daily_counts WHERE product = 'B'"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ReportStoreTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& row) { return std::string(row.param); });
+
+}  // namespace
+}  // namespace stats::testing

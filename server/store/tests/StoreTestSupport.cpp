@@ -1,0 +1,219 @@
+#include "StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "IngestQuery.h"
+#include "PgConnection.h"
+#include "SqliteDatabase.h"
+
+namespace stats::testing {
+namespace {
+
+// Letters and digits of `name` in lower case, anything else as '_': a file and database name.
+std::string SafeName(const std::string& name) {
+  std::string safe;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    safe += std::isalnum(byte) ? static_cast<char>(std::tolower(byte)) : '_';
+  }
+  return safe;
+}
+
+class SqliteOutage : public Outage {
+ public:
+  explicit SqliteOutage(const std::string& path) : db_(path) { db_.Exec("BEGIN IMMEDIATE"); }
+  ~SqliteOutage() override { db_.Exec("ROLLBACK"); }
+
+ private:
+  SqliteDatabase db_;
+};
+
+class SqliteBackend : public TestBackend {
+ public:
+  std::string CreateDatabase(const std::string& name) override {
+    path_ = (folder_.Path() / (SafeName(name) + ".db")).string();
+    return "sqlite:" + path_;
+  }
+
+  std::vector<Row> Query(const std::string& sql) override {
+    SqliteDatabase db(path_);
+    SqliteStatement statement(db, sql.c_str());
+    std::vector<Row> rows;
+    while (statement.Step()) {
+      Row row;
+      for (int column = 0; column < statement.ColumnCount(); ++column) {
+        if (statement.ColumnIsNull(column)) {
+          row.emplace_back(std::nullopt);
+        } else {
+          row.emplace_back(std::string(statement.ColumnText(column)));
+        }
+      }
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  }
+
+  void Execute(const std::string& sql) override {
+    SqliteDatabase db(path_);
+    db.Exec(sql.c_str());
+  }
+
+  std::string Hex(const std::string& column) const override { return "lower(hex(" + column + "))"; }
+
+  void RefuseProduct(const std::string& product) override {
+    Execute("CREATE TRIGGER refuse BEFORE INSERT ON reports WHEN NEW.product = '" + product +
+            "' BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+  }
+  void AcceptAllProducts() override { Execute("DROP TRIGGER refuse"); }
+
+  std::unique_ptr<Outage> StartOutage() override { return std::make_unique<SqliteOutage>(path_); }
+
+  const std::vector<Migration>& Migrations() const override { return SqliteMigrations(); }
+
+  StoreOptions Options() const override {
+    StoreOptions options;
+    options.sqliteBusyTimeout = std::chrono::milliseconds(20);
+    return options;
+  }
+
+ private:
+  TemporaryFolder folder_;
+  std::string path_;
+};
+
+std::vector<Row> PgRows(const PgResult& result) {
+  std::vector<Row> rows;
+  const int columns = PQnfields(result.Handle());
+  for (int r = 0; r < result.Rows(); ++r) {
+    Row row;
+    for (int c = 0; c < columns; ++c) {
+      if (result.IsNull(r, c)) {
+        row.emplace_back(std::nullopt);
+      } else {
+        row.emplace_back(std::string(result.Value(r, c)));
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// Shuts the test's database to new connections and ends the open ones, as a restarting server
+// does; the store's next attempts then fail until the outage ends.
+class PostgresOutage : public Outage {
+ public:
+  PostgresOutage(const std::string& adminUri, std::string database)
+      : admin_(adminUri), database_(std::move(database)) {
+    admin_.Exec("ALTER DATABASE " + database_ + " ALLOW_CONNECTIONS false");
+    admin_.Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                database_ + "'");
+  }
+  ~PostgresOutage() override {
+    admin_.Exec("ALTER DATABASE " + database_ + " ALLOW_CONNECTIONS true");
+  }
+
+ private:
+  PgConnection admin_;
+  std::string database_;
+};
+
+class PostgresBackend : public TestBackend {
+ public:
+  explicit PostgresBackend(std::string adminUri) : adminUri_(std::move(adminUri)) {}
+
+  std::string CreateDatabase(const std::string& name) override {
+    database_ = "test_" + SafeName(name);
+    PgConnection admin(adminUri_);
+    admin.Exec("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)");
+    admin.Exec("CREATE DATABASE " + database_);
+    const std::size_t slash = adminUri_.rfind('/');
+    uri_ = adminUri_.substr(0, slash + 1) + database_;
+    return uri_;
+  }
+
+  std::vector<Row> Query(const std::string& sql) override {
+    PgConnection connection(uri_);
+    return PgRows(connection.Exec(sql));
+  }
+
+  void Execute(const std::string& sql) override { PgConnection(uri_).Exec(sql); }
+
+  std::string Hex(const std::string& column) const override {
+    return "encode(" + column + ", 'hex')";
+  }
+
+  void RefuseProduct(const std::string& product) override {
+    Execute(
+        "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.product = '" +
+        product +
+        "' THEN RAISE EXCEPTION 'refused by the test'; END IF; RETURN NEW; END $$;"
+        "CREATE TRIGGER refuse BEFORE INSERT ON reports FOR EACH ROW EXECUTE FUNCTION refuse()");
+  }
+  void AcceptAllProducts() override { Execute("DROP TRIGGER refuse ON reports"); }
+
+  std::unique_ptr<Outage> StartOutage() override {
+    return std::make_unique<PostgresOutage>(adminUri_, database_);
+  }
+
+  const std::vector<Migration>& Migrations() const override { return PostgresqlMigrations(); }
+
+  StoreOptions Options() const override { return {}; }
+
+ private:
+  std::string adminUri_;
+  std::string database_;
+  std::string uri_;
+};
+
+}  // namespace
+
+std::unique_ptr<TestBackend> MakeBackend(const std::string& kind) {
+  if (kind == "sqlite") return std::make_unique<SqliteBackend>();
+  const char* uri = std::getenv("STATS_TEST_POSTGRESQL");
+  if (!uri || !*uri) return nullptr;
+  return std::make_unique<PostgresBackend>(uri);
+}
+
+TemporaryFolder::TemporaryFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "store-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+  path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+IngestReport MakeReport(const std::string& product, const std::string& reasonText,
+                        const std::string& os, std::int64_t receivedAtMs) {
+  const auto encode = [](const std::string& value) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : value) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (std::isalnum(byte)) {
+        out += c;
+      } else {
+        out += '%';
+        out += digits[byte >> 4];
+        out += digits[byte & 0x0F];
+      }
+    }
+    return out;
+  };
+  static const TextDecoder decoder;
+  IngestParse parse = ParseIngestQuery(
+      "prj=" + encode(product) + "&reason=" + encode(reasonText) + "&os=" + encode(os), decoder);
+  if (!parse.report) throw std::invalid_argument("bad test report: " + parse.error);
+  parse.report->receivedAtMs = receivedAtMs;
+  return *parse.report;
+}
+
+}  // namespace stats::testing

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "IngestReport.h"
+#include "Migrations.h"
+#include "ReportStore.h"
+
+namespace stats::testing {
+
+using Row = std::vector<std::optional<std::string>>;
+
+// While alive, the database takes no writes; afterwards it does again.
+class Outage {
+ public:
+  virtual ~Outage() = default;
+};
+
+// One database backend of the shared store tests: makes a fresh database for each test and reads
+// and changes it beside the store, through a connection of its own.
+class TestBackend {
+ public:
+  virtual ~TestBackend() = default;
+  // A new, empty database for the test named `name`; the string for OpenReportStore.
+  virtual std::string CreateDatabase(const std::string& name) = 0;
+  // Every row of a query, each value as text (NULL as nullopt).
+  virtual std::vector<Row> Query(const std::string& sql) = 0;
+  virtual void Execute(const std::string& sql) = 0;
+  // The SQL expression of a blob column as lower-case hex.
+  virtual std::string Hex(const std::string& column) const = 0;
+  // A trigger that makes every insert of a report for `product` fail (and its removal).
+  virtual void RefuseProduct(const std::string& product) = 0;
+  virtual void AcceptAllProducts() = 0;
+  virtual std::unique_ptr<Outage> StartOutage() = 0;
+  // This backend's migrations, as the store applies them.
+  virtual const std::vector<Migration>& Migrations() const = 0;
+  // Options for OpenReportStore that make a SQLite store give up on a lock soon.
+  virtual StoreOptions Options() const = 0;
+};
+
+// "sqlite" (a file in a temporary folder) or "postgresql" (the cluster that
+// STATS_TEST_POSTGRESQL names; nullptr when that is not set).
+std::unique_ptr<TestBackend> MakeBackend(const std::string& kind);
+
+// A folder removed with what it holds at the end of the scope.
+class TemporaryFolder {
+ public:
+  TemporaryFolder();
+  ~TemporaryFolder();
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A report as the front end would build it (product and OS as ASCII, reason from its text).
+IngestReport MakeReport(const std::string& product, const std::string& reasonText,
+                        const std::string& os, std::int64_t receivedAtMs);
+
+constexpr std::int64_t MsPerDay = 86400000;
+
+}  // namespace stats::testing

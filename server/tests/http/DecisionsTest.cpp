@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "ListenAddress.h"
+#include "ProductAllowList.h"
+#include "RateLimiter.h"
+#include "RequestLimits.h"
+
+namespace stats {
+namespace {
+
+TEST(ListenAddress, ReadsIpv4AndBracketedIpv6AndRefusesTheRest) {
+  struct Row {
+    const char* text;
+    bool valid;
+    const char* host;
+    std::uint16_t port;
+  };
+  const Row rows[] = {
+      {"127.0.0.1:8080", true, "127.0.0.1", 8080},
+      {"0.0.0.0:80", true, "0.0.0.0", 80},
+      {"[::1]:8080", true, "::1", 8080},
+      {"[::]:0", true, "::", 0},
+      {"127.0.0.1:65535", true, "127.0.0.1", 65535},
+      {"127.0.0.1:65536", false, "", 0},
+      {"127.0.0.1", false, "", 0},
+      {"127.0.0.1:", false, "", 0},
+      {"127.0.0.1:80a", false, "", 0},
+      {"::1:8080", false, "", 0},
+      {"[127.0.0.1]:80", false, "", 0},
+      {"[::1]8080", false, "", 0},
+      {"localhost:8080", false, "", 0},
+      {"", false, "", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    if (!row.valid) {
+      EXPECT_THROW(ParseListenAddress(row.text), std::invalid_argument);
+      continue;
+    }
+    const ListenAddress address = ParseListenAddress(row.text);
+    EXPECT_EQ(address.host, row.host);
+    EXPECT_EQ(address.port, row.port);
+    EXPECT_EQ(ParseListenAddress(FormatListenAddress(address)).host, address.host);
+  }
+}
+
+TEST(RequestLimits, TellTheLongRequestLineFromTooManyFields) {
+  const std::string longLine = "GET /" + std::string(kRequestLineLimit, 'a');
+  struct Row {
+    const char* name;
+    std::string head;
+    int status;
+  };
+  const Row rows[] = {
+      {"line without its end, past the limit", longLine, 414},
+      {"line with its end, past the limit", longLine + " HTTP/1.1\r\nHost: x\r\n", 414},
+      {"short line, long fields", "GET / HTTP/1.1\r\nX: " + std::string(kHeaderLimit, 'b'), 431},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(OversizeStatus(row.head), row.status);
+  }
+  EXPECT_EQ(HeadSizeStatus(kRequestLineLimit, kRequestLineLimit + kHeaderFieldsLimit), 0);
+  EXPECT_EQ(HeadSizeStatus(kRequestLineLimit + 1, kRequestLineLimit + 1), 414);
+  EXPECT_EQ(HeadSizeStatus(100, 100 + kHeaderFieldsLimit + 1), 431);
+}
+
+TEST(RateLimiter, CountsEachClientPerMinuteAndIpv6ByItsNetwork) {
+  RateLimiter limiter(2, 3);
+  struct Row {
+    const char* address;
+    std::int64_t minute;
+    bool allowed;
+  };
+  const Row rows[] = {
+      {"192.0.2.1", 1, true},
+      {"192.0.2.1", 1, true},
+      {"192.0.2.1", 1, false},
+      {"192.0.2.2", 1, true},
+      {"2001:db8:1:2::1", 1, true},
+      {"2001:db8:1:2::ffff", 1, true},
+      {"2001:db8:1:2:aaaa::", 1, false},  // the same /64
+      {"198.51.100.7", 1, true},          // the table is full: let through uncounted
+      {"198.51.100.7", 1, true},
+      {"198.51.100.7", 1, true},
+      {"192.0.2.1", 1, false},  // still limited: it is in the table
+      {"192.0.2.1", 2, true},   // a new minute
+      {"::ffff:192.0.2.1", 2, true},
+      {"192.0.2.1", 2, false},  // the v4-mapped form is the same client
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.address) + " in minute " + std::to_string(row.minute));
+    EXPECT_EQ(limiter.Allow(row.address, row.minute), row.allowed);
+  }
+}
+
+TEST(ProductAllowList, OneCodePerLineWithCommentsAndBlankLinesSkipped) {
+  const ProductAllowList list =
+      ProductAllowList::FromText("# products\r\nMy Product\r\n\r\nOther_One\n  spaced \n");
+  EXPECT_EQ(list.Size(), 3u);
+  EXPECT_TRUE(list.Allows("My Product"));
+  EXPECT_TRUE(list.Allows("Other_One"));
+  EXPECT_TRUE(list.Allows("  spaced "));
+  EXPECT_FALSE(list.Allows("# products"));
+  EXPECT_FALSE(list.Allows("my product"));
+  EXPECT_THROW(ProductAllowList::Load("/nonexistent/products.txt"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace stats

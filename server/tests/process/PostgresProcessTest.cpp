@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "RawClient.h"
+#include "ReportLoad.h"
+#include "ServerProcess.h"
+#include "StoredData.h"
+
+namespace stats {
+namespace {
+
+using testing::Exchange;
+using testing::ProgramRequest;
+using testing::QueryColumn;
+using testing::QueryNumber;
+using testing::ReportLoad;
+using testing::ServerProcess;
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::unique_ptr<ServerProcess> StartOn(const std::string& database, std::uint16_t& port) {
+  auto server = std::make_unique<ServerProcess>(std::vector<std::string>{
+      "serve", "--listen", "127.0.0.1:0", "--database", database, "--threads", "4"});
+  const auto bound = server->WaitForPort();
+  EXPECT_TRUE(bound) << "the server did not start:\n" << server->Log();
+  port = bound.value_or(0);
+  return server;
+}
+
+void ExpectEveryConfirmedStoredOnce(const std::string& database,
+                                    const std::set<std::string>& confirmed) {
+  EXPECT_TRUE(
+      QueryColumn(database, "SELECT product FROM reports GROUP BY product HAVING count(*) > 1")
+          .empty())
+      << "a report was stored twice";
+  const auto stored = QueryColumn(database, "SELECT product FROM reports");
+  const std::set<std::string> storedSet(stored.begin(), stored.end());
+  std::size_t missing = 0;
+  for (const std::string& product : confirmed) missing += storedSet.count(product) == 0;
+  EXPECT_EQ(missing, 0u) << "confirmed reports missing from the database";
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+// Two servers write to one PostgreSQL database, both under load: every confirmed report is
+// stored once and the counts add up.
+TEST(PostgresProcess, TwoServersOnOneDatabaseKeepTheTotalsRight) {
+  const std::string cluster = Environment("STATS_TEST_POSTGRESQL");
+  ASSERT_FALSE(cluster.empty()) << "STATS_TEST_POSTGRESQL is not set";
+  testing::ExecutePostgres(cluster, "DROP DATABASE IF EXISTS test_two_servers");
+  testing::ExecutePostgres(cluster, "CREATE DATABASE test_two_servers");
+  const std::string database = testing::WithDatabase(cluster, "test_two_servers");
+
+  std::uint16_t portA = 0;
+  std::uint16_t portB = 0;
+  auto serverA = StartOn(database, portA);
+  auto serverB = StartOn(database, portB);
+  ReportLoad loadA(portA, "a", 16, 100);
+  ReportLoad loadB(portB, "b", 16, 100);
+  loadA.Join();
+  loadB.Join();
+  EXPECT_EQ(loadA.ConfirmedCount(), 1600u) << serverA->Log();
+  EXPECT_EQ(loadB.ConfirmedCount(), 1600u) << serverB->Log();
+  EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM reports"), 3200);
+  EXPECT_EQ(QueryNumber(database, "SELECT sum(count) FROM daily_counts"), 3200);
+  EXPECT_EQ(QueryNumber(database, "SELECT sum(count) FROM typed_texts"), 3200);
+  std::set<std::string> confirmed = loadA.Confirmed();
+  const auto fromB = loadB.Confirmed();
+  confirmed.insert(fromB.begin(), fromB.end());
+  ExpectEveryConfirmedStoredOnce(database, confirmed);
+  serverA->Signal(SIGTERM);
+  serverB->Signal(SIGTERM);
+  EXPECT_EQ(serverA->WaitForExit(), 0);
+  EXPECT_EQ(serverB->WaitForExit(), 0);
+}
+
+// The database stops under load: no report is confirmed while it is down (503), the outage is
+// logged once, and once it is back the same server stores reports again.
+TEST(PostgresProcess, DatabaseOutageGivesNoOkWhileDownAndRecoversWithoutARestart) {
+  const std::string script = STATS_PG_CLUSTER_SCRIPT;
+  const std::string dir = Environment("STATS_TEST_OUTAGE_DIR");
+  const std::string port = Environment("STATS_TEST_OUTAGE_PORT");
+  ASSERT_FALSE(dir.empty() || port.empty()) << "the outage cluster's DIR and PORT are not set";
+  const std::string start = script + " start " + dir + " " + port + " >/dev/null";
+  const std::string stop = script + " stop " + dir + " >/dev/null";
+  ASSERT_EQ(std::system(start.c_str()), 0) << "the test's own cluster did not start";
+  struct StopAtEnd {
+    std::string command;
+    ~StopAtEnd() { [[maybe_unused]] int ignored = std::system(command.c_str()); }
+  } stopAtEnd{stop};
+  const std::string cluster = "postgresql://postgres@127.0.0.1:" + port + "/uninstall_stats";
+  testing::ExecutePostgres(cluster, "DROP DATABASE IF EXISTS test_outage");
+  testing::ExecutePostgres(cluster, "CREATE DATABASE test_outage");
+  const std::string database = testing::WithDatabase(cluster, "test_outage");
+
+  std::uint16_t serverPort = 0;
+  auto server = StartOn(database, serverPort);
+  auto before = std::make_unique<ReportLoad>(serverPort, "before", 8, 100000);
+  ASSERT_TRUE(WaitUntil([&] { return before->ConfirmedCount() >= 200; }, std::chrono::seconds(60)))
+      << server->Log();
+  ASSERT_EQ(std::system(stop.c_str()), 0) << "the cluster did not stop";
+  before->Stop();
+  before->Join();
+  const std::set<std::string> confirmedBefore = before->Confirmed();
+
+  // While the database is down: every reply is a refusal.
+  ReportLoad during(serverPort, "during", 8, 50);
+  during.Join();
+  EXPECT_EQ(during.ConfirmedCount(), 0u);
+  EXPECT_EQ(during.MalformedConfirmations(), 0u);
+  EXPECT_GT(during.Statuses()[503], 0u);
+  auto health = Exchange("127.0.0.1", serverPort, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 503);
+
+  ASSERT_EQ(std::system(start.c_str()), 0) << "the cluster did not start again";
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        auto reply = Exchange("127.0.0.1", serverPort, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+        return reply && reply->status == 200;
+      },
+      std::chrono::seconds(60)))
+      << "the server did not recover:\n"
+      << server->Log();
+  ReportLoad after(serverPort, "after", 8, 50);
+  after.Join();
+  EXPECT_EQ(after.ConfirmedCount(), 400u) << server->Log();
+
+  // One line when the outage began and one when it ended, however many requests it refused.
+  EXPECT_EQ(server->CountLines("cannot store reports"), 1u) << server->Log();
+  EXPECT_EQ(server->CountLines("storing reports again"), 1u) << server->Log();
+  EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM reports WHERE product LIKE 'during-%'"), 0);
+  std::set<std::string> confirmed = confirmedBefore;
+  const auto afterSet = after.Confirmed();
+  confirmed.insert(afterSet.begin(), afterSet.end());
+  ExpectEveryConfirmedStoredOnce(database, confirmed);
+  server->Signal(SIGTERM);
+  EXPECT_EQ(server->WaitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace stats

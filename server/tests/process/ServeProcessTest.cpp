@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "RawClient.h"
+#include "ReportLoad.h"
+#include "ServerProcess.h"
+#include "StoredData.h"
+
+namespace stats {
+namespace {
+
+using testing::Exchange;
+using testing::ProgramRequest;
+using testing::QueryColumn;
+using testing::QueryNumber;
+using testing::RawConnection;
+using testing::ReportLoad;
+using testing::ServerProcess;
+
+class ServeProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "serve-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    database_ = "sqlite:" + dir_ + "/reports.db";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::unique_ptr<ServerProcess> Start(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"serve", "--listen", "127.0.0.1:0", "--database", database_};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto server = std::make_unique<ServerProcess>(args);
+    const auto port = server->WaitForPort();
+    EXPECT_TRUE(port) << "the server did not start:\n" << server->Log();
+    port_ = port.value_or(0);
+    return server;
+  }
+
+  long long Reports(const std::string& where = "1 = 1") {
+    return QueryNumber(database_, "SELECT count(*) FROM reports WHERE " + where);
+  }
+
+  // Products stored more than once, and how many of `confirmed` are missing.
+  void ExpectEveryConfirmedStoredOnce(const std::set<std::string>& confirmed) {
+    EXPECT_TRUE(QueryColumn(database_,
+                            "SELECT product FROM reports GROUP BY product "
+                            "HAVING count(*) > 1")
+                    .empty())
+        << "a report was stored twice";
+    const auto stored = QueryColumn(database_, "SELECT product FROM reports");
+    const std::set<std::string> storedSet(stored.begin(), stored.end());
+    std::size_t missing = 0;
+    for (const std::string& product : confirmed) missing += storedSet.count(product) == 0;
+    EXPECT_EQ(missing, 0u) << "confirmed reports missing from the database";
+  }
+
+  std::string dir_;
+  std::string database_;
+  std::uint16_t port_ = 0;
+};
+
+TEST_F(ServeProcessTest, TheProgramsRequestGetsTheConfirmingReplyByteForByteAndIsStored) {
+  auto server = Start({"--listen", "[::1]:0"});
+  const std::string request =
+      ProgramRequest("My Product", "Other: zu langsam \xe4\xf6\xfc", "Windows XP");
+  auto response = Exchange("127.0.0.1", port_, request);
+  ASSERT_TRUE(response) << server->Log();
+  EXPECT_EQ(response->raw,
+            "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n"
+            "\r\nOK\r\n");
+  EXPECT_EQ(Reports(), 1);
+  EXPECT_EQ(
+      QueryColumn(database_,
+                  "SELECT product || '|' || reason || '|' || typed_text || '|' || "
+                  "os FROM reports"),
+      std::vector<std::string>{"My Product|6|zu langsam \xc3\xa4\xc3\xb6\xc3\xbc|Windows XP"});
+  EXPECT_EQ(QueryColumn(database_, "SELECT hex(reason_raw) FROM reports"),
+            std::vector<std::string>{"4F746865723A207A75206C616E6773616D20E4F6FC"});
+
+  // The same over the IPv6 listener the log names second.
+  const std::string log = server->Log();
+  const std::size_t v6 = log.find("[::1]:");
+  ASSERT_NE(v6, std::string::npos) << log;
+  const auto port6 = static_cast<std::uint16_t>(std::atoi(log.c_str() + v6 + 6));
+  auto response6 = Exchange("::1", port6, ProgramRequest("My Product", "Unstable", "Windows 7"));
+  ASSERT_TRUE(response6);
+  EXPECT_EQ(response6->status, 200);
+  EXPECT_EQ(response6->body, "OK\r\n");
+  EXPECT_EQ(Reports("reason = 0"), 1);
+}
+
+TEST_F(ServeProcessTest, EveryBadInputGetsItsStatusAndNothingIsStored) {
+  {
+    std::ofstream products(dir_ + "/products.txt");
+    products << "# the products this maker ships\nMy Product\n";
+  }
+  auto server = Start({"--products-file", dir_ + "/products.txt"});
+  const std::string good = "prj=My+Product&reason=Unstable&os=Windows+XP";
+  auto get = [](const std::string& target, const std::string& extra = "") {
+    return "GET " + target + " HTTP/1.1\r\nUser-Agent: KOL-HTTP\r\nHost: 127.0.0.1\r\n" + extra +
+           "\r\n";
+  };
+  struct Row {
+    const char* name;
+    std::string request;
+    int status;
+    const char* headerLine;
+  };
+  const Row rows[] = {
+      {"another path", get("/stat/other.php?" + good), 404, nullptr},
+      {"the path without its query", get("/stat/uninstall.php"), 400, nullptr},
+      {"POST", "POST /stat/uninstall.php?" + good + " HTTP/1.1\r\nHost: x\r\n\r\n", 405,
+       "Allow: GET, HEAD"},
+      {"PUT", "PUT /stat/uninstall.php?" + good + " HTTP/1.1\r\nHost: x\r\n\r\n", 405, nullptr},
+      {"a key missing", get("/stat/uninstall.php?prj=My+Product&reason=Unstable"), 400, nullptr},
+      {"an extra key", get("/stat/uninstall.php?" + good + "&x=1"), 400, nullptr},
+      {"a key twice", get("/stat/uninstall.php?" + good + "&os=Windows+7"), 400, nullptr},
+      {"a pair without =", get("/stat/uninstall.php?prj&reason=Unstable&os=XP"), 400, nullptr},
+      {"a malformed escape", get("/stat/uninstall.php?prj=My%g1&reason=Unstable&os=XP"), 400,
+       nullptr},
+      {"a cut escape", get("/stat/uninstall.php?prj=My&reason=Unstable&os=XP%4"), 400, nullptr},
+      {"an escaped NUL", get("/stat/uninstall.php?prj=My%00&reason=Unstable&os=XP"), 400, nullptr},
+      {"a body", get("/stat/uninstall.php?" + good, "Content-Length: 5\r\n") + "hello", 400,
+       nullptr},
+      {"a chunked body",
+       get("/stat/uninstall.php?" + good, "Transfer-Encoding: chunked\r\n") +
+           "5\r\nhello\r\n0\r\n\r\n",
+       400, nullptr},
+      {"a request line past its limit",
+       get("/stat/uninstall.php?prj=" + std::string(300 * 1024, 'a') + "&reason=Unstable&os=XP"),
+       414, nullptr},
+      {"header fields past their limit",
+       get("/stat/uninstall.php?" + good, "X-Padding: " + std::string(20 * 1024, 'p') + "\r\n"),
+       431, nullptr},
+      {"a product not on the list",
+       get("/stat/uninstall.php?prj=Someone+Else&reason=Unstable&os=XP"), 404, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto response = Exchange("127.0.0.1", port_, row.request);
+    ASSERT_TRUE(response) << "no reply";
+    EXPECT_EQ(response->status, row.status) << response->raw.substr(0, 300);
+    EXPECT_EQ(response->body.find("OK"), std::string::npos) << response->body;
+    if (row.headerLine != nullptr) {
+      EXPECT_TRUE(response->HasHeaderLine(row.headerLine)) << response->head;
+    }
+  }
+  // HEAD passes the same checks and gets the status a GET would, but stores nothing.
+  auto head = Exchange("127.0.0.1", port_,
+                       "HEAD /stat/uninstall.php?" + good + " HTTP/1.1\r\nHost: x\r\n\r\n", true);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  auto badHead = Exchange("127.0.0.1", port_,
+                          "HEAD /stat/uninstall.php?prj=1 HTTP/1.1\r\nHost: x\r\n\r\n", true);
+  ASSERT_TRUE(badHead);
+  EXPECT_EQ(badHead->status, 400);
+  EXPECT_EQ(Reports(), 0);
+
+  // The server goes on: a good report after all that is stored.
+  auto response = Exchange("127.0.0.1", port_, get("/stat/uninstall.php?" + good));
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->status, 200);
+  EXPECT_EQ(Reports(), 1);
+}
+
+TEST_F(ServeProcessTest, RateLimitRefusesReportsPastItWithinTheMinute) {
+  auto server = Start({"--rate-limit", "3"});
+  std::vector<int> statuses;
+  RawConnection connection("127.0.0.1", port_);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(connection.Send(ProgramRequest("P" + std::to_string(i), "Unstable", "Windows XP")));
+    auto response = connection.ReadResponse();
+    ASSERT_TRUE(response);
+    statuses.push_back(response->status);
+  }
+  // The limit is counted in fixed minutes, so the five may straddle a minute's turn: then more
+  // than three pass. Never fewer, and every refusal is a 429 that stored nothing.
+  long long accepted = 0;
+  for (int status : statuses) {
+    EXPECT_TRUE(status == 200 || status == 429) << status;
+    accepted += status == 200;
+  }
+  EXPECT_GE(accepted, 3);
+  EXPECT_EQ(Reports(), accepted);
+}
+
+TEST_F(ServeProcessTest, ManyClientsAtOnceAreAllConfirmedAndEveryReportIsStoredOnce) {
+  auto server = Start();
+  ReportLoad load(port_, "many", 64, 50);
+  load.Join();
+  EXPECT_EQ(load.MalformedConfirmations(), 0u);
+  EXPECT_EQ(load.ConfirmedCount(), 64u * 50u) << "statuses: " << load.Statuses().size();
+  EXPECT_EQ(Reports(), 64 * 50);
+  ExpectEveryConfirmedStoredOnce(load.Confirmed());
+  EXPECT_EQ(QueryNumber(database_, "SELECT sum(count) FROM daily_counts"), 64 * 50);
+  auto metrics = Exchange("127.0.0.1", port_, "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(metrics);
+  EXPECT_NE(metrics->body.find("\nuninstall_stats_reports_stored_total 3200\n"), std::string::npos)
+      << metrics->body;
+  EXPECT_NE(metrics->body.find("uninstall_stats_http_responses_total{status=\"200\"} 3200\n"),
+            std::string::npos);
+}
+
+TEST_F(ServeProcessTest, SigtermAnswersWhatIsInFlightStoresEveryConfirmedReportAndExitsZero) {
+  auto server = Start();
+  ReportLoad load(port_, "term", 16, 100000);
+  for (int i = 0; i < 2000 && load.ConfirmedCount() < 500; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GE(load.ConfirmedCount(), 500u) << server->Log();
+  server->Signal(SIGTERM);
+  const auto exitCode = server->WaitForExit();
+  load.Stop();
+  load.Join();
+  ASSERT_TRUE(exitCode) << "the server did not stop:\n" << server->Log();
+  EXPECT_EQ(*exitCode, 0) << server->Log();
+  EXPECT_EQ(load.MalformedConfirmations(), 0u);
+  EXPECT_EQ(server->CountLines("stopping on SIGTERM"), 1u) << server->Log();
+  ExpectEveryConfirmedStoredOnce(load.Confirmed());
+}
+
+TEST_F(ServeProcessTest, KillNineUnderLoadLosesNoConfirmedReportAndStoresNoneTwice) {
+  std::set<std::string> confirmed;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    auto server = Start();
+    ReportLoad load(port_, "crash" + std::to_string(round), 16, 100000);
+    for (int i = 0; i < 2000 && load.ConfirmedCount() < 500; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(load.ConfirmedCount(), 500u) << server->Log();
+    server->Signal(SIGKILL);
+    ASSERT_TRUE(server->WaitForExit());
+    load.Stop();
+    load.Join();
+    EXPECT_EQ(load.MalformedConfirmations(), 0u);
+    const auto confirmedNow = load.Confirmed();
+    confirmed.insert(confirmedNow.begin(), confirmedNow.end());
+  }
+  // Restarted on the same file: it opens and takes reports.
+  auto server = Start();
+  auto response = Exchange("127.0.0.1", port_, ProgramRequest("after", "Unstable", "Windows XP"));
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->status, 200);
+  ExpectEveryConfirmedStoredOnce(confirmed);
+  EXPECT_EQ(QueryNumber(database_, "SELECT sum(count) FROM daily_counts"), Reports());
+}
+
+TEST_F(ServeProcessTest, CommandLineErrorsSayWhatFailedWithTheirExitCodes) {
+  auto first = Start();
+  const std::string taken = "127.0.0.1:" + std::to_string(port_);
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"a taken port",
+       {"serve", "--listen", taken, "--database", database_},
+       2,
+       "cannot listen on"},
+      {"a listen address that is not one",
+       {"serve", "--listen", "localhost:80"},
+       2,
+       "listen address"},
+      {"a database that cannot be opened",
+       {"serve", "--listen", "127.0.0.1:0", "--database", "sqlite:" + dir_ + "/no/such/dir/r.db"},
+       1,
+       "cannot open the database"},
+      {"a database that is no URI",
+       {"serve", "--listen", "127.0.0.1:0", "--database", "mysql:x"},
+       1,
+       "cannot open the database"},
+      {"an unknown code page",
+       {"serve", "--listen", "127.0.0.1:0", "--database", database_, "--code-page", "no-such-cp"},
+       1,
+       "code page"},
+      {"a products file that is missing",
+       {"serve", "--listen", "127.0.0.1:0", "--database", database_, "--products-file",
+        dir_ + "/none.txt"},
+       1,
+       "products file"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ServerProcess failing(row.args);
+    const auto exitCode = failing.WaitForExit();
+    ASSERT_TRUE(exitCode) << failing.Log();
+    EXPECT_EQ(*exitCode, row.exitCode) << failing.Log();
+    EXPECT_TRUE(failing.WaitForLine(row.message)) << failing.Log();
+  }
+}
+
+TEST_F(ServeProcessTest, EveryFlagAlsoComesFromTheEnvironment) {
+  {
+    std::ofstream products(dir_ + "/products.txt");
+    products << "Only This\n";
+  }
+  ServerProcess server({"serve"}, {{"UNINSTALL_STATS_LISTEN", "127.0.0.1:0"},
+                                   {"UNINSTALL_STATS_DATABASE", database_},
+                                   {"UNINSTALL_STATS_PRODUCTS_FILE", dir_ + "/products.txt"}});
+  const auto port = server.WaitForPort();
+  ASSERT_TRUE(port) << server.Log();
+  auto refused = Exchange("127.0.0.1", *port, ProgramRequest("Other", "Unstable", "Windows XP"));
+  auto taken = Exchange("127.0.0.1", *port, ProgramRequest("Only This", "Unstable", "Windows XP"));
+  ASSERT_TRUE(refused && taken);
+  EXPECT_EQ(refused->status, 404);
+  EXPECT_EQ(taken->status, 200);
+  EXPECT_EQ(Reports(), 1);
+}
+
+}  // namespace
+}  // namespace stats
