@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "DashboardOptions.h"
 #include "DatabaseDisplay.h"
 #include "DatabaseUri.h"
 #include "EventLog.h"
@@ -40,6 +41,7 @@ struct ServeSettings {
   double shutdownGrace = 30;
   std::size_t maxBatch = 1024;
   std::string sqliteSynchronous = "full";
+  DashboardOptions dashboard;
 };
 
 std::chrono::milliseconds Milliseconds(double seconds) {
@@ -127,6 +129,11 @@ void RunServe(const ServeSettings& settings) {
     ingest.rateLimiter = std::make_shared<RateLimiter>(settings.rateLimit);
   AddIngestRoute(*routes, ingest);
   AddHealthRoute(*routes, [&writer] { return writer.Healthy(); });
+  try {
+    InstallDashboard(settings.dashboard, settings.database, listeners, routes, LogEvent);
+  } catch (const std::exception& error) {
+    Fail(error.what(), dynamic_cast<const std::invalid_argument*>(&error) ? 2 : 1);
+  }
 
   ServerOptions serverOptions;
   serverOptions.ioThreads = settings.threads;
@@ -244,6 +251,7 @@ void AddServeCommand(CLI::App& app) {
       ->envname("UNINSTALL_STATS_SQLITE_SYNCHRONOUS")
       ->check(CLI::IsMember({"full", "normal"}))
       ->group("");
+  AddDashboardFlags(*serve, settings->dashboard);
   serve->callback([settings] { RunServe(*settings); });
 }
 

@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <stdexcept>
 #include <utility>
@@ -51,13 +53,33 @@ Step Convert(iconv_t handle, const char*& in, std::size_t& inLeft, std::string& 
   return Step::Done;
 }
 
+// The name iconv opens for `codePage`. glibc knows the Windows code pages 1250 to 1258 by their
+// "windows-" names, but the East Asian and Thai ones (874, 932, 936, 949, 950) only as "CPnnn";
+// so a "windows-nnn" name that iconv refuses is tried as "CPnnn".
+std::string IconvName(const std::string& codePage) {
+  // iconv takes "" for the locale's own charset, which says nothing about the users' machines.
+  if (codePage.empty()) throw std::invalid_argument("the code page is empty");
+  if (IconvHandle(codePage).Valid()) return codePage;
+  constexpr std::string_view prefix = "windows-";
+  std::string lower;
+  for (const char c : codePage)
+    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string_view number =
+      std::string_view(lower).substr(std::min(prefix.size(), lower.size()));
+  const bool windowsName =
+      lower.rfind(prefix, 0) == 0 && !number.empty() &&
+      std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (windowsName && IconvHandle("CP" + std::string(number)).Valid()) {
+    return "CP" + std::string(number);
+  }
+  throw std::invalid_argument("unknown code page \"" + codePage + "\" (iconv does not know it)");
+}
+
 }  // namespace
 
-TextDecoder::TextDecoder(std::string codePage) : codePage_(std::move(codePage)) {
-  IconvHandle handle(codePage_);
-  if (!handle.Valid()) {
-    throw std::invalid_argument("unknown code page \"" + codePage_ + "\" (iconv does not know it)");
-  }
+TextDecoder::TextDecoder(std::string codePage)
+    : codePage_(std::move(codePage)), iconvName_(IconvName(codePage_)) {
+  IconvHandle handle(iconvName_);
   for (int byte = 0; byte < 256 && singleByte_; ++byte) {
     iconv(handle.Get(), nullptr, nullptr, nullptr, nullptr);
     const char in[1] = {static_cast<char>(byte)};
@@ -94,8 +116,8 @@ std::string TextDecoder::ToUtf8(std::string_view bytes) const {
 }
 
 std::string TextDecoder::ToUtf8WithIconv(std::string_view bytes) const {
-  IconvHandle handle(codePage_);
-  if (!handle.Valid()) throw std::runtime_error("iconv cannot open code page " + codePage_);
+  IconvHandle handle(iconvName_);
+  if (!handle.Valid()) throw std::runtime_error("iconv cannot open code page " + iconvName_);
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 2);
   const char* in = bytes.data();

@@ -13,7 +13,8 @@ class TextDecoder {
  public:
   static constexpr const char* DefaultCodePage = "windows-1252";
 
-  // Throws std::invalid_argument when iconv does not know `codePage`.
+  // `codePage` is a name iconv knows ("windows-1251", "CP932", ...); "windows-932" and the like
+  // are taken too. Throws std::invalid_argument for anything else.
   explicit TextDecoder(std::string codePage = DefaultCodePage);
 
   std::string ToUtf8(std::string_view bytes) const;
@@ -23,6 +24,7 @@ class TextDecoder {
   std::string ToUtf8WithIconv(std::string_view bytes) const;
 
   std::string codePage_;
+  std::string iconvName_;
   // Every Windows ANSI code page but the East Asian ones maps each byte on its own, so those are
   // decoded through a table built once from iconv; an empty entry is a byte that does not decode.
   bool singleByte_ = true;

@@ -1,5 +1,6 @@
 #include "GroupCommitWriter.h"
 
+#include <exception>
 #include <iostream>
 #include <utility>
 
@@ -32,15 +33,22 @@ GroupCommitWriter::GroupCommitWriter(std::unique_ptr<ReportStore> store, WriterO
 GroupCommitWriter::~GroupCommitWriter() { Stop(); }
 
 void GroupCommitWriter::Submit(IngestReport report, std::function<void(bool stored)> done) {
+  bool queued = false, wasEmpty = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!stopping_) {
+      wasEmpty = queue_.empty();
       queue_.push_back(Pending{std::move(report), std::move(done)});
-      wake_.notify_one();
-      return;
+      queued = true;
     }
   }
-  done(false);
+  if (!queued) {
+    done(false);
+    return;
+  }
+  // The writer waits only while the queue is empty, so only the first report of a batch needs
+  // to wake it; the others are taken with it.
+  if (wasEmpty) wake_.notify_one();
 }
 
 void GroupCommitWriter::Stop() {
@@ -107,12 +115,12 @@ void GroupCommitWriter::Run() {
       queue_.erase(queue_.begin(), end);
     }
     lock.unlock();
-    StoreOne(batch);
+    CommitBatch(batch);
     lock.lock();
   }
 }
 
-void GroupCommitWriter::StoreOne(std::deque<Pending>& batch) {
+void GroupCommitWriter::CommitBatch(std::deque<Pending>& batch) {
   std::vector<IngestReport> reports;
   reports.reserve(batch.size());
   for (Pending& pending : batch) reports.push_back(std::move(pending.report));
@@ -125,6 +133,10 @@ void GroupCommitWriter::StoreOne(std::deque<Pending>& batch) {
     stored = true;
   } catch (const StoreUnavailable& error) {
     failure = error.what();
+  } catch (const std::exception& error) {
+    // Anything else (memory ran out) fails this batch the same way; the writer thread must
+    // live on to answer the next ones.
+    failure = std::string("cannot store reports: ") + error.what();
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
@@ -135,8 +147,7 @@ void GroupCommitWriter::StoreOne(std::deque<Pending>& batch) {
     failuresInOutage_ = 0;
   } else if (!stored) {
     if (!inOutage_) {
-      Log("store: cannot store reports; answering without OK until the database takes them: " +
-          failure);
+      Log("store: " + failure + " (answering without OK until the database takes reports again)");
       inOutage_ = true;
     }
     ++failuresInOutage_;
@@ -170,7 +181,7 @@ void GroupCommitWriter::RunRetention() {
       Log("store: retention deleted " + std::to_string(deleted) + " reports older than " +
           std::to_string(*options_.retainDays) + " days");
     }
-  } catch (const StoreUnavailable& error) {
+  } catch (const std::exception& error) {
     // The next run, an interval later, deletes them; nothing is lost by waiting.
     Log("store: retention could not delete old reports: " + std::string(error.what()));
   }

@@ -60,7 +60,7 @@ class GroupCommitWriter {
   };
 
   void Run();
-  void StoreOne(std::deque<Pending>& batch);
+  void CommitBatch(std::deque<Pending>& batch);
   void RunRetention();
   void Probe();
   void Log(const std::string& line) const;

@@ -1,5 +1,6 @@
-// The whole program against real statistics servers on loopback: the local statistics endpoint
-// and Debian's nginx, each started around the test by with-peer. A confirmed report opens no mail.
+// The whole program against real statistics servers on loopback: the statistics server
+// (uninstall-stats serve on SQLite) and Debian's nginx, each started around the test by
+// with-peer. A confirmed report opens no mail.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -40,19 +41,24 @@ void SendConfirmedReport(const char* program, const std::string& argument,
 
 std::string Unique(const char* stem) { return stem + std::to_string(GetTickCount()); }
 
-TEST(StatsEndpoint, ConfirmsAReportOfTheRealProgram) {
-  const std::string product = Unique("E2E_Endpoint_");
-  SendConfirmedReport("Uninstall_e2e_endpoint.exe", product, "via the endpoint");
-  // The endpoint decoded and recorded it: "_" became " ", "+" and %xx are undone.
-  std::string expectedProduct = product;
-  for (char& c : expectedProduct) c = c == '_' ? ' ' : c;
-  bool found = false;
-  for (const std::string& line : ReadLines(PeerFile(E2E_ENDPOINT_DIR, "reports.jsonl"))) {
-    found = found || (line.find("\"prj\": \"" + expectedProduct + "\"") != std::string::npos &&
-                      line.find("\"reason\": \"Other: via the endpoint\"") != std::string::npos &&
-                      line.find("\"user_agent\": \"KOL-HTTP\"") != std::string::npos);
-  }
-  EXPECT_TRUE(found) << "the endpoint recorded no report of " << expectedProduct;
+// The server's database is read after this program has ended (by expect-stored, through
+// uninstall-stats export, which is a Linux program), so the test writes down what it expects.
+TEST(StatsServer, ConfirmsAndStoresAReportOfTheRealProgram) {
+  const std::string product = Unique("E2E_Server_");
+  SendConfirmedReport("Uninstall_e2e_endpoint.exe", product, "via the server");
+  // The program sends "_" as a blank.
+  std::string storedProduct = product;
+  for (char& c : storedProduct) c = c == '_' ? ' ' : c;
+  const std::string expected = storedProduct + "\tOther: via the server\n";
+  const std::string path = PeerFile(E2E_SERVER_PEER_DIR, "expected-reports");
+  HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot write " << path;
+  DWORD written = 0;
+  const BOOL wrote =
+      WriteFile(file, expected.data(), static_cast<DWORD>(expected.size()), &written, nullptr);
+  CloseHandle(file);
+  EXPECT_TRUE(wrote && written == expected.size()) << "cannot write " << path;
 }
 
 TEST(Nginx, ConfirmsAReportOfTheRealProgram) {

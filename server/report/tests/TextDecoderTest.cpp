@@ -45,7 +45,10 @@ TEST(TextDecoder, DefaultsToWindows1252) {
 }
 
 TEST(TextDecoder, RefusesAnUnknownCodePage) {
-  EXPECT_THROW(TextDecoder("windows-99999"), std::invalid_argument);
+  for (const char* codePage : {"windows-99999", "windows-", "windows-12x", "klingon", ""}) {
+    SCOPED_TRACE(codePage);
+    EXPECT_THROW(TextDecoder{codePage}, std::invalid_argument);
+  }
 }
 
 TEST(TextDecoder, DecodesFromManyThreadsAtOnce) {

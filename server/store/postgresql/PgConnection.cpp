@@ -4,6 +4,26 @@
 #include <utility>
 
 namespace stats {
+namespace {
+
+// libpq's messages run over several lines ("...\n\tThis probably means..."); the log takes one
+// line per event, so every run of blanks that holds a line break becomes one blank.
+std::string OneLine(const char* message) {
+  std::string line;
+  bool blank = false;
+  for (const char* c = message ? message : ""; *c; ++c) {
+    if (*c == '\n' || *c == '\r' || *c == '\t' || *c == ' ') {
+      blank = true;
+      continue;
+    }
+    if (blank && !line.empty()) line += ' ';
+    blank = false;
+    line += *c;
+  }
+  return line;
+}
+
+}  // namespace
 
 PgResult::~PgResult() { PQclear(result_); }
 
@@ -58,8 +78,7 @@ void PgConnection::Connect() {
   conn_ = PQconnectdbParams(keywords, values, 1);
   if (!conn_) throw PgError("cannot connect to PostgreSQL: out of memory", true);
   if (PQstatus(conn_) != CONNECTION_OK) {
-    std::string detail = PQerrorMessage(conn_);
-    while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
+    const std::string detail = OneLine(PQerrorMessage(conn_));
     PQfinish(conn_);
     conn_ = nullptr;
     throw PgError("cannot connect to PostgreSQL: " + detail, true);
@@ -71,9 +90,8 @@ bool PgConnection::IsOpen() const { return conn_ && PQstatus(conn_) == CONNECTIO
 void PgConnection::Reconnect() { Connect(); }
 
 void PgConnection::Fail(const std::string& what, const PGresult* result) const {
-  std::string detail = result ? PQresultErrorMessage(result) : PQerrorMessage(conn_);
-  if (detail.empty()) detail = PQerrorMessage(conn_);
-  while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
+  std::string detail = OneLine(result ? PQresultErrorMessage(result) : nullptr);
+  if (detail.empty()) detail = OneLine(PQerrorMessage(conn_));
   const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
   // A statement's own error leaves the connection usable; anything else (the server went away,
   // was restarted, terminated this backend) leaves it broken.

@@ -37,22 +37,29 @@ SqliteReportStore::SqliteReportStore(const std::string& path, const StoreOptions
 SqliteReportStore::~SqliteReportStore() = default;
 
 // Runs `work` between BEGIN IMMEDIATE and COMMIT; on any failure rolls back (when SQLite has
-// not already done so) and throws StoreUnavailable that says what failed.
+// not already done so), so that the next call starts clean, and throws StoreUnavailable that
+// says what failed (other exceptions pass on as they are).
 template <typename Work>
 auto SqliteReportStore::InTransaction(const char* what, Work work) {
+  // SQLite rolls back by itself after some errors (a full disk, an I/O error); only an open
+  // transaction is rolled back here. A failing ROLLBACK leaves nothing to do: the connection
+  // then has no transaction either.
+  const auto rollBack = [this] {
+    if (!sqlite3_get_autocommit(db_.Handle())) {
+      sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+  };
   try {
     statements_->begin.Run();
     auto result = work();
     statements_->commit.Run();
     return result;
   } catch (const SqliteError& error) {
-    // SQLite rolls back by itself after some errors (a full disk, an I/O error); only an open
-    // transaction is rolled back here. A failing ROLLBACK leaves nothing to do: the connection
-    // then has no transaction either.
-    if (!sqlite3_get_autocommit(db_.Handle())) {
-      sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    }
+    rollBack();
     throw StoreUnavailable(std::string("cannot ") + what + ": " + error.what());
+  } catch (...) {
+    rollBack();
+    throw;
   }
 }
 

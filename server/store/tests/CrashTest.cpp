@@ -16,17 +16,18 @@ namespace {
 
 constexpr std::int64_t Noon = 20000 * MsPerDay + MsPerDay / 2;
 
-// In the child: stores reports as fast as it can and writes the number of each one that `done`
-// confirmed to `out`, until it is killed.
+// In the child: submits reports (up to about 100 a millisecond, 200,000 at most, so the queue
+// stays small) and writes the number of each one that `done` confirmed to `out`, until it is
+// killed.
 [[noreturn]] void WriteUntilKilled(const std::string& database, const StoreOptions& options,
                                    int out) {
   GroupCommitWriter writer(OpenReportStore(database, options));
-  for (std::uint32_t i = 0; i < 1000000; ++i) {
+  for (std::uint32_t i = 0; i < 200000; ++i) {
     writer.Submit(MakeReport("P" + std::to_string(i), "Other: crash", "XP", Noon),
                   [out, i](bool stored) {
                     if (stored && write(out, &i, sizeof i) != sizeof i) _exit(3);
                   });
-    if (i % 1000 == 999) usleep(1000);
+    if (i % 100 == 99) usleep(1000);
   }
   _exit(0);
 }

@@ -175,6 +175,7 @@ TEST_P(GroupCommitWriterTest, LogsAnOutageOnceAndRecoversByItself) {
   EXPECT_EQ(after.Stored(), 1u);
   const std::vector<std::string> allLines = logged();
   ASSERT_EQ(allLines.size(), 2u);
+  for (const std::string& line : allLines) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
   EXPECT_NE(allLines[1].find("storing reports again after 5 failed batches"), std::string::npos)
       << allLines[1];
   EXPECT_EQ(One("SELECT count(*) FROM reports"), "2");

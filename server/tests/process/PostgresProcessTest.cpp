@@ -97,9 +97,8 @@ TEST(PostgresProcess, TwoServersOnOneDatabaseKeepTheTotalsRight) {
 // logged once, and once it is back the same server stores reports again.
 TEST(PostgresProcess, DatabaseOutageGivesNoOkWhileDownAndRecoversWithoutARestart) {
   const std::string script = STATS_PG_CLUSTER_SCRIPT;
-  const std::string dir = Environment("STATS_TEST_OUTAGE_DIR");
-  const std::string port = Environment("STATS_TEST_OUTAGE_PORT");
-  ASSERT_FALSE(dir.empty() || port.empty()) << "the outage cluster's DIR and PORT are not set";
+  const std::string dir = STATS_TEST_OUTAGE_DIR;
+  const std::string port = STATS_TEST_OUTAGE_PORT;
   const std::string start = script + " start " + dir + " " + port + " >/dev/null";
   const std::string stop = script + " stop " + dir + " >/dev/null";
   ASSERT_EQ(std::system(start.c_str()), 0) << "the test's own cluster did not start";

@@ -1,0 +1,170 @@
+#include "DashboardRoutes.h"
+
+#include <chrono>
+
+#include "DashboardSummary.h"
+#include "DashboardView.h"
+#include "ExportFormat.h"
+#include "ReportStore.h"
+#include "SummaryJson.h"
+#include "SummaryPage.h"
+
+namespace stats {
+
+namespace {
+
+constexpr const char* PagePolicy =
+    "default-src 'none'; style-src 'self'; script-src 'self'; form-action 'self'; "
+    "frame-ancestors 'none'; base-uri 'none'";
+
+HttpResponse Text(int status, const std::string& contentType, std::string body) {
+  HttpResponse response;
+  response.status = status;
+  response.headers = {{"Content-Type", contentType},
+                      {"Cache-Control", "no-store"},
+                      {"X-Content-Type-Options", "nosniff"}};
+  response.body = std::move(body);
+  return response;
+}
+
+HttpResponse Unavailable() {
+  return Text(503, "text/plain; charset=utf-8", "The database cannot be read now.\n");
+}
+
+// The export's body, produced piece by piece on the worker threads: a borrowed reader and its
+// cursor live as long as the stream does.
+class ExportProducer {
+ public:
+  ExportProducer(ReaderPool::Lease lease, ExportFormat format, const ReportFilter& filter)
+      : lease_(std::move(lease)), format_(format) {
+    cursor_ = lease_->OpenReports(filter);
+    header_ = ExportHeader(format_);
+  }
+
+  bool Next(std::string& out) {
+    if (!header_.empty()) {
+      out += header_;
+      header_.clear();
+    }
+    try {
+      StoredReport report;
+      while (out.size() < 64 * 1024) {
+        if (!cursor_->Next(report)) {
+          cursor_.reset();
+          return false;
+        }
+        AppendExportRow(format_, report, out);
+      }
+      return true;
+    } catch (...) {
+      // The status is sent already: the front end logs the failure and ends the body without
+      // its last chunk, which tells the client that the export is cut short.
+      cursor_.reset();
+      lease_.Discard();
+      throw;
+    }
+  }
+
+ private:
+  ReaderPool::Lease lease_;
+  ExportFormat format_;
+  std::unique_ptr<ReportCursor> cursor_;
+  std::string header_;
+};
+
+}  // namespace
+
+std::int64_t UtcToday() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return DayOfMs(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void GuardRoutes(RouteTable& routes, std::shared_ptr<DashboardAccess> access) {
+  routes.SetGuard([access](const HttpRequest& request) { return access->Check(request); });
+}
+
+void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
+  auto pool = std::make_shared<ReaderPool>(settings.database);
+  auto today = settings.today ? settings.today : UtcToday;
+  auto log = settings.log;
+  GuardRoutes(routes, settings.access);
+
+  // Reads a summary with a borrowed reader; nullopt when the database failed (logged).
+  auto summaryOf = [pool, today,
+                    log](const HttpRequest& request) -> std::optional<DashboardSummary> {
+    const std::int64_t day = today();
+    try {
+      auto lease = pool->Borrow();
+      try {
+        return ReadSummary(*lease, ParseDashboardView(request.query, day), day);
+      } catch (...) {
+        lease.Discard();
+        throw;
+      }
+    } catch (const std::exception& error) {
+      if (log) log(std::string("dashboard: cannot read the database: ") + error.what());
+      return std::nullopt;
+    }
+  };
+
+  routes.Add("/", [summaryOf](const HttpRequest& request) {
+    if (request.path != "/") return Text(404, "text/plain; charset=utf-8", "Not found.\n");
+    const auto summary = summaryOf(request);
+    if (!summary) return Unavailable();
+    HttpResponse response = Text(200, "text/html; charset=utf-8", SummaryPage(*summary));
+    response.headers.emplace_back("Content-Security-Policy", PagePolicy);
+    return response;
+  });
+  routes.Add("/api/summary", [summaryOf](const HttpRequest& request) {
+    const auto summary = summaryOf(request);
+    if (!summary) return Unavailable();
+    return Text(200, "application/json", SummaryJson(*summary));
+  });
+
+  for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::JsonLines}) {
+    const bool csv = format == ExportFormat::Csv;
+    routes.Add(csv ? "/export.csv" : "/export.json",
+               [pool, today, log, format, csv](const HttpRequest& request) {
+                 const ReportFilter filter = ParseDashboardView(request.query, today()).filter;
+                 std::shared_ptr<ExportProducer> producer;
+                 try {
+                   producer = std::make_shared<ExportProducer>(pool->Borrow(), format, filter);
+                 } catch (const std::exception& error) {
+                   if (log) log(std::string("export: cannot read the database: ") + error.what());
+                   return Unavailable();
+                 }
+                 HttpResponse response = Text(200, ExportContentType(format), "");
+                 response.headers.emplace_back("Content-Disposition",
+                                               std::string("attachment; filename=\"") +
+                                                   (csv ? "reports.csv" : "reports.jsonl") + "\"");
+                 response.stream = [producer](std::string& out) { return producer->Next(out); };
+                 return response;
+               });
+  }
+
+  RouteOptions open;
+  open.open = true;
+  RouteOptions login = open;
+  login.methods = {"GET", "HEAD", "POST"};
+  auto access = settings.access;
+  routes.Add(
+      "/login", [access](const HttpRequest& request) { return access->Login(request); }, login);
+  routes.Add(
+      "/dashboard.css",
+      [](const HttpRequest&) {
+        HttpResponse response = Text(200, "text/css; charset=utf-8", DashboardStyle());
+        response.headers[1].second = "max-age=3600";
+        return response;
+      },
+      open);
+  routes.Add(
+      "/dashboard.js",
+      [](const HttpRequest&) {
+        HttpResponse response = Text(200, "text/javascript; charset=utf-8", DashboardScript());
+        response.headers[1].second = "max-age=3600";
+        return response;
+      },
+      open);
+}
+
+}  // namespace stats

@@ -1,0 +1,168 @@
+#include "DashboardView.h"
+
+#include <charconv>
+
+#include "UtcDate.h"
+
+namespace stats {
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string FormDecode(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+               HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::optional<std::int64_t> ParseInt(std::string_view text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+void Append(std::string& query, const char* key, const std::string& value) {
+  if (!query.empty()) query += '&';
+  query += key;
+  query += '=';
+  query += FormEncode(value);
+}
+
+}  // namespace
+
+const std::vector<std::pair<std::string, std::string>>& DashboardPeriods() {
+  static const std::vector<std::pair<std::string, std::string>> periods = {
+      {"7", "Last 7 days"}, {"30", "Last 30 days"}, {"90", "Last 90 days"},
+      {"365", "Last year"}, {"all", "All time"},    {"custom", "Custom dates"},
+  };
+  return periods;
+}
+
+std::vector<std::pair<std::string, std::string>> ParseFormQuery(std::string_view query) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view part = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (part.empty()) continue;
+    const std::size_t eq = part.find('=');
+    if (eq == std::string_view::npos) {
+      pairs.emplace_back(FormDecode(part), "");
+    } else {
+      pairs.emplace_back(FormDecode(part.substr(0, eq)), FormDecode(part.substr(eq + 1)));
+    }
+  }
+  return pairs;
+}
+
+std::string FormEncode(std::string_view value) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+        (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' || byte == '.' || byte == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += hex[byte >> 4];
+      out += hex[byte & 15];
+    }
+  }
+  return out;
+}
+
+DashboardView ParseDashboardView(std::string_view query, std::int64_t today) {
+  DashboardView view;
+  std::optional<std::int64_t> since, until;
+  bool periodGiven = false;
+  for (const auto& [key, value] : ParseFormQuery(query)) {
+    if (key == "product" && !value.empty()) {
+      view.filter.product = value;
+    } else if (key == "os" && !value.empty()) {
+      view.filter.os = value;
+    } else if (key == "reason") {
+      const auto reason = ParseInt(value);
+      if (reason && *reason >= UnknownReason && *reason <= 6) {
+        view.filter.reason = static_cast<int>(*reason);
+      }
+    } else if (key == "period") {
+      for (const auto& period : DashboardPeriods()) {
+        if (period.first == value) {
+          view.period = value;
+          periodGiven = true;
+        }
+      }
+    } else if (key == "since") {
+      since = ParseUtcDay(value);
+    } else if (key == "until") {
+      until = ParseUtcDay(value);
+    } else if (key == "q") {
+      view.search = value;
+    } else if (key == "after") {
+      view.after = ParseCursor(value);
+    }
+  }
+  // Dates without a period are a custom period: a hand-written link needs no period=custom.
+  if (!periodGiven && (since || until)) view.period = "custom";
+  if (view.period == "custom") {
+    view.filter.sinceDay = since;
+    view.filter.untilDay = until;
+  } else if (view.period != "all") {
+    view.filter.sinceDay = today - *ParseInt(view.period) + 1;
+    view.filter.untilDay = today;
+  }
+  return view;
+}
+
+std::string FilterQuery(const DashboardView& view) {
+  std::string query;
+  if (view.filter.product) Append(query, "product", *view.filter.product);
+  Append(query, "period", view.period);
+  if (view.period == "custom") {
+    if (view.filter.sinceDay) Append(query, "since", FormatUtcDay(*view.filter.sinceDay));
+    if (view.filter.untilDay) Append(query, "until", FormatUtcDay(*view.filter.untilDay));
+  }
+  if (view.filter.os) Append(query, "os", *view.filter.os);
+  if (view.filter.reason) Append(query, "reason", std::to_string(*view.filter.reason));
+  return query;
+}
+
+std::string ViewQuery(const DashboardView& view) {
+  std::string query = FilterQuery(view);
+  if (!view.search.empty()) Append(query, "q", view.search);
+  if (view.after) Append(query, "after", FormatCursor(*view.after));
+  return query;
+}
+
+std::string FormatCursor(const TypedTextCursor& cursor) {
+  return std::to_string(cursor.day) + "." + std::to_string(cursor.lastId);
+}
+
+std::optional<TypedTextCursor> ParseCursor(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const auto day = ParseInt(text.substr(0, dot));
+  const auto id = ParseInt(text.substr(dot + 1));
+  if (!day || !id) return std::nullopt;
+  return TypedTextCursor{*day, *id};
+}
+
+}  // namespace stats

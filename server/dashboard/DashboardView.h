@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ReportFilter.h"
+#include "ReportReader.h"
+
+namespace stats {
+
+// What one request to the page, the API or an export asks to see, read from the URL's query,
+// so that a link shows the same view. Keys: product, period (7, 30, 90, 365, all or custom;
+// default 30), since and until (YYYY-MM-DD, UTC, for custom), os, reason (0..6, or -1 for a text
+// that is none of the seven), q (typed-text search), after (where the typed-text page starts).
+struct DashboardView {
+  std::string period = "30";
+  ReportFilter filter;  // with the period resolved to days
+  std::string search;
+  std::optional<TypedTextCursor> after;
+};
+
+// The periods the form offers, in order, with their labels.
+const std::vector<std::pair<std::string, std::string>>& DashboardPeriods();
+
+// Decodes an application/x-www-form-urlencoded query into its pairs, in order ("+" is a blank,
+// %XX a byte; a broken escape stays as it is).
+std::vector<std::pair<std::string, std::string>> ParseFormQuery(std::string_view query);
+
+// Percent-encodes a value for a query (everything but unreserved characters).
+std::string FormEncode(std::string_view value);
+
+// The view of a query; `today` (days since 1970-01-01 UTC) ends the named periods. Values that
+// mean nothing (an unknown period, a bad date or reason) are ignored.
+DashboardView ParseDashboardView(std::string_view query, std::int64_t today);
+
+// The query of a view's filters (without search and paging): for the export and API links.
+std::string FilterQuery(const DashboardView& view);
+
+// The query of the whole view, for the typed-text paging links.
+std::string ViewQuery(const DashboardView& view);
+
+// "DAY.ID" and back.
+std::string FormatCursor(const TypedTextCursor& cursor);
+std::optional<TypedTextCursor> ParseCursor(std::string_view text);
+
+}  // namespace stats

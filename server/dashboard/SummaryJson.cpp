@@ -1,0 +1,76 @@
+#include "SummaryJson.h"
+
+#include <nlohmann/json.hpp>
+
+#include "UtcDate.h"
+
+namespace stats {
+
+namespace {
+
+nlohmann::ordered_json Optional(const std::optional<std::string>& value) {
+  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+double Share(std::int64_t count, std::int64_t total) {
+  return total > 0 ? static_cast<double>(count) / static_cast<double>(total) : 0.0;
+}
+
+}  // namespace
+
+std::string SummaryJson(const DashboardSummary& summary) {
+  using Json = nlohmann::ordered_json;
+  const ReportFilter& filter = summary.view.filter;
+  Json json;
+  json["days_are"] = "UTC";
+  json["filter"] = {
+      {"product", Optional(filter.product)},
+      {"period", summary.view.period},
+      {"since", filter.sinceDay ? Json(FormatUtcDay(*filter.sinceDay)) : Json(nullptr)},
+      {"until", filter.untilDay ? Json(FormatUtcDay(*filter.untilDay)) : Json(nullptr)},
+      {"os", Optional(filter.os)},
+      {"reason", filter.reason ? Json(ReasonLabel(*filter.reason)) : Json(nullptr)},
+  };
+  json["total"] = summary.total;
+  Json& products = json["products"] = Json::array();
+  for (const ProductTotal& total : summary.productTotals) {
+    products.push_back(
+        {{"product", total.product},
+         {"total", total.total},
+         {"previous_total", total.previousTotal ? Json(*total.previousTotal) : Json(nullptr)}});
+  }
+  Json& days = json["days"] = Json::array();
+  for (const DayTotal& day : summary.days) {
+    days.push_back({{"day", FormatUtcDay(day.day)}, {"count", day.count}});
+  }
+  Json& reasons = json["reasons"] = Json::array();
+  for (const ReasonTotal& reason : summary.reasons) {
+    reasons.push_back({{"reason", ReasonLabel(reason.reason)},
+                       {"index", reason.reason},
+                       {"count", reason.count},
+                       {"share", Share(reason.count, summary.total)}});
+  }
+  Json& systems = json["systems"] = Json::array();
+  for (const OsTotal& os : summary.systemTotals) {
+    systems.push_back(
+        {{"os", os.os}, {"count", os.count}, {"share", Share(os.count, summary.total)}});
+  }
+  Json& cross = json["reason_by_os"] = Json::array();
+  for (const ReasonOsTotal& cell : summary.reasonBySystem) {
+    cross.push_back({{"reason", ReasonLabel(cell.reason)}, {"os", cell.os}, {"count", cell.count}});
+  }
+  Json& typed = json["typed_texts"];
+  typed["search"] = summary.view.search;
+  Json& rows = typed["rows"] = Json::array();
+  for (const TypedText& text : summary.typed.rows) {
+    rows.push_back({{"day", FormatUtcDay(text.day)},
+                    {"product", text.product},
+                    {"os", text.os},
+                    {"text", text.text},
+                    {"count", text.count}});
+  }
+  typed["next"] = summary.typed.next ? Json(FormatCursor(*summary.typed.next)) : Json(nullptr);
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace stats

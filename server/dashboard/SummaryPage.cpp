@@ -1,0 +1,282 @@
+#include "SummaryPage.h"
+
+#include <map>
+#include <set>
+
+#include "HtmlText.h"
+#include "Reason.h"
+#include "SvgCharts.h"
+#include "UtcDate.h"
+
+namespace stats {
+
+namespace {
+
+std::string Head(const std::string& title) {
+  return "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+         "content=\"width=device-width, initial-scale=1\"><title>" +
+         Html(title) +
+         "</title><link rel=\"stylesheet\" href=\"/dashboard.css\"><script src=\"/dashboard.js\" "
+         "defer></script></head><body>";
+}
+
+std::string Option(const std::string& value, const std::string& label, bool selected) {
+  return "<option value=\"" + Html(value) + "\"" + (selected ? " selected" : "") + ">" +
+         Html(label) + "</option>";
+}
+
+std::string FilterForm(const DashboardSummary& summary) {
+  const DashboardView& view = summary.view;
+  const ReportFilter& filter = view.filter;
+  std::string form = "<form id=\"filters\" method=\"get\" action=\"/\">";
+  form += "<label>Product <select name=\"product\">" + Option("", "All products", !filter.product);
+  for (const std::string& product : summary.products) {
+    form += Option(product, product, filter.product == product);
+  }
+  form += "</select></label><label>Period <select name=\"period\">";
+  for (const auto& [value, label] : DashboardPeriods()) {
+    form += Option(value, label, view.period == value);
+  }
+  form += "</select></label>";
+  const bool custom = view.period == "custom";
+  form += "<label>From <input type=\"date\" name=\"since\" value=\"" +
+          (custom && filter.sinceDay ? FormatUtcDay(*filter.sinceDay) : std::string()) +
+          "\"></label><label>To <input type=\"date\" name=\"until\" value=\"" +
+          (custom && filter.untilDay ? FormatUtcDay(*filter.untilDay) : std::string()) +
+          "\"></label>";
+  form += "<label>Windows <select name=\"os\">" + Option("", "All versions", !filter.os);
+  for (const std::string& os : summary.systems) form += Option(os, os, filter.os == os);
+  form += "</select></label><label>Reason <select name=\"reason\">" +
+          Option("", "All reasons", !filter.reason);
+  for (int reason = 0; reason < ReasonCount; ++reason) {
+    form += Option(std::to_string(reason), ReasonLabel(reason), filter.reason == reason);
+  }
+  form += Option(std::to_string(UnknownReason), ReasonLabel(UnknownReason),
+                 filter.reason == UnknownReason);
+  form += "</select></label>";
+  if (!view.search.empty()) {
+    form += "<input type=\"hidden\" name=\"q\" value=\"" + Html(view.search) + "\">";
+  }
+  form += "<button type=\"submit\">Show</button></form>";
+  return form;
+}
+
+std::string PeriodText(const DashboardSummary& summary) {
+  const ReportFilter& filter = summary.view.filter;
+  if (!filter.sinceDay && !filter.untilDay) return "all days";
+  if (!filter.sinceDay) return "up to " + FormatUtcDay(*filter.untilDay);
+  if (!filter.untilDay) return "from " + FormatUtcDay(*filter.sinceDay);
+  return FormatUtcDay(*filter.sinceDay) + " to " + FormatUtcDay(*filter.untilDay);
+}
+
+std::string ProductsTable(const DashboardSummary& summary) {
+  std::string html =
+      "<section id=\"products\"><h2>Products</h2><table><thead><tr><th>Product</th>"
+      "<th class=\"n\">Reports</th><th class=\"n\">Period before</th><th class=\"n\">Trend</th>"
+      "</tr></thead><tbody>";
+  for (const ProductTotal& total : summary.productTotals) {
+    DashboardView view = summary.view;
+    view.filter.product = total.product;
+    view.search.clear();
+    view.after.reset();
+    const bool chosen = summary.view.filter.product == total.product;
+    html += std::string("<tr") + (chosen ? " class=\"chosen\"" : "") + "><td><a href=\"/?" +
+            Html(FilterQuery(view)) + "\">" + Html(total.product) + "</a></td><td class=\"n\">" +
+            std::to_string(total.total) + "</td><td class=\"n\">" +
+            (total.previousTotal ? std::to_string(*total.previousTotal) : std::string("")) +
+            "</td><td class=\"n\">" + Html(TrendText(total)) + "</td></tr>";
+  }
+  if (summary.productTotals.empty()) {
+    html += "<tr><td colspan=\"4\">No reports in this period.</td></tr>";
+  }
+  html += "</tbody></table></section>";
+  return html;
+}
+
+std::string DaysSection(const DashboardSummary& summary) {
+  std::string html = "<section id=\"days\"><h2>Reports per day</h2>";
+  html += DayChart("Reports per day", summary.days);
+  html +=
+      "<details><summary>Numbers per day</summary><table><thead><tr><th>Day (UTC)</th>"
+      "<th class=\"n\">Reports</th></tr></thead><tbody>";
+  for (const DayTotal& day : summary.days) {
+    html += "<tr><td>" + FormatUtcDay(day.day) + "</td><td class=\"n\">" +
+            std::to_string(day.count) + "</td></tr>";
+  }
+  html += "</tbody></table></details></section>";
+  return html;
+}
+
+std::string ReasonsSection(const DashboardSummary& summary) {
+  std::vector<BarRow> rows;
+  for (const ReasonTotal& reason : summary.reasons) {
+    rows.push_back(BarRow{ReasonLabel(reason.reason), reason.count});
+  }
+  return "<section id=\"reasons\"><h2>Reasons</h2>" +
+         HorizontalBarChart("Reasons", rows, summary.total) + "</section>";
+}
+
+std::string SystemsSection(const DashboardSummary& summary) {
+  std::vector<BarRow> rows;
+  for (const OsTotal& os : summary.systemTotals) rows.push_back(BarRow{os.os, os.count});
+  return "<section id=\"systems\"><h2>Windows versions</h2>" +
+         HorizontalBarChart("Windows versions", rows, summary.total) + "</section>";
+}
+
+std::string CrossTable(const DashboardSummary& summary) {
+  std::vector<std::string> systems;
+  for (const OsTotal& os : summary.systemTotals) systems.push_back(os.os);
+  std::map<std::pair<int, std::string>, std::int64_t> cells;
+  std::set<int> reasons;
+  for (const ReasonOsTotal& cell : summary.reasonBySystem) {
+    cells[{cell.reason, cell.os}] = cell.count;
+    reasons.insert(cell.reason);
+  }
+  std::string html =
+      "<section id=\"cross\"><h2>Reason by Windows version</h2><div class=\"wide\"><table>"
+      "<thead><tr><th>Reason</th>";
+  for (const std::string& os : systems) html += "<th class=\"n\">" + Html(os) + "</th>";
+  html += "</tr></thead><tbody>";
+  for (int reason : reasons) {
+    html += "<tr><th>" + Html(ReasonLabel(reason)) + "</th>";
+    for (const std::string& os : systems) {
+      const auto found = cells.find({reason, os});
+      html += "<td class=\"n\">" +
+              (found == cells.end() ? std::string("0") : std::to_string(found->second)) + "</td>";
+    }
+    html += "</tr>";
+  }
+  html += "</tbody></table></div></section>";
+  return html;
+}
+
+std::string TypedSection(const DashboardSummary& summary) {
+  const DashboardView& view = summary.view;
+  std::string html =
+      "<section id=\"typed\"><h2>Typed reasons (\u201cOther\u201d)</h2>"
+      "<form id=\"search\" method=\"get\" action=\"/#typed\">";
+  for (const auto& [key, value] : ParseFormQuery(FilterQuery(view))) {
+    html += "<input type=\"hidden\" name=\"" + Html(key) + "\" value=\"" + Html(value) + "\">";
+  }
+  html += "<label>Search <input type=\"search\" name=\"q\" value=\"" + Html(view.search) +
+          "\"></label><button type=\"submit\">Search</button></form>";
+  html +=
+      "<table><thead><tr><th>Day (UTC)</th><th>Product</th><th>Windows</th><th>Text</th>"
+      "<th class=\"n\">Times</th></tr></thead><tbody>";
+  for (const TypedText& text : summary.typed.rows) {
+    html += "<tr><td>" + FormatUtcDay(text.day) + "</td><td>" + Html(text.product) + "</td><td>" +
+            Html(text.os) + "</td><td class=\"text\">" +
+            (text.text.empty() ? std::string("<i>(empty)</i>") : Html(text.text)) +
+            "</td><td class=\"n\">" + std::to_string(text.count) + "</td></tr>";
+  }
+  if (summary.typed.rows.empty()) html += "<tr><td colspan=\"5\">No typed texts.</td></tr>";
+  html += "</tbody></table><p class=\"paging\">";
+  if (view.after) {
+    DashboardView first = view;
+    first.after.reset();
+    html += "<a id=\"newest\" href=\"/?" + Html(ViewQuery(first)) + "#typed\">Newest</a> ";
+  }
+  if (summary.typed.next) {
+    DashboardView next = view;
+    next.after = summary.typed.next;
+    html += "<a id=\"older\" rel=\"next\" href=\"/?" + Html(ViewQuery(next)) + "#typed\">Older</a>";
+  }
+  html += "</p></section>";
+  return html;
+}
+
+std::string EmptyDatabase() {
+  return "<section id=\"empty\"><h2>No reports yet</h2><p>This server stores what "
+         "Uninstall.exe sends to <code>/stat/uninstall.php</code>. Build the program with this "
+         "server's host name (and port, when it is not 80):</p><pre>cmake --preset "
+         "windows-release -DSTATS_HOST=your.host\ncmake --build --preset windows-release</pre>"
+         "<p>or fill the database with demo data: <code>uninstall-stats generate --database "
+         "\u2026 --reports 10000</code>.</p></section>";
+}
+
+}  // namespace
+
+std::string SummaryPage(const DashboardSummary& summary) {
+  std::string html = Head("Why people uninstall");
+  html += "<header><h1>Why people uninstall</h1><p class=\"note\">Days are UTC. Today is " +
+          FormatUtcDay(summary.today) + " (UTC).</p></header><main>";
+  if (summary.databaseEmpty) return html + EmptyDatabase() + "</main></body></html>";
+  html += FilterForm(summary);
+  const std::string query = Html(FilterQuery(summary.view));
+  const ReportFilter& filter = summary.view.filter;
+  html += "<p id=\"overview\"><strong id=\"total\">" + std::to_string(summary.total) +
+          "</strong> reports" + (filter.product ? " of " + Html(*filter.product) : "") + ", " +
+          PeriodText(summary) + " (UTC). <a id=\"export-csv\" href=\"/export.csv?" + query +
+          "\" download>CSV</a> <a id=\"export-json\" href=\"/export.json?" + query +
+          "\" download>JSON lines</a> <a id=\"api\" href=\"/api/summary?" + query +
+          "\">API</a></p>";
+  html += ProductsTable(summary);
+  html += DaysSection(summary);
+  html += "<div class=\"pair\">" + ReasonsSection(summary) + SystemsSection(summary) + "</div>";
+  html += CrossTable(summary);
+  html += TypedSection(summary);
+  html += "</main></body></html>";
+  return html;
+}
+
+std::string LoginPage(bool failed) {
+  std::string html = Head("Sign in: uninstall statistics");
+  html +=
+      "<main class=\"login\"><h1>Uninstall statistics</h1><form method=\"post\" "
+      "action=\"/login\"><label>Access token <input type=\"password\" name=\"token\" "
+      "autocomplete=\"current-password\" autofocus required></label><button "
+      "type=\"submit\">Sign in</button></form>";
+  if (failed) html += "<p class=\"error\">That token is not right.</p>";
+  html +=
+      "<p class=\"note\">The token is in the file given to the server as "
+      "<code>--dashboard-token-file</code>.</p></main></body></html>";
+  return html;
+}
+
+const std::string& DashboardStyle() {
+  static const std::string style = R"css(
+body{font:14px/1.45 system-ui,-apple-system,"Segoe UI",Roboto,Arial,sans-serif;margin:0;color:#1d2330;background:#f6f7f9}
+header{background:#24324a;color:#fff;padding:12px 24px}header h1{margin:0;font-size:20px}
+.note{color:#5a6478;margin:2px 0}header .note{color:#c8d1e0}
+main{padding:12px 24px;max-width:1180px}
+h2{font-size:16px;margin:22px 0 8px}
+form{display:flex;flex-wrap:wrap;gap:8px 16px;align-items:end;margin:8px 0}
+label{display:flex;flex-direction:column;font-size:12px;color:#5a6478}
+select,input,button{font:inherit;padding:3px 6px}
+button{background:#2f6fde;color:#fff;border:0;border-radius:4px;padding:5px 14px;cursor:pointer}
+table{border-collapse:collapse;background:#fff}th,td{padding:3px 10px;border-bottom:1px solid #e3e6eb;text-align:left}
+.n{text-align:right;font-variant-numeric:tabular-nums}
+tr.chosen{background:#e8f0fe}
+.wide{overflow-x:auto}#cross th,#cross td{white-space:nowrap;font-size:13px}
+svg{max-width:100%;height:auto;background:#fff}
+svg rect{fill:#2f6fde}svg text{font-size:12px;fill:#1d2330}svg .axis{fill:#5a6478;font-size:11px}
+svg.days{width:720px}svg.bars{width:680px}
+.pair{display:flex;flex-wrap:wrap;gap:0 32px}
+td.text{max-width:520px;overflow-wrap:anywhere}
+.paging a{margin-right:12px}
+.login{max-width:420px}.error{color:#b3261e}
+#overview{font-size:15px}#overview a{margin-left:10px}
+)css";
+  return style;
+}
+
+const std::string& DashboardScript() {
+  // A choice in the filter form shows its view at once; a date typed in makes the period custom.
+  static const std::string script = R"js(
+document.addEventListener("DOMContentLoaded", function () {
+  var form = document.getElementById("filters");
+  if (!form) return;
+  form.querySelectorAll("select").forEach(function (select) {
+    select.addEventListener("change", function () {
+      if (select.name !== "period" || select.value !== "custom") form.submit();
+    });
+  });
+  form.querySelectorAll("input[type=date]").forEach(function (input) {
+    input.addEventListener("change", function () { form.elements.period.value = "custom"; });
+  });
+});
+)js";
+  return script;
+}
+
+}  // namespace stats

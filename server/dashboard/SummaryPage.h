@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "DashboardSummary.h"
+
+namespace stats {
+
+// The summary page: the filter form (a GET form, so the view lives in the URL), the products
+// with their trend, the charts with their numbers, reason by Windows version, the typed texts
+// with search and paging, and links to the exports and the API of the same view. An empty
+// database gets the steps that point the program at this server instead.
+std::string SummaryPage(const DashboardSummary& summary);
+
+// The login form (also the body of a 401 for a browser); `failed` after a wrong token.
+std::string LoginPage(bool failed);
+
+// The page's style sheet and its few lines of script, served as files of their own so that the
+// page can forbid inline script.
+const std::string& DashboardStyle();
+const std::string& DashboardScript();
+
+}  // namespace stats

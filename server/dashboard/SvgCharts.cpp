@@ -1,0 +1,99 @@
+#include "SvgCharts.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "HtmlText.h"
+#include "UtcDate.h"
+
+namespace stats {
+
+namespace {
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+}  // namespace
+
+std::string ShareText(std::int64_t count, std::int64_t total) {
+  if (total <= 0) return "0.0 %";
+  return Number(100.0 * static_cast<double>(count) / static_cast<double>(total)) + " %";
+}
+
+std::string HorizontalBarChart(const std::string& title, const std::vector<BarRow>& rows,
+                               std::int64_t total) {
+  constexpr int rowHeight = 24, labelWidth = 190, barWidth = 330, width = 680;
+  std::int64_t highest = 1;
+  for (const BarRow& row : rows) highest = std::max(highest, row.count);
+  std::string description = title + ":";
+  for (const BarRow& row : rows) {
+    description += " " + row.label + " " + std::to_string(row.count) + " (" +
+                   ShareText(row.count, total) + ");";
+  }
+  const int height = std::max<int>(1, static_cast<int>(rows.size())) * rowHeight;
+  std::string svg = "<svg class=\"bars\" viewBox=\"0 0 " + std::to_string(width) + " " +
+                    std::to_string(height) + "\" role=\"img\" aria-label=\"" + Html(description) +
+                    "\">";
+  int y = 0;
+  for (const BarRow& row : rows) {
+    const auto length =
+        static_cast<int>(static_cast<double>(barWidth) * static_cast<double>(row.count) /
+                         static_cast<double>(highest));
+    svg += "<g class=\"row\"><text class=\"label\" x=\"0\" y=\"" + std::to_string(y + 16) + "\">" +
+           Html(row.label) + "</text><rect x=\"" + std::to_string(labelWidth) + "\" y=\"" +
+           std::to_string(y + 4) + "\" width=\"" + std::to_string(std::max(length, 1)) +
+           "\" height=\"16\"/><text class=\"value\" x=\"" +
+           std::to_string(labelWidth + length + 6) + "\" y=\"" + std::to_string(y + 16) + "\">" +
+           std::to_string(row.count) + " \u00b7 " + ShareText(row.count, total) + "</text></g>";
+    y += rowHeight;
+  }
+  svg += "</svg>";
+  return svg;
+}
+
+std::string DayChart(const std::string& title, const std::vector<DayTotal>& days) {
+  constexpr int width = 720, height = 170, left = 44, top = 8, plotHeight = 130;
+  if (days.empty()) return "";
+  std::int64_t highest = 1, total = 0;
+  const DayTotal* busiest = &days.front();
+  for (const DayTotal& day : days) {
+    highest = std::max(highest, day.count);
+    total += day.count;
+    if (day.count > busiest->count) busiest = &day;
+  }
+  const double step = static_cast<double>(width - left) / static_cast<double>(days.size());
+  const std::string description =
+      title + ", " + FormatUtcDay(days.front().day) + " to " + FormatUtcDay(days.back().day) +
+      " (UTC): " + std::to_string(total) + " reports, at most " + std::to_string(busiest->count) +
+      " on " + FormatUtcDay(busiest->day) + ".";
+  std::string svg = "<svg class=\"days\" viewBox=\"0 0 " + std::to_string(width) + " " +
+                    std::to_string(height) + "\" role=\"img\" aria-label=\"" + Html(description) +
+                    "\"><text class=\"axis\" x=\"0\" y=\"" + std::to_string(top + 10) + "\">" +
+                    std::to_string(highest) + "</text><text class=\"axis\" x=\"0\" y=\"" +
+                    std::to_string(top + plotHeight) + "\">0</text>";
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    const double barHeight = static_cast<double>(plotHeight) * static_cast<double>(days[i].count) /
+                             static_cast<double>(highest);
+    svg += "<rect x=\"" + Number(left + step * static_cast<double>(i)) + "\" y=\"" +
+           Number(top + plotHeight - barHeight) + "\" width=\"" + Number(std::max(step - 1, 0.5)) +
+           "\" height=\"" + Number(barHeight) + "\"><title>" + FormatUtcDay(days[i].day) + ": " +
+           std::to_string(days[i].count) + "</title></rect>";
+  }
+  const std::size_t marks[] = {0, days.size() / 2, days.size() - 1};
+  const char* anchors[] = {"start", "middle", "end"};
+  for (int m = 0; m < 3; ++m) {
+    const double x = left + step * (static_cast<double>(marks[m]) + (m == 2   ? 1
+                                                                     : m == 1 ? 0.5
+                                                                              : 0));
+    svg += "<text class=\"axis\" text-anchor=\"" + std::string(anchors[m]) + "\" x=\"" + Number(x) +
+           "\" y=\"" + std::to_string(height - 4) + "\">" + FormatUtcDay(days[marks[m]].day) +
+           "</text>";
+  }
+  svg += "</svg>";
+  return svg;
+}
+
+}  // namespace stats

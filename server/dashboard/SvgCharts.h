@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ReportReader.h"
+
+namespace stats {
+
+// Inline SVG charts that carry their own numbers: each bar has its value as a label or a tooltip,
+// and the whole chart an accessible text. Every text goes through Html().
+
+struct BarRow {
+  std::string label;
+  std::int64_t count = 0;
+};
+
+// Horizontal bars, one row per entry, labelled "name", then "count · share %" of `total`.
+std::string HorizontalBarChart(const std::string& title, const std::vector<BarRow>& rows,
+                               std::int64_t total);
+
+// Vertical bars, one per day (oldest left), with the first, middle and last date under them and
+// the highest count beside them; each bar's tooltip gives its date and count.
+std::string DayChart(const std::string& title, const std::vector<DayTotal>& days);
+
+// "24.0 %" of count in total (one decimal).
+std::string ShareText(std::int64_t count, std::int64_t total);
+
+}  // namespace stats

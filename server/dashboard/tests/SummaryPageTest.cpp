@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "DashboardSummary.h"
+#include "HtmlText.h"
+#include "SummaryJson.h"
+#include "SummaryPage.h"
+
+namespace stats {
+namespace {
+
+TEST(HtmlTest, EscapesEveryCharacterThatEndsAnElementOrAnAttribute) {
+  EXPECT_EQ(Html("<script>alert(1)</script>"), "&lt;script&gt;alert(1)&lt;/script&gt;");
+  EXPECT_EQ(Html("\"><img src=x onerror='a()'>&amp;"),
+            "&quot;&gt;&lt;img src=x onerror=&#39;a()&#39;&gt;&amp;amp;");
+  EXPECT_EQ(Html("Größe"), "Größe");
+}
+
+TEST(TrendTextTest, ComparesWithThePeriodBefore) {
+  const struct {
+    std::int64_t total;
+    std::optional<std::int64_t> before;
+    const char* text;
+  } rows[] = {{10, {}, ""},        {10, 0, "new"},         {0, 0, "0 %"},
+              {112, 100, "+12 %"}, {95, 100, "\u22125 %"}, {100, 100, "0 %"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(TrendText(ProductTotal{"p", row.total, row.before}), row.text);
+  }
+}
+
+DashboardSummary HostileSummary() {
+  DashboardSummary summary;
+  summary.today = 20089;
+  summary.view.period = "7";
+  summary.view.search = "\"><b>";
+  const std::string hostile = "\"><img src=x onerror=alert(1)><script>alert(2)</script>";
+  summary.products = {hostile};
+  summary.systems = {hostile};
+  summary.total = 3;
+  summary.productTotals = {{hostile, 3, 1}};
+  summary.days = {{20088, 1}, {20089, 2}};
+  summary.reasons = {{6, 3}};
+  summary.systemTotals = {{hostile, 3}};
+  summary.reasonBySystem = {{6, hostile, 3}};
+  summary.typed.rows = {{hostile, 20089, hostile, hostile, 3, 77}};
+  summary.typed.next = TypedTextCursor{20089, 77};
+  return summary;
+}
+
+TEST(SummaryPageTest, NoStoredTextReachesThePageAsMarkup) {
+  const std::string page = SummaryPage(HostileSummary());
+  EXPECT_EQ(page.find("<img"), std::string::npos);
+  EXPECT_EQ(page.find("<script>"), std::string::npos);
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+  EXPECT_NE(page.find("&lt;script&gt;alert(2)&lt;/script&gt;"), std::string::npos);
+  EXPECT_NE(page.find("<script src=\"/dashboard.js\" defer></script>"), std::string::npos);
+  EXPECT_NE(page.find("Days are UTC"), std::string::npos);
+}
+
+TEST(SummaryPageTest, AnEmptyDatabaseSaysHowToPointTheProgramHere) {
+  DashboardSummary summary;
+  summary.databaseEmpty = true;
+  const std::string page = SummaryPage(summary);
+  EXPECT_NE(page.find("-DSTATS_HOST=your.host"), std::string::npos);
+  EXPECT_EQ(page.find("<svg"), std::string::npos);
+}
+
+TEST(SummaryJsonTest, HoldsWhatThePageShows) {
+  const auto json = nlohmann::json::parse(SummaryJson(HostileSummary()));
+  EXPECT_EQ(json.at("total"), 3);
+  EXPECT_EQ(json.at("days").size(), 2u);
+  EXPECT_EQ(json.at("days")[1].at("day"), "2025-01-01");
+  EXPECT_EQ(json.at("reasons")[0].at("reason"), "Other");
+  EXPECT_EQ(json.at("reasons")[0].at("share"), 1.0);
+  EXPECT_EQ(json.at("products")[0].at("previous_total"), 1);
+  EXPECT_EQ(json.at("typed_texts").at("next"), "20089.77");
+  EXPECT_EQ(json.at("filter").at("since"), nullptr);
+}
+
+}  // namespace
+}  // namespace stats
