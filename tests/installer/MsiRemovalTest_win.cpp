@@ -44,6 +44,7 @@ TEST_F(MsiRemoval, ARemovalWithTheBasicInterfaceReportsTheAnswerAndRemovesThePro
   ASSERT_EQ(reports.size(), 1u) << "the server stored " << reports.size() << " reports";
   EXPECT_EQ(reports[0].product, DemoProductCode);
   EXPECT_EQ(reports[0].reason, "Other: " + typed);
+  EXPECT_EQ(reports[0].typed, typed);
   EXPECT_EQ(Mails(), std::vector<std::string>()) << "the server confirmed, yet the mail opened";
 }
 

@@ -71,7 +71,10 @@ class NsisUninstall : public UninstallFixture {
   }
 };
 
-class NsisUninstallWithoutServer : public NsisUninstall {};
+class NsisUninstallWithoutServer : public NsisUninstall {
+ protected:
+  bool StatisticsServerRuns() const override { return false; }
+};
 
 TEST_F(NsisUninstall, AnAskedUninstallReportsTheAnswerAndRemovesTheProduct) {
   const std::string typed = "asked by the uninstaller " + std::to_string(GetTickCount());
@@ -89,6 +92,7 @@ TEST_F(NsisUninstall, AnAskedUninstallReportsTheAnswerAndRemovesTheProduct) {
   ASSERT_EQ(reports.size(), 1u) << "the server stored " << reports.size() << " reports";
   EXPECT_EQ(reports[0].product, DemoProductCode);
   EXPECT_EQ(reports[0].reason, "Other: " + typed);
+  EXPECT_EQ(reports[0].typed, typed);
   EXPECT_FALSE(reports[0].os.empty());
   EXPECT_EQ(Mails(), std::vector<std::string>()) << "the server confirmed, yet the mail opened";
 }

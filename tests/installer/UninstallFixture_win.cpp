@@ -33,7 +33,7 @@ void UninstallFixture::SetUp() {
   RemoveDemoProductLeftovers(folder_);
   ASSERT_FALSE(FolderExists(folder_)) << "could not remove what an earlier run left in " << folder_;
   ASSERT_TRUE(InstalledDemoPackages().empty()) << "an earlier run left an MSI package installed";
-  reportsBefore_ = StoredReports().size();
+  if (StatisticsServerRuns()) reportsBefore_ = StoredReports().size();
 }
 
 void UninstallFixture::TearDown() {

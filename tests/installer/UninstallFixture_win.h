@@ -25,6 +25,8 @@ class UninstallFixture : public ::testing::Test {
 
   void SetUp() override;
   void TearDown() override;
+  // Whether a statistics server runs around the test, whose stored reports it may read.
+  virtual bool StatisticsServerRuns() const { return true; }
 
   // Runs the installer's command line to its end and checks that every process of it ended
   // with 0 and that `files` are in the install folder.
