@@ -137,7 +137,11 @@ std::string CrossTable(const DashboardSummary& summary) {
       "<thead><tr><th>Reason</th>";
   for (const std::string& os : systems) html += "<th class=\"n\">" + Html(os) + "</th>";
   html += "</tr></thead><tbody>";
-  for (int reason : reasons) {
+  // The seven in their order, then the texts that are none of them, as in the reasons chart.
+  std::vector<int> order(reasons.begin(), reasons.end());
+  if (!order.empty() && order.front() == UnknownReason) order.push_back(UnknownReason);
+  if (!order.empty() && order.front() == UnknownReason) order.erase(order.begin());
+  for (int reason : order) {
     html += "<tr><th>" + Html(ReasonLabel(reason)) + "</th>";
     for (const std::string& os : systems) {
       const auto found = cells.find({reason, os});

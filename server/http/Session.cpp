@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "HttpDate.h"
 #include "RequestLimits.h"
 
 namespace stats {
@@ -258,6 +259,7 @@ void Session::Write(HttpResponse response) {
   const bool close = closeAfter_ || shuttingDown_ || !keepAlive_ || host_.Stopping();
   auto message = std::make_shared<http::response<http::string_body>>(
       static_cast<http::status>(response.status), version_);
+  message->set(http::field::date, CurrentHttpDate());
   for (auto& header : response.headers) message->set(header.first, header.second);
   const std::size_t length = response.body.size();
   if (!head_) message->body() = std::move(response.body);
@@ -277,6 +279,7 @@ void Session::WriteStream(HttpResponse response) {
   const bool close = closeAfter_ || shuttingDown_ || !keepAlive_ || host_.Stopping();
   auto message = std::make_shared<http::response<http::empty_body>>(
       static_cast<http::status>(response.status), version_);
+  message->set(http::field::date, CurrentHttpDate());
   for (auto& header : response.headers) message->set(header.first, header.second);
   message->chunked(true);
   if (close && response.status >= 300) message->keep_alive(false);

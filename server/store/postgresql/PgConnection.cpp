@@ -55,13 +55,16 @@ PgConnection::PgConnection(std::string uri) : uri_(std::move(uri)) { Connect(); 
 PgConnection::~PgConnection() { PQfinish(conn_); }
 
 PgConnection::PgConnection(PgConnection&& other) noexcept
-    : uri_(std::move(other.uri_)), conn_(std::exchange(other.conn_, nullptr)) {}
+    : uri_(std::move(other.uri_)),
+      conn_(std::exchange(other.conn_, nullptr)),
+      generation_(other.generation_) {}
 
 PgConnection& PgConnection::operator=(PgConnection&& other) noexcept {
   if (this != &other) {
     PQfinish(conn_);
     uri_ = std::move(other.uri_);
     conn_ = std::exchange(other.conn_, nullptr);
+    generation_ = other.generation_;
   }
   return *this;
 }
@@ -76,6 +79,7 @@ void PgConnection::Connect() {
       "keepalives_count", "tcp_user_timeout", "dbname",          nullptr};
   const char* const values[] = {"10", "1", "10", "5", "3", "30000", uri_.c_str(), nullptr};
   conn_ = PQconnectdbParams(keywords, values, 1);
+  ++generation_;
   if (!conn_) throw PgError("cannot connect to PostgreSQL: out of memory", true);
   if (PQstatus(conn_) != CONNECTION_OK) {
     const std::string detail = OneLine(PQerrorMessage(conn_));
@@ -110,33 +114,64 @@ PgResult PgConnection::Exec(const std::string& sql) {
   return result;
 }
 
-PgResult PgConnection::Exec(const std::string& sql, const std::vector<PgParam>& params) {
-  // libpq reads a text parameter up to its NUL, so text values are copied into strings that
-  // have one; binary values are taken with their length as they are.
+namespace {
+
+// The parameters in the form libpq takes. libpq reads a text parameter up to its NUL, so text
+// values are copied into strings that have one; binary values are taken with their length.
+struct Marshalled {
+  explicit Marshalled(const std::vector<PgParam>& params) {
+    texts.reserve(params.size());
+    values.reserve(params.size());
+    lengths.reserve(params.size());
+    formats.reserve(params.size());
+    for (const PgParam& param : params) {
+      if (!param.value) {
+        values.push_back(nullptr);
+      } else if (param.binary) {
+        values.push_back(param.value->data());
+      } else {
+        values.push_back(texts.emplace_back(*param.value).c_str());
+      }
+      lengths.push_back(param.value ? static_cast<int>(param.value->size()) : 0);
+      formats.push_back(param.binary ? 1 : 0);
+    }
+  }
+  int Count() const { return static_cast<int>(values.size()); }
+
   std::vector<std::string> texts;
-  texts.reserve(params.size());
   std::vector<const char*> values;
   std::vector<int> lengths;
   std::vector<int> formats;
-  values.reserve(params.size());
-  lengths.reserve(params.size());
-  formats.reserve(params.size());
-  for (const PgParam& param : params) {
-    if (!param.value) {
-      values.push_back(nullptr);
-    } else if (param.binary) {
-      values.push_back(param.value->data());
-    } else {
-      values.push_back(texts.emplace_back(*param.value).c_str());
-    }
-    lengths.push_back(param.value ? static_cast<int>(param.value->size()) : 0);
-    formats.push_back(param.binary ? 1 : 0);
-  }
-  PgResult result(PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr,
-                               values.data(), lengths.data(), formats.data(), 0));
+};
+
+}  // namespace
+
+PgResult PgConnection::Exec(const std::string& sql, const std::vector<PgParam>& params) {
+  const Marshalled marshalled(params);
+  PgResult result(PQexecParams(conn_, sql.c_str(), marshalled.Count(), nullptr,
+                               marshalled.values.data(), marshalled.lengths.data(),
+                               marshalled.formats.data(), 0));
   const ExecStatusType status = PQresultStatus(result.Handle());
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
     Fail("PostgreSQL statement failed", result.Handle());
+  }
+  return result;
+}
+
+void PgConnection::Prepare(const std::string& name, const std::string& sql) {
+  PgResult result(PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr));
+  if (PQresultStatus(result.Handle()) != PGRES_COMMAND_OK) {
+    Fail("cannot prepare PostgreSQL statement " + name, result.Handle());
+  }
+}
+
+PgResult PgConnection::ExecPrepared(const std::string& name, const std::vector<PgParam>& params) {
+  const Marshalled marshalled(params);
+  PgResult result(PQexecPrepared(conn_, name.c_str(), marshalled.Count(), marshalled.values.data(),
+                                 marshalled.lengths.data(), marshalled.formats.data(), 0));
+  const ExecStatusType status = PQresultStatus(result.Handle());
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    Fail("PostgreSQL statement " + name + " failed", result.Handle());
   }
   return result;
 }

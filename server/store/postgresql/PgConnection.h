@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -74,6 +75,12 @@ class PgConnection {
   // Throws PgError for anything but a command or tuples result.
   PgResult Exec(const std::string& sql);
   PgResult Exec(const std::string& sql, const std::vector<PgParam>& params);
+  // Prepares one statement under `name` for ExecPrepared; a new connection (Reconnect) has none,
+  // which Generation() tells. Throws PgError.
+  void Prepare(const std::string& name, const std::string& sql);
+  PgResult ExecPrepared(const std::string& name, const std::vector<PgParam>& params);
+  // Counts the connections made; prepared statements belong to one generation.
+  std::uint64_t Generation() const { return generation_; }
 
  private:
   [[noreturn]] void Fail(const std::string& what, const PGresult* result) const;
@@ -81,6 +88,7 @@ class PgConnection {
 
   std::string uri_;
   PGconn* conn_ = nullptr;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace stats

@@ -38,6 +38,9 @@ ON CONFLICT (product, day, os, text)
 DO UPDATE SET count = t.count + excluded.count, last_id = greatest(t.last_id, excluded.last_id)
 )sql";
 
+// The one prepared statement, the batch's.
+constexpr const char* PreparedName = "store_batch";
+
 constexpr const char* DeleteBeforeSql = R"sql(
 WITH r AS (DELETE FROM reports WHERE day < $1 RETURNING 1),
      c AS (DELETE FROM daily_counts WHERE day < $1),
@@ -54,38 +57,50 @@ SELECT count(*) FROM r
 
 }  // namespace
 
-PostgresReportStore::PostgresReportStore(const std::string& uri) : uri_(uri) {
+namespace {
+
+PgConnection ConnectFirst(const std::string& uri) {
   try {
-    connection_.emplace(uri_);
+    return PgConnection(uri);
   } catch (const PgError& error) {
     throw std::runtime_error(error.what());
   }
-  MigratePostgresql(*connection_);
+}
+
+}  // namespace
+
+PostgresReportStore::PostgresReportStore(const std::string& uri) : connection_(ConnectFirst(uri)) {
+  MigratePostgresql(connection_);
 }
 
 PgConnection& PostgresReportStore::Connection() {
-  try {
-    if (!connection_) {
-      connection_.emplace(uri_);
-    } else if (!connection_->IsOpen()) {
-      connection_->Reconnect();
+  if (lost_ || !connection_.IsOpen()) {
+    try {
+      connection_.Reconnect();
+      lost_ = false;
+    } catch (const PgError& error) {
+      throw StoreUnavailable(error.what());
     }
-  } catch (const PgError& error) {
-    connection_.reset();
-    throw StoreUnavailable(error.what());
   }
-  return *connection_;
+  return connection_;
 }
 
 PgResult PostgresReportStore::Run(const char* what, const std::string& sql,
-                                  const std::vector<PgParam>& params) {
+                                  const std::vector<PgParam>& params, bool prepared) {
   PgConnection& connection = Connection();
   try {
-    return connection.Exec(sql, params);
+    if (!prepared) return connection.Exec(sql, params);
+    // Prepared once a connection: the statement is long, and planning it for each batch would
+    // cost more than a small batch's inserts.
+    if (preparedGeneration_ != connection.Generation()) {
+      connection.Prepare(PreparedName, sql);
+      preparedGeneration_ = connection.Generation();
+    }
+    return connection.ExecPrepared(PreparedName, params);
   } catch (const PgError& error) {
     // libpq may still call a connection good that the server has ended; the next call must
     // connect again rather than fail on it once more.
-    if (error.ConnectionLost()) connection_.reset();
+    if (error.ConnectionLost()) lost_ = true;
     throw StoreUnavailable(std::string("cannot ") + what + ": " + error.what());
   }
 }
@@ -113,7 +128,7 @@ void PostgresReportStore::StoreBatch(const std::vector<IngestReport>& reports) {
     texts[i] = columns[i].Take();
     params.push_back(PgParam{texts[i], false});
   }
-  Run("store reports", StoreBatchSql, params);
+  Run("store reports", StoreBatchSql, params, true);
 }
 
 std::int64_t PostgresReportStore::DeleteBefore(std::int64_t day) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -28,10 +29,16 @@ class PostgresReportStore : public ReportStore {
   // The open connection, connecting again first when the last one broke. Throws
   // StoreUnavailable.
   PgConnection& Connection();
-  PgResult Run(const char* what, const std::string& sql, const std::vector<PgParam>& params);
+  // Runs `sql`, prepared once a connection when `prepared` (only the batch statement is); throws
+  // StoreUnavailable that says what could not be done.
+  PgResult Run(const char* what, const std::string& sql, const std::vector<PgParam>& params,
+               bool prepared = false);
 
-  std::string uri_;
-  std::optional<PgConnection> connection_;
+  PgConnection connection_;
+  // Set when a statement found the connection broken, though libpq may not know it yet.
+  bool lost_ = false;
+  // The connection generation on which the batch statement is prepared (0: none).
+  std::uint64_t preparedGeneration_ = 0;
 };
 
 // Brings the schema to the newest migration in one transaction, under an advisory lock so that

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "HttpDate.h"
 #include "ListenAddress.h"
 #include "ProductAllowList.h"
 #include "RateLimiter.h"
@@ -44,6 +45,23 @@ TEST(ListenAddress, ReadsIpv4AndBracketedIpv6AndRefusesTheRest) {
     EXPECT_EQ(address.host, row.host);
     EXPECT_EQ(address.port, row.port);
     EXPECT_EQ(ParseListenAddress(FormatListenAddress(address)).host, address.host);
+  }
+}
+
+TEST(HttpDate, IsTheFixedFormOfTheTimeInGmt) {
+  struct Row {
+    std::time_t time;
+    const char* text;
+  };
+  const Row rows[] = {
+      {0, "Thu, 01 Jan 1970 00:00:00 GMT"},
+      {784111777, "Sun, 06 Nov 1994 08:49:37 GMT"},
+      {1798705800, "Thu, 31 Dec 2026 08:30:00 GMT"},
+      {951782400, "Tue, 29 Feb 2000 00:00:00 GMT"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(FormatHttpDate(row.time), row.text);
   }
 }
 

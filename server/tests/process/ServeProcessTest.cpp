@@ -76,9 +76,15 @@ TEST_F(ServeProcessTest, TheProgramsRequestGetsTheConfirmingReplyByteForByteAndI
       ProgramRequest("My Product", "Other: zu langsam \xe4\xf6\xfc", "Windows XP");
   auto response = Exchange("127.0.0.1", port_, request);
   ASSERT_TRUE(response) << server->Log();
-  EXPECT_EQ(response->raw,
-            "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n"
-            "\r\nOK\r\n");
+  // Byte for byte but for the date: the status line, Date, the type, the length, the body.
+  const std::string& raw = response->raw;
+  const std::string start = "HTTP/1.1 200 OK\r\nDate: ";
+  const std::string end = " GMT\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\nOK\r\n";
+  ASSERT_GT(raw.size(), start.size() + end.size()) << raw;
+  EXPECT_EQ(raw.substr(0, start.size()), start) << raw;
+  EXPECT_EQ(raw.substr(raw.size() - end.size()), end) << raw;
+  EXPECT_EQ(raw.size(), start.size() + end.size() + 25) << "a date of another length: " << raw;
+  EXPECT_EQ(raw.find("Connection"), std::string::npos) << raw;
   EXPECT_EQ(Reports(), 1);
   EXPECT_EQ(
       QueryColumn(database_,
@@ -300,6 +306,40 @@ TEST_F(ServeProcessTest, CommandLineErrorsSayWhatFailedWithTheirExitCodes) {
     ASSERT_TRUE(exitCode) << failing.Log();
     EXPECT_EQ(*exitCode, row.exitCode) << failing.Log();
     EXPECT_TRUE(failing.WaitForLine(row.message)) << failing.Log();
+  }
+}
+
+TEST_F(ServeProcessTest, TimeoutsAndTheConnectionCapComeFromTheCommandLine) {
+  auto server =
+      Start({"--header-timeout", "0.3", "--idle-timeout", "0.3", "--max-connections", "2"});
+  RawConnection slow("127.0.0.1", port_);
+  ASSERT_TRUE(slow.Send("GET /stat/uninstall.php?prj=half-a-requ"));
+  EXPECT_TRUE(slow.WaitForClose()) << "a half request line was not timed out";
+  RawConnection idle("127.0.0.1", port_);
+  ASSERT_TRUE(idle.Send(ProgramRequest("Idle", "Unstable", "Windows XP")));
+  ASSERT_TRUE(idle.ReadResponse());
+  EXPECT_TRUE(idle.WaitForClose()) << "an idle kept-alive connection was not timed out";
+}
+
+TEST_F(ServeProcessTest, ConnectionCapComesFromTheCommandLine) {
+  auto server = Start({"--max-connections", "2"});
+  // Two connections held open, a request on each answered; a third is closed at once, and the
+  // two are still answered.
+  RawConnection first("127.0.0.1", port_);
+  RawConnection second("127.0.0.1", port_);
+  for (RawConnection* connection : {&first, &second}) {
+    ASSERT_TRUE(connection->Send(ProgramRequest("Held", "Unstable", "Windows XP")));
+    auto response = connection->ReadResponse();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
+  }
+  RawConnection third("127.0.0.1", port_);
+  EXPECT_TRUE(third.WaitForClose()) << "a connection past the cap was kept";
+  for (RawConnection* connection : {&first, &second}) {
+    ASSERT_TRUE(connection->Send(ProgramRequest("Held", "Unstable", "Windows XP")));
+    auto response = connection->ReadResponse();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
   }
 }
 

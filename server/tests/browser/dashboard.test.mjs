@@ -1,0 +1,331 @@
+// The dashboard in a real browser (Debian's chromium through playwright-core) against the real
+// server, with data made by `generate` and by reports sent as the program sends them. Numbers on
+// the page are compared with what the SQLite file holds, read beside the server with sqlite3.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { chromium } from "playwright-core";
+
+import {
+  chromiumPath,
+  dayText,
+  parseCsv,
+  removeFolder,
+  run,
+  sendReport,
+  Server,
+  sql,
+  sqlNumber,
+  temporaryFolder,
+  utcDay,
+  writeToken,
+} from "./support.mjs";
+
+const Token = "browser-test-token-4f1c";
+const Bound = { timeout: 15000 };
+const ReasonNames = [
+  "Unstable",
+  "Lacks some functions",
+  "Resource hungry",
+  "Unfriendly interface",
+  "Too expensive",
+  "Upgrade version",
+  "Other",
+];
+const ScriptText = '<script>window.__xss = 1; fetch("/leak")</script>';
+const ImageText = '"><img src=x onerror="window.__xss = 2">';
+const FormulaText = '=HYPERLINK("http://127.0.0.1/","click")';
+const HostileProduct = "<i>Evil</i>";
+
+let folder, database, server, browser, context, page;
+// A custom period of explicit days, so that the view does not move should the test run across
+// midnight; the day after today takes the reports sent during the test in any case.
+const today = utcDay();
+const since = today - 59;
+const until = today + 1;
+const periodQuery = `period=custom&since=${dayText(since)}&until=${dayText(until)}`;
+const inPeriod = `day BETWEEN ${since} AND ${until}`;
+
+function quote(text) {
+  return "'" + text.replaceAll("'", "''") + "'";
+}
+
+async function open(query) {
+  const response = await page.goto(`${server.base}/?${query}`, Bound);
+  assert.equal(response.status(), 200);
+}
+
+// The numbers of a bar chart on the page: label -> count.
+async function barCounts(section) {
+  return page.$$eval(`#${section} svg g.row`, (rows) =>
+    Object.fromEntries(
+      rows.map((row) => [
+        row.querySelector("text.label").textContent,
+        Number(row.querySelector("text.value").textContent.split(" ")[0]),
+      ]),
+    ),
+  );
+}
+
+async function tableCounts(selector) {
+  return page.$$eval(selector, (rows) =>
+    Object.fromEntries(rows.map((row) => [row.cells[0].textContent, Number(row.cells[1].textContent)])),
+  );
+}
+
+async function pageTotal() {
+  return Number(await page.textContent("#total"));
+}
+
+function reasonLabel(index) {
+  return index === "" ? "(none of the seven)" : ReasonNames[Number(index)];
+}
+
+describe("the dashboard in chromium", () => {
+  before(async () => {
+    folder = temporaryFolder();
+    database = path.join(folder, "reports.db");
+    run(["generate", "--database", `sqlite:${database}`, "--reports", "3000", "--products", "3",
+      "--days", "60", "--until", dayText(today), "--seed", "7"]);
+    server = await new Server(["--listen", "127.0.0.1:0", "--database", `sqlite:${database}`,
+      "--dashboard-token-file", writeToken(folder, Token), "--threads", "2"]).start();
+    for (const [product, reason] of [
+      ["PhotoTidy", `Other: ${ScriptText}`],
+      ["PhotoTidy", `Other: ${ImageText}`],
+      ["PhotoTidy", `Other: ${FormulaText}`],
+      [HostileProduct, `Other: ${ScriptText}`],
+      [HostileProduct, "Unstable"],
+    ]) {
+      const reply = await sendReport(server.port, product, reason, "Windows XP");
+      assert.match(reply, /^HTTP\/1\.1 200 [^]*\r\n\r\nOK\r\n$/, reply);
+    }
+    browser = await chromium.launch({
+      executablePath: chromiumPath,
+      timeout: 60000,
+      args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update",
+        "--disable-sync", "--no-first-run"],
+    });
+    context = await browser.newContext({ acceptDownloads: true });
+    context.setDefaultTimeout(Bound.timeout);
+    page = await context.newPage();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+    if (folder) removeFolder(folder);
+  });
+
+  test("the login form lets the browser in with a strict HttpOnly cookie", { timeout: 60000 }, async () => {
+    const refused = await page.goto(`${server.base}/`, Bound);
+    assert.equal(refused.status(), 401);
+    assert.equal(await page.locator("text=PhotoTidy").count(), 0);
+    await page.fill("input[name=token]", Token);
+    await Promise.all([page.waitForURL(`${server.base}/`, Bound), page.click("button[type=submit]")]);
+    assert.ok(await page.isVisible("#total"));
+    const [cookie] = await context.cookies();
+    assert.equal(cookie.name, "uninstall_stats_session");
+    assert.equal(cookie.httpOnly, true);
+    assert.equal(cookie.sameSite, "Strict");
+  });
+
+  test("the numbers on the page are what the database holds", { timeout: 60000 }, async () => {
+    await open(periodQuery);
+    const total = sqlNumber(database, `SELECT count(*) FROM reports WHERE ${inPeriod}`);
+    assert.ok(total > 3000 * 0.9, `only ${total} reports in the period`);
+    assert.equal(await pageTotal(), total);
+
+    const products = Object.fromEntries(
+      sql(database, `SELECT product, count(*) FROM reports WHERE ${inPeriod} GROUP BY product`).map(
+        ([product, count]) => [product, Number(count)]),
+    );
+    assert.deepEqual(await tableCounts("#products tbody tr"), products);
+
+    const reasons = Object.fromEntries(ReasonNames.map((name) => [name, 0]));
+    for (const [reason, count] of sql(database,
+      `SELECT coalesce(reason, ''), count(*) FROM reports WHERE ${inPeriod} GROUP BY reason`)) {
+      reasons[reasonLabel(reason)] = Number(count);
+    }
+    assert.deepEqual(await barCounts("reasons"), reasons);
+
+    const systems = Object.fromEntries(
+      sql(database, `SELECT os, count(*) FROM reports WHERE ${inPeriod} GROUP BY os`).map(
+        ([os, count]) => [os, Number(count)]),
+    );
+    assert.deepEqual(await barCounts("systems"), systems);
+
+    const days = {};
+    for (let day = since; day <= until; ++day) days[dayText(day)] = 0;
+    for (const [day, count] of sql(database, `SELECT day, count(*) FROM reports WHERE ${inPeriod} GROUP BY day`)) {
+      days[dayText(Number(day))] = Number(count);
+    }
+    assert.deepEqual(await tableCounts("#days tbody tr"), days);
+
+    const crossTotal = await page.$$eval("#cross tbody td", (cells) =>
+      cells.reduce((sum, cell) => sum + Number(cell.textContent), 0));
+    assert.equal(crossTotal, total);
+
+    const api = await (await context.request.get(`${server.base}/api/summary?${periodQuery}`,
+      { headers: { Authorization: `Bearer ${Token}` }, ...Bound })).json();
+    assert.equal(api.total, total);
+    assert.deepEqual(Object.fromEntries(api.products.map((p) => [p.product, p.total])), products);
+    assert.deepEqual(Object.fromEntries(api.systems.map((s) => [s.os, s.count])), systems);
+  });
+
+  test("changing a filter changes the URL and the numbers", { timeout: 60000 }, async () => {
+    await open(periodQuery);
+    const steps = [
+      ["product", "PhotoTidy", /product=PhotoTidy/, "product = 'PhotoTidy'"],
+      ["os", "Windows XP", /os=Windows(\+|%20)XP/, "os = 'Windows XP'"],
+      ["reason", "0", /reason=0/, "reason = 0"],
+    ];
+    const conditions = [inPeriod];
+    let previous = await pageTotal();
+    for (const [name, value, inUrl, condition] of steps) {
+      await Promise.all([page.waitForURL(inUrl, Bound), page.selectOption(`select[name=${name}]`, value)]);
+      conditions.push(condition);
+      const expected = sqlNumber(database, `SELECT count(*) FROM reports WHERE ${conditions.join(" AND ")}`);
+      const shown = await pageTotal();
+      assert.equal(shown, expected, `after choosing ${name} ${value}`);
+      assert.ok(shown < previous, `choosing ${name} ${value} narrowed nothing`);
+      previous = shown;
+    }
+    // The URL alone gives the same view: a new page at that address shows the same numbers.
+    const second = await context.newPage();
+    await second.goto(page.url(), Bound);
+    assert.equal(Number(await second.textContent("#total")), previous);
+    await second.close();
+  });
+
+  test("typed texts are searched and paged without gaps or repeats", { timeout: 120000 }, async () => {
+    await open(`${periodQuery}&product=PhotoTidy`);
+    const groups = sqlNumber(database, `SELECT count(*) FROM typed_texts WHERE ${inPeriod} AND product = 'PhotoTidy'`);
+    const typedReports = sqlNumber(database,
+      `SELECT count(*) FROM reports WHERE ${inPeriod} AND product = 'PhotoTidy' AND reason = 6`);
+    assert.ok(groups > 25, `only ${groups} typed texts: no second page to test`);
+    const seen = new Set();
+    let times = 0;
+    for (let pages = 0; ; ++pages) {
+      assert.ok(pages < 200, "more pages than the typed texts fill");
+      const rows = await page.$$eval("#typed tbody tr", (trs) =>
+        trs.map((tr) => [...tr.cells].map((cell) => cell.textContent)));
+      for (const [day, product, os, text, count] of rows) {
+        const key = `${day}|${product}|${os}|${text}`;
+        assert.ok(!seen.has(key), `${key} shown twice`);
+        seen.add(key);
+        times += Number(count);
+      }
+      if ((await page.locator("#older").count()) === 0) break;
+      await Promise.all([page.waitForURL(/after=/, Bound), page.click("#older")]);
+    }
+    assert.equal(seen.size, groups);
+    assert.equal(times, typedReports);
+
+    await page.fill("#search input[name=q]", "SLOW");
+    await Promise.all([page.waitForURL(/q=SLOW/, Bound), page.click("#search button")]);
+    const found = await page.$$eval("#typed tbody tr td.text", (cells) => cells.map((cell) => cell.textContent));
+    const matching = sqlNumber(database,
+      `SELECT count(*) FROM typed_texts WHERE ${inPeriod} AND product = 'PhotoTidy' AND text LIKE '%slow%'`);
+    assert.ok(matching > 0);
+    assert.equal(found.length, Math.min(matching, 25));
+    for (const text of found) assert.match(text, /slow/i);
+    assert.match(page.url(), /product=PhotoTidy/, "the search keeps the filters");
+  });
+
+  test("hostile typed texts show as text and run nothing", { timeout: 60000 }, async () => {
+    const dialogs = [];
+    const requests = [];
+    page.on("dialog", (dialog) => {
+      dialogs.push(dialog.message());
+      dialog.dismiss().catch(() => {});
+    });
+    page.on("request", (request) => requests.push(request.url()));
+    for (const query of [`${periodQuery}&product=PhotoTidy&reason=6&q=window.__xss`,
+      `${periodQuery}&product=${encodeURIComponent(HostileProduct)}`]) {
+      await open(query);
+      await page.waitForLoadState("load", Bound);
+      const texts = await page.$$eval("#typed td.text", (cells) => cells.map((cell) => cell.textContent));
+      assert.ok(texts.includes(ScriptText), `the script text is not shown as text: ${texts}`);
+      assert.equal(await page.evaluate(() => window.__xss), undefined);
+      assert.equal(await page.locator("#typed td.text img, #typed td.text script").count(), 0);
+    }
+    const texts = await page.$$eval("#products td a", (links) => links.map((link) => link.textContent));
+    assert.ok(texts.includes(HostileProduct), `the product name is not shown as text: ${texts}`);
+    await open(`${periodQuery}&product=PhotoTidy&reason=6&q=onerror`);
+    assert.ok((await page.$$eval("#typed td.text", (cells) => cells.map((cell) => cell.textContent))).includes(ImageText));
+    assert.deepEqual(dialogs, []);
+    const own = new Set(["/", "/dashboard.css", "/dashboard.js"]);
+    const others = requests.filter((url) => !own.has(new URL(url).pathname));
+    assert.deepEqual(others, [], "the page made requests of its own");
+  });
+
+  test("both exports download and match the counts", { timeout: 60000 }, async () => {
+    await open(`${periodQuery}&product=PhotoTidy`);
+    const total = await pageTotal();
+    assert.equal(total, sqlNumber(database, `SELECT count(*) FROM reports WHERE ${inPeriod} AND product = 'PhotoTidy'`));
+
+    const [csvDownload] = await Promise.all([page.waitForEvent("download", Bound), page.click("#export-csv")]);
+    const csv = parseCsv(readFileSync(await csvDownload.path(), "utf8"));
+    assert.deepEqual(csv[0], ["id", "time", "day", "product", "reason", "reason_text", "typed_text", "os"]);
+    assert.equal(csv.length - 1, total);
+    const formula = csv.find((record) => record[6].includes("HYPERLINK"));
+    assert.ok(formula, "the formula text is not in the CSV");
+    assert.equal(formula[6], `'${FormulaText}`);
+    assert.equal(formula[5], `Other: ${FormulaText}`);
+    for (const record of csv.slice(1)) assert.ok(!/^[=+\-@]/.test(record[6]), record.join(","));
+
+    const [jsonDownload] = await Promise.all([page.waitForEvent("download", Bound), page.click("#export-json")]);
+    const lines = readFileSync(await jsonDownload.path(), "utf8").split("\n").filter((line) => line !== "");
+    assert.equal(lines.length, total);
+    const reports = lines.map((line) => JSON.parse(line));
+    assert.ok(reports.some((report) => report.typed_text === FormulaText));
+    assert.ok(reports.every((report) => report.product === "PhotoTidy"));
+  });
+
+  test("the page with its style and script weighs under 100 KB", { timeout: 30000 }, async () => {
+    let bytes = 0;
+    for (const target of [`/?${periodQuery}`, "/dashboard.css", "/dashboard.js"]) {
+      const response = await context.request.get(server.base + target, Bound);
+      assert.equal(response.status(), 200);
+      bytes += (await response.body()).length;
+    }
+    console.log(`page weight: ${bytes} bytes (HTML, style and script) for 60 days of 3 products`);
+    assert.ok(bytes < 100 * 1024, `${bytes} bytes`);
+  });
+
+  // Runs after every test that sends the token in a header: the wrong tokens here slow this
+  // address down for a minute (the cookie of the browser's context is not held up by it).
+  test("without the token the page, the API, the exports and /metrics give 401 and no data", { timeout: 60000 }, async () => {
+    const stranger = await browser.newContext();
+    const noData = (target, body) =>
+      assert.ok(!body.includes("PhotoTidy") && !body.includes("Windows XP"), `${target} gave data: ${body}`);
+    try {
+      const targets = ["/", `/?${periodQuery}`, "/api/summary", "/export.csv", "/export.json", "/metrics"];
+      for (const target of targets) {
+        for (const headers of [{}, { Cookie: "uninstall_stats_session=0123" }]) {
+          const response = await stranger.request.get(server.base + target, { headers, ...Bound });
+          assert.equal(response.status(), 401, `${target} with ${JSON.stringify(headers)}`);
+          noData(target, await response.text());
+        }
+      }
+      // Wrong tokens: 401 five times, then 429 whatever the token, until the minute is over.
+      const statuses = [];
+      for (const [i, target] of targets.entries()) {
+        const response = await stranger.request.get(server.base + target,
+          { headers: { Authorization: `Bearer wrong-${i}` }, ...Bound });
+        statuses.push(response.status());
+        noData(target, await response.text());
+      }
+      assert.deepEqual(statuses, [401, 401, 401, 401, 401, 429]);
+      const slowed = await stranger.request.get(`${server.base}/api/summary`,
+        { headers: { Authorization: `Bearer ${Token}` }, ...Bound });
+      assert.equal(slowed.status(), 429);
+      assert.ok(Number(slowed.headers()["retry-after"]) > 0);
+      const health = await stranger.request.get(`${server.base}/health`, Bound);
+      assert.equal(health.status(), 200);
+    } finally {
+      await stranger.close();
+    }
+  });
+});
