@@ -127,6 +127,25 @@ TEST_P(ExportCommandTest, ABadDateOrDatabaseFailsWithAMessage) {
   EXPECT_EQ(WEXITSTATUS(std::system(noFile.c_str())), 1);
 }
 
+TEST_P(ExportCommandTest, PurgeDeletesOneProductUpToADayAndNothingElse) {
+  const auto run = [this](const std::string& arguments) {
+    const std::string command = std::string(UNINSTALL_STATS_BINARY) + " purge --database '" +
+                                database_ + "' " + arguments + " 2>/dev/null";
+    return std::system(command.c_str());
+  };
+  EXPECT_EQ(run("--product Alpha --until 2024-10-05"), 0);
+  std::vector<std::string> left;
+  for (const std::string& line : Lines(Export("--format json"), "\n")) {
+    const auto report = nlohmann::json::parse(line);
+    left.push_back(report.at("product").get<std::string>() + " " +
+                   report.at("day").get<std::string>());
+  }
+  EXPECT_EQ(left, (std::vector<std::string>{"Beta 2024-10-05", "Alpha 2024-10-06"}));
+  EXPECT_EQ(run("--product Alpha"), 0);
+  EXPECT_EQ(Lines(Export("--format json --product Alpha"), "\n").size(), 0u);
+  EXPECT_NE(run(""), 0) << "a purge without a product must be refused";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ExportCommandTest, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& row) {
                            return row.param;
