@@ -7,26 +7,20 @@
 
 namespace stats {
 
-namespace {
+namespace {}  // namespace
 
-// The chart shows the period's every day; a period without an end or start takes it from the
-// days that have reports. Never more than ten years of bars.
-std::vector<DayTotal> EveryDay(const std::vector<DayTotal>& counted, const ReportFilter& filter,
-                               std::int64_t today) {
-  if (counted.empty() && !filter.sinceDay) return {};
-  const std::int64_t first = filter.sinceDay.value_or(counted.front().day);
-  std::int64_t last = filter.untilDay.value_or(counted.empty() ? today : counted.back().day);
-  last = std::min(last, first + 3660);
-  std::vector<DayTotal> days;
-  auto next = counted.begin();
-  for (std::int64_t day = first; day <= last; ++day) {
-    while (next != counted.end() && next->day < day) ++next;
-    days.push_back(DayTotal{day, next != counted.end() && next->day == day ? next->count : 0});
+std::vector<DayTotal> DayBars(const std::vector<DayTotal>& counted, std::int64_t first,
+                              std::int64_t last, int daysPerBar) {
+  std::vector<DayTotal> bars;
+  for (std::int64_t start = first; start <= last; start += daysPerBar) {
+    bars.push_back(DayTotal{start, 0});
   }
-  return days;
+  for (const DayTotal& day : counted) {
+    if (day.day < first || day.day > last) continue;
+    bars[static_cast<std::size_t>((day.day - first) / daysPerBar)].count += day.count;
+  }
+  return bars;
 }
-
-}  // namespace
 
 DashboardSummary ReadSummary(ReportReader& reader, const DashboardView& view, std::int64_t today) {
   DashboardSummary summary;
@@ -57,7 +51,15 @@ DashboardSummary ReadSummary(ReportReader& reader, const DashboardView& view, st
     }
   }
   if (unknown > 0) summary.reasons.push_back({UnknownReason, unknown});
-  summary.days = EveryDay(totals.days, filter, today);
+  // A period without a start or an end takes it from the days that have reports.
+  if (!totals.days.empty() || filter.sinceDay) {
+    const std::int64_t first = filter.sinceDay.value_or(totals.days.front().day);
+    const std::int64_t last = std::max(
+        first, filter.untilDay.value_or(totals.days.empty() ? today : totals.days.back().day));
+    const std::int64_t span = last - first + 1;
+    summary.daysPerBar = static_cast<int>((span + MaxDayBars - 1) / MaxDayBars);
+    summary.days = DayBars(totals.days, first, last, summary.daysPerBar);
+  }
   summary.systemTotals = std::move(totals.systems);
   summary.reasonBySystem = std::move(totals.reasonBySystem);
   TypedTextQuery query;

@@ -39,6 +39,7 @@ std::string SummaryJson(const DashboardSummary& summary) {
          {"total", total.total},
          {"previous_total", total.previousTotal ? Json(*total.previousTotal) : Json(nullptr)}});
   }
+  json["days_per_entry"] = summary.daysPerBar;
   Json& days = json["days"] = Json::array();
   for (const DayTotal& day : summary.days) {
     days.push_back({{"day", FormatUtcDay(day.day)}, {"count", day.count}});

@@ -94,11 +94,15 @@ std::string ProductsTable(const DashboardSummary& summary) {
 }
 
 std::string DaysSection(const DashboardSummary& summary) {
-  std::string html = "<section id=\"days\"><h2>Reports per day</h2>";
-  html += DayChart("Reports per day", summary.days);
-  html +=
-      "<details><summary>Numbers per day</summary><table><thead><tr><th>Day (UTC)</th>"
-      "<th class=\"n\">Reports</th></tr></thead><tbody>";
+  const std::string title = summary.daysPerBar == 1
+                                ? std::string("Reports per day")
+                                : "Reports per " + std::to_string(summary.daysPerBar) + " days";
+  std::string html = "<section id=\"days\"><h2>" + title + "</h2>";
+  html += DayChart(title, summary.days);
+  html += "<details><summary>Numbers</summary><table><thead><tr><th>" +
+          std::string(summary.daysPerBar == 1 ? "Day (UTC)" : "From (UTC)") +
+          "</th>"
+          "<th class=\"n\">Reports</th></tr></thead><tbody>";
   for (const DayTotal& day : summary.days) {
     html += "<tr><td>" + FormatUtcDay(day.day) + "</td><td class=\"n\">" +
             std::to_string(day.count) + "</td></tr>";

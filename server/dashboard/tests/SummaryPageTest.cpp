@@ -81,3 +81,32 @@ TEST(SummaryJsonTest, HoldsWhatThePageShows) {
 
 }  // namespace
 }  // namespace stats
+
+namespace stats {
+namespace {
+
+TEST(DayBarsTest, EveryDayOfThePeriodOrRunsOfDaysWhenItIsLong) {
+  const std::vector<DayTotal> counted = {{10, 1}, {12, 2}, {13, 3}, {40, 4}};
+  const struct {
+    const char* name;
+    std::int64_t first, last;
+    int perBar;
+    std::vector<std::pair<std::int64_t, std::int64_t>> bars;
+  } rows[] = {
+      {"day by day, empty days as 0", 10, 14, 1, {{10, 1}, {11, 0}, {12, 2}, {13, 3}, {14, 0}}},
+      {"days outside the period left out", 12, 12, 1, {{12, 2}}},
+      {"runs of three", 10, 17, 3, {{10, 3}, {13, 3}, {16, 0}}},
+      {"a run past the end", 38, 41, 2, {{38, 0}, {40, 4}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::pair<std::int64_t, std::int64_t>> bars;
+    for (const DayTotal& bar : DayBars(counted, row.first, row.last, row.perBar)) {
+      bars.emplace_back(bar.day, bar.count);
+    }
+    EXPECT_EQ(bars, row.bars);
+  }
+}
+
+}  // namespace
+}  // namespace stats
