@@ -154,6 +154,42 @@ TEST_F(HttpServerTest, RequestsTheRoutesDoNotTakeGetTheirStatus) {
   }
 }
 
+TEST_F(HttpServerTest, HostileHeadsGetNoSuccessAndTheServerGoesOn) {
+  StartServer();
+  struct Row {
+    const char* name;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {"a NUL in a header value", std::string("GET /text HTTP/1.1\r\nHost: a\0b\r\n\r\n", 32)},
+      {"two different lengths",
+       "POST /echo HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab"},
+      {"a length and chunks",
+       "POST /echo HTTP/1.1\r\nContent-Length: 3\r\n"
+       "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n"},
+      {"a length past 64 bits",
+       "POST /echo HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n"},
+      {"a bad chunk size", "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"},
+      {"an HTTP/2 preface", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n"},
+      {"a version that is none", "GET /text HTTP/9.9\r\n\r\n"},
+      {"a blank in the method", "G ET /text HTTP/1.1\r\n\r\n"},
+      {"bytes that are no HTTP", "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RawConnection connection("127.0.0.1", port_, std::chrono::seconds(5));
+    ASSERT_TRUE(connection.Send(row.bytes));
+    auto response = connection.ReadResponse();
+    // Either a refusal or the connection closed; never a success.
+    if (response) {
+      EXPECT_GE(response->status, 400) << response->raw;
+    }
+  }
+  auto after = testing::Exchange("127.0.0.1", port_, Get("/text"));
+  ASSERT_TRUE(after) << "the server stopped answering";
+  EXPECT_EQ(after->status, 200);
+}
+
 TEST_F(HttpServerTest, HeadGetsTheHeadersOfGetWithoutTheBody) {
   StartServer();
   RawConnection connection("127.0.0.1", port_);
