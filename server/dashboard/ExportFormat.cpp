@@ -1,5 +1,6 @@
 #include "ExportFormat.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "Reason.h"
@@ -33,20 +34,47 @@ void AppendCsv(const StoredReport& report, std::string& out) {
   out += "\r\n";
 }
 
+// A JSON string of `text`. Plain ASCII without quotes, backslashes or control characters is
+// written as it is; anything else goes through nlohmann-json, which escapes it and replaces bytes
+// that are not UTF-8 (the stored texts are UTF-8, as the decoder makes them; a database edited by
+// hand might hold something else, and a line must stay whole).
+void AppendJsonString(std::string_view text, std::string& out) {
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+  });
+  if (plain) {
+    out += '"';
+    out += text;
+    out += '"';
+  } else {
+    out += nlohmann::json(std::string(text))
+               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+}
+
 void AppendJson(const StoredReport& report, std::string& out) {
-  nlohmann::ordered_json line;
-  line["id"] = report.id;
-  line["time"] = FormatUtcTime(report.receivedAtMs);
-  line["day"] = FormatUtcDay(report.day);
-  line["product"] = report.product;
-  line["reason"] = ReasonColumn(report);
-  line["reason_text"] = report.reasonText;
-  line["typed_text"] = report.typedText ? nlohmann::ordered_json(*report.typedText) : nullptr;
-  line["os"] = report.os;
-  // The stored texts are valid UTF-8 (the decoder replaces what does not decode); replacing
-  // keeps a line whole should a database edited by hand hold something else.
-  out += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  out += '\n';
+  out += "{\"id\":";
+  out += std::to_string(report.id);
+  out += ",\"time\":\"";
+  out += FormatUtcTime(report.receivedAtMs);
+  out += "\",\"day\":\"";
+  out += FormatUtcDay(report.day);
+  out += "\",\"product\":";
+  AppendJsonString(report.product, out);
+  out += ",\"reason\":";
+  AppendJsonString(ReasonColumn(report), out);
+  out += ",\"reason_text\":";
+  AppendJsonString(report.reasonText, out);
+  out += ",\"typed_text\":";
+  if (report.typedText) {
+    AppendJsonString(*report.typedText, out);
+  } else {
+    out += "null";
+  }
+  out += ",\"os\":";
+  AppendJsonString(report.os, out);
+  out += "}\n";
 }
 
 }  // namespace

@@ -90,3 +90,43 @@ TEST(ExportFormatTest, JsonLineHasTheSameNamesAndKeepsTextsAsTheyAre) {
 
 }  // namespace
 }  // namespace stats
+
+namespace stats {
+namespace {
+
+// Each JSON line is what nlohmann-json itself makes of the same report, whatever the texts hold.
+TEST(ExportFormatTest, JsonLinesEqualWhatTheJsonLibraryWrites) {
+  const char* texts[] = {
+      "",
+      "plain text",
+      "quote \" and \\ backslash",
+      "tab\tnew line\ncarriage\r",
+      "\x01\x1f\x7f",
+      "Größe, дорого",
+      "bad \xff\xfe bytes",
+      "cut \xe2\x82",
+      "\xed\xa0\x80 surrogate",
+      "</script><script>alert(1)</script>",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    StoredReport report = SampleReport();
+    report.product = report.os = report.reasonText = text;
+    report.typedText = text;
+    std::string line;
+    AppendExportRow(ExportFormat::JsonLines, report, line);
+    nlohmann::ordered_json expected;
+    expected["id"] = report.id;
+    expected["time"] = "2024-10-04T00:00:01.234Z";
+    expected["day"] = "2024-10-04";
+    expected["product"] = text;
+    expected["reason"] = "Other";
+    expected["reason_text"] = text;
+    expected["typed_text"] = text;
+    expected["os"] = text;
+    EXPECT_EQ(line, expected.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace stats
