@@ -144,21 +144,23 @@ class SqlReportReader : public ReportReader {
     return products;
   }
 
-
  private:
-  std::vector<SqlRow> Counts(const std::string& groups, const ReportFilter& filter,
-                             const std::string& order) {
-    const SqlCondition where = FilterCondition(filter, FilteredTable::DailyCounts);
-    return session_->Query("SELECT " + groups + ", SUM(count) FROM daily_counts WHERE " +
-                               where.sql + " GROUP BY " + groups + " ORDER BY " + order,
-                           where.params);
-  }
-
+  // One sum per product on the primary key's (product, day) range: a grouping of the whole
+  // period by product would sort every count of every product first, which costs several times
+  // as much once the counts are many.
   std::vector<std::pair<std::string, std::int64_t>> TotalsByProduct(const ReportFilter& filter) {
     std::vector<std::pair<std::string, std::int64_t>> totals;
-    for (const SqlRow& row : Counts("product", filter, "2 DESC, product")) {
-      totals.emplace_back(row.Text(0), row.Int(1));
+    for (const std::string& product : Products()) {
+      ReportFilter one = filter;
+      one.product = product;
+      const SqlCondition where = FilterCondition(one, FilteredTable::DailyCounts);
+      const auto rows = session_->Query(
+          "SELECT COALESCE(SUM(count), 0) FROM daily_counts WHERE " + where.sql, where.params);
+      const std::int64_t count = rows.at(0).Int(0);
+      if (count > 0) totals.emplace_back(product, count);
     }
+    std::stable_sort(totals.begin(), totals.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
     return totals;
   }
 
