@@ -81,8 +81,10 @@ void BM_PostgreSql(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SqliteFull)->Arg(1)->Arg(64)->Arg(1024)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_SqliteNormal)->Arg(1)->Arg(64)->Arg(1024)->UseRealTime()->MinTime(2.0);
+// The time a case runs is --benchmark_min_time (scripts/bench-server gives 2 s, 0.5 s with
+// --quick).
+BENCHMARK(BM_SqliteFull)->Arg(1)->Arg(64)->Arg(1024)->UseRealTime();
+BENCHMARK(BM_SqliteNormal)->Arg(1)->Arg(64)->Arg(1024)->UseRealTime();
 
 int main(int argc, char** argv) {
   if (std::getenv("STATS_BENCH_POSTGRESQL") != nullptr) {
@@ -90,8 +92,7 @@ int main(int argc, char** argv) {
         ->Arg(1)
         ->Arg(64)
         ->Arg(1024)
-        ->UseRealTime()
-        ->MinTime(2.0);
+        ->UseRealTime();
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
