@@ -24,6 +24,7 @@ void HttpClient::ReleaseSocket() {
   Socket->OnRead = silent;
   Socket->OnError = silent;
   Socket->OnClose = silent;
+  Socket->OnLookup = silent;
   delete Socket;
   Socket = nullptr;
 }
@@ -56,6 +57,7 @@ void HttpClient::Get() {
   Socket->OnRead = MakeSocketEvent<HttpClient, &HttpClient::ReadReply>(this);
   Socket->OnError = MakeSocketEvent<HttpClient, &HttpClient::IgnoreSocketError>(this);
   Socket->OnClose = MakeSocketEvent<HttpClient, &HttpClient::ConnectionClosed>(this);
+  Socket->OnLookup = MakeSocketEvent<HttpClient, &HttpClient::HostFound>(this);
   Method = "GET";
   Socket->Connect();
 }
@@ -77,6 +79,8 @@ void HttpClient::ConnectionClosed(const SocketMessage&) {
   serverClosed_ = true;
   if (OnDone.Assigned()) OnDone.Function(OnDone.Object, this);
 }
+
+void HttpClient::HostFound(const SocketMessage&) {}
 
 void HttpClient::IgnoreSocketError(const SocketMessage&) {}
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Base64.h"
 #include "KOLHttp.h"
 #include "LoopbackServer_win.h"
 #include "MessageBoxCatcher_win.h"
