@@ -37,7 +37,7 @@ bool SurveyReportDialog::WaitingForReply() const { return dialog_->WaitingForRep
 
 void SurveyReportDialog::SetWaitingForReply(bool waiting) { dialog_->WaitingForReply = waiting; }
 
-void SurveyReportDialog::DispatchWaitingMessages() { ProcessMessages(); }
+bool SurveyReportDialog::DispatchOneMessage() { return ProcessOneMessage(); }
 
 void SendReportOnClose(void* dialog, Control* sender, bool& permitted) {
   SurveyReportDialog view(static_cast<SurveyDialog*>(dialog));
