@@ -37,6 +37,11 @@ struct HttpEvent {
   bool Assigned() const { return Function != nullptr; }
 };
 
+// The most reply bytes that a client takes lines from, for one request: far more than any reply
+// whose lines are judged (a confirmation is a few hundred bytes), far less than what a server
+// that streams without end sends before a wait of seconds runs out (hundreds of megabytes).
+constexpr int MaxReplyBytes = 64 * 1024;
+
 class HttpClient {
  public:
   virtual ~HttpClient();
@@ -58,7 +63,9 @@ class HttpClient {
   // a failed send is ignored and the remaining items still go.
   void SendRequest(const SocketMessage& message);
   // OnRead: takes the complete lines received so far, unless Stopped (ReplyLines.h), then raises
-  // OnDone, also when no line was taken.
+  // OnDone, also when no line was taken. Once the request's reply has brought more than
+  // MaxReplyBytes, Stopped is set before the lines are taken: a server that never stops sending
+  // cannot fill the memory with collected lines (the message's byte count is what it reads).
   void ReadReply(const SocketMessage& message);
   // OnClose: raises OnDone; takes no lines (a last line without its LF is never taken).
   void ConnectionClosed(const SocketMessage& message);
@@ -99,6 +106,8 @@ class HttpClient {
   void ReleaseSocket();
 
   bool serverClosed_ = false;
+  // The bytes that the socket announced for the current request.
+  long long replyBytes_ = 0;
 };
 
 // A new client: empty texts, Method "GET", Port 80, StatusCode 0, empty lists, no socket, OnDone

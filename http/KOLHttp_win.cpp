@@ -46,6 +46,7 @@ void HttpClient::Get() {
   Stopped = false;
   InBody = false;
   serverClosed_ = false;
+  replyBytes_ = 0;
   // The program makes one request per client; should an owner make another, the earlier
   // connection must not feed lines or notifications into the new request.
   ReleaseSocket();
@@ -70,7 +71,9 @@ void HttpClient::SendRequest(const SocketMessage&) {
   }
 }
 
-void HttpClient::ReadReply(const SocketMessage&) {
+void HttpClient::ReadReply(const SocketMessage& message) {
+  if (message.Value > 0) replyBytes_ += message.Value;
+  if (replyBytes_ > MaxReplyBytes) Stopped = true;
   TakeReplyLines(*Socket, ReplyFields{StatusCode, InBody, HeaderLines, BodyLines, Stopped});
   if (OnDone.Assigned()) OnDone.Function(OnDone.Object, this);
 }
