@@ -4,7 +4,8 @@
 //      minimal blocking client sending the same GET to the same endpoint;
 //   2. processor time over wall time from the close to the exit when the server never answers;
 //   3. file size and peak working set of Uninstall.exe beside a minimal Win32 window program.
-// Arguments: <folder of the programs> <endpoint port> <silent-server port> <runs> [wineserver pid]
+// Arguments: <folder of the programs> <endpoint port> <silent-server port> <runs> <linker map of
+// Uninstall.exe> [wineserver pid]
 #include <winsock2.h>
 // After winsock2.h, which must come first.
 #include <windows.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "CloseBreakdown_win.h"
+#include "LinkerMap.h"
 #include "ProgramRun_win.h"
 #include "ProgramUnderTest_win.h"
 #include "TimedServer_win.h"
@@ -324,17 +326,18 @@ bool PrintEndlessStream(const std::string& folder, unsigned short port,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::fprintf(
-        stderr,
-        "usage: BenchDriver <folder> <endpoint port> <silent port> <runs> [wineserver pid]\n");
+  if (argc < 6) {
+    std::fprintf(stderr,
+                 "usage: BenchDriver <folder> <endpoint port> <silent port> <runs> <linker map> "
+                 "[wineserver pid]\n");
     return 2;
   }
   const std::string folder = std::string(argv[1]) + "\\";
   const std::string endpointPort = argv[2];
   const unsigned short silentPort = static_cast<unsigned short>(std::atoi(argv[3]));
   const int runs = std::max(1, std::atoi(argv[4]));
-  if (argc > 5) WineserverPid = argv[5];
+  const std::string linkerMap = argv[5];
+  if (argc > 6) WineserverPid = argv[6];
 
   // The mail fallback of an unanswered run goes to the tests' recording handler, never to the
   // machine's own mail program or browser.
@@ -406,6 +409,21 @@ int main(int argc, char** argv) {
       "size: Uninstall.exe %zu bytes, minimal window program %zu bytes, ratio %.2f\n", programSize,
       minimalSize,
       minimalSize ? static_cast<double>(programSize) / static_cast<double>(minimalSize) : 0.0);
+  const auto libraries = SizeByLibrary(linkerMap);
+  if (libraries.empty()) {
+    std::fprintf(stderr, "cannot read the linker map %s\n", linkerMap.c_str());
+    return 1;
+  }
+  std::size_t total = 0;
+  for (const auto& library : libraries) total += library.second;
+  std::printf(
+      "  by library (linker map, %zu bytes of sections; the rest is headers, imports' "
+      "names, alignment):\n",
+      total);
+  for (const auto& library : libraries) {
+    if (library.second >= 256)
+      std::printf("    %-24s %7zu\n", library.first.c_str(), library.second);
+  }
   std::printf(
       "peak working set: Uninstall.exe %zu KiB (through a confirmed report), minimal window "
       "program %zu KiB, ratio %.2f\n",
