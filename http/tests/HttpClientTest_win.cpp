@@ -204,20 +204,25 @@ TEST_F(HttpClientTest, ConnectionCloseStopsTheTakingWhileLaterBatchesStillRaiseD
 }
 
 TEST_F(HttpClientTest, AReplyBeyondTheLimitStopsTheTakingOfLines) {
-  // Plain lines, far more of them than the limit, sent as fast as the connection takes them.
+  // Plain lines, far more of them than the limit, sent as fast as the connection takes them,
+  // after a first batch that is well within it.
   std::string flood;
   while (flood.size() < 4u * MaxReplyBytes) flood += "a plain line of an endless page\r\n";
-  LoopbackServer server({AwaitRequest(), SendBytes("HTTP/1.1 200 OK\r\n\r\n" + flood),
-                         AwaitSignal(), CloseConnection()});
+  LoopbackServer server({AwaitRequest(), SendBytes("HTTP/1.1 200 OK\r\n\r\n"), AwaitSignal(),
+                         SendBytes(flood), AwaitSignal(), CloseConnection()});
   DoneRecorder done;
   std::unique_ptr<HttpClient> client = StartClient(LoopbackUrl(server, "/"), done);
+  ASSERT_TRUE(PumpUntil([&] { return client->HeaderLines.size() == 2; }))
+      << "the first batch was not taken";
+  EXPECT_FALSE(client->Stopped);
+  const int doneBeforeTheFlood = done.count;
+  server.Signal();
   ASSERT_TRUE(PumpUntil([&] { return client->Stopped; })) << "the client never stopped";
   const std::size_t taken = client->HeaderLines.size();
   std::size_t takenBytes = 0;
   for (const std::string& line : client->HeaderLines) takenBytes += line.size() + 2;
   EXPECT_LE(takenBytes, static_cast<std::size_t>(MaxReplyBytes));
-  EXPECT_GT(taken, 2u) << "the lines before the limit were taken";
-  EXPECT_GE(done.count, 1) << "the stop is told to the owner like any batch";
+  EXPECT_GT(done.count, doneBeforeTheFlood) << "the stop is told to the owner like any batch";
   server.Signal();
   ASSERT_TRUE(PumpUntil([&] { return client->ServerClosed(); })) << "the close did not arrive";
   EXPECT_EQ(client->HeaderLines.size(), taken) << "no line was taken after the stop";
