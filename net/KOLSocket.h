@@ -130,7 +130,7 @@ class AsyncSocket {
 
  private:
   friend AsyncSocket* NewAsyncSocket();
-  friend void NotifyRead(AsyncSocket& socket, const SocketMessage& message);
+  friend void RaiseNotification(AsyncSocket& socket, const SocketMessage& message);
   AsyncSocket() = default;
 
   void Initialize();

@@ -131,10 +131,9 @@ void AsyncSocket::Connect() {
     connectWhenResolved_ = true;
     return;
   }
-  if (SocketHandle == InvalidSocketHandle) {
-    SocketHandle = socket(AF_INET, SOCK_STREAM, 0);
-    CheckSocketResult(AsResult(SocketHandle));
-  }
+  // Close has left no socket open, so a new one is made every time.
+  SocketHandle = socket(AF_INET, SOCK_STREAM, 0);
+  CheckSocketResult(AsResult(SocketHandle));
   HWND window = window_ != nullptr ? window_->Handle : nullptr;
   CheckSocketResult(
       WSAAsyncSelect(SocketHandle, window, WM_SOCKETEVENT, FD_READ | FD_CONNECT | FD_CLOSE));
@@ -198,34 +197,7 @@ void AsyncSocket::Notify(std::uint16_t code, std::int32_t value) {
   message.Value = value;
   message.Socket = SocketHandle;
   message.Sender = this;
-  switch (code) {
-    case WM_SOCKETERROR:
-      NotifyError(*this, message);
-      break;
-    case WM_SOCKETLOOKUP:
-      NotifyLookup(*this, message);
-      break;
-    case WM_SOCKETCLOSE:
-      NotifyClose(*this, message);
-      break;
-    case WM_SOCKETACCEPT:
-      NotifyAccept(*this, message);
-      break;
-    case WM_SOCKETREAD:
-      NotifyRead(*this, message);
-      break;
-    case WM_SOCKETCONNECT:
-      NotifyConnect(*this, message);
-      break;
-    case WM_SOCKETWRITE:
-      NotifyWrite(*this, message);
-      break;
-    case WM_SOCKETOOB:
-      NotifyOOB(*this, message);
-      break;
-    default:
-      break;
-  }
+  RaiseNotification(*this, message);
 }
 
 void AsyncSocket::SocketWindowProc(void* object, WindowMessage& message) {
@@ -247,7 +219,8 @@ void AsyncSocket::SocketWindowProc(void* object, WindowMessage& message) {
   // wParam, the socket the platform names, is not examined: the window serves one socket.
   const int error = WSAGETSELECTERROR(message.lParam);
   const int event = WSAGETSELECTEVENT(message.lParam);
-  if (error > 10000) {
+  // Every Windows Sockets error lies above WSABASEERR (10000); anything else is no error.
+  if (error > WSABASEERR) {
     WSASetLastError(error);
     socket.CheckSocketResult(SocketError);
     return;

@@ -210,7 +210,7 @@ TEST_F(ConnectedSocket, AReceiveSmallerThanAnnouncedQueuesWhatCame) {
   message.Value = 100;
   message.Socket = socket->SocketHandle;
   message.Sender = socket.get();
-  NotifyRead(*socket, message);
+  RaiseNotification(*socket, message);
   ASSERT_EQ(log->Codes(), std::vector<std::uint16_t>{WM_SOCKETREAD});
   EXPECT_EQ(log->Messages[0].Value, 100);
   EXPECT_EQ(socket->BufferedCount(), 60);
@@ -224,7 +224,7 @@ TEST(AsyncSocket, AFailedReceiveRaisesTheErrorThenTheReadAndQueuesNothing) {
   message.Code = WM_SOCKETREAD;
   message.Value = 10;
   message.Sender = socket.get();
-  NotifyRead(*socket, message);
+  RaiseNotification(*socket, message);
   EXPECT_EQ(log.Codes(), (std::vector<std::uint16_t>{WM_SOCKETERROR, WM_SOCKETREAD}));
   EXPECT_EQ(socket->BufferedCount(), 0);
 }
