@@ -3,6 +3,7 @@
 import json
 import os
 import re
+import select
 import socket
 import subprocess
 import sys
@@ -32,18 +33,33 @@ def exchange(port, request, timeout=5.0):
         raise AssertionError("no complete reply within %s s: %r" % (timeout, data))
 
 
+def read_line(stream, timeout=5.0):
+    """One line of a child's output, waiting at most timeout seconds for it. The stream is
+    unbuffered, so nothing that select cannot see waits in a buffer of ours."""
+    ready, _, _ = select.select([stream], [], [], timeout)
+    if not ready:
+        raise AssertionError("the endpoint printed no line within %s s" % timeout)
+    return stream.readline().decode("utf-8", "replace")
+
+
 class Endpoint:
     def __init__(self, port=0):
         self.folder = tempfile.TemporaryDirectory()
         self.log = os.path.join(self.folder.name, "reports.jsonl")
         self.process = subprocess.Popen(
             [sys.executable, ENDPOINT, "--port", str(port), "--log", self.log],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        line = self.process.stdout.readline()
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, bufsize=0)
+        try:
+            line = read_line(self.process.stdout)
+        except AssertionError:
+            line = ""
         match = re.search(r"listening on http://127\.0\.0\.1:(\d+)/", line)
         if not match:
+            self.process.kill()
+            self.process.wait(timeout=5)
+            problem = self.process.stderr.read().decode("utf-8", "replace")
             self.stop()
-            raise AssertionError("endpoint did not start: %r %r" % (line, self.process.stderr.read()))
+            raise AssertionError("endpoint did not start: %r %r" % (line, problem))
         self.port = int(match.group(1))
 
     def reports(self):
@@ -87,7 +103,7 @@ class StatsEndpointTest(unittest.TestCase):
         self.assertEqual((reports[0]["prj"], reports[0]["reason"], reports[0]["os"]),
                          ("Demo Tool 2", "Other: too slow, sorry", "Windows XP"))
         self.assertEqual(reports[0]["user_agent"], "KOL-HTTP")
-        printed = self.endpoint.process.stdout.readline()
+        printed = read_line(self.endpoint.process.stdout)
         self.assertIn("prj='Demo Tool 2' reason='Other: too slow, sorry' os='Windows XP'", printed)
 
     def test_decodes_every_escape_the_program_writes(self):
