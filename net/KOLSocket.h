@@ -22,7 +22,7 @@
 //     runs after the announced bytes have been queued (value = the count announced); OnLookup
 //     runs when the name that SetAddress looks up has been found, and for a WM_SOCKETLOOKUP
 //     posted to the window by anyone else;
-//   - OnError also from dispatch when a name lookup fails.
+//   - OnError also from dispatch when a lookup fails that a Connect waits for.
 // Handlers may therefore run nested, while another operation of the same socket is further down
 // the stack, and they may call the socket's operations (Close, ReadLine, SendText, ...). A
 // handler must not delete its own socket; the owner deletes it outside any of its handlers.
@@ -76,10 +76,12 @@ class AsyncSocket {
   void SetPort(std::int32_t port);
   // Takes a dotted IPv4 address at once. Any other text is a host name: the address becomes
   // 255.255.255.255 and the name is looked up asynchronously (WSAAsyncGetHostByName, answered
-  // to the socket's window); SetAddress returns at once. When the answer comes, a found name
-  // sets the address and raises OnLookup, then runs a Connect that was called meanwhile; a name
-  // that cannot be resolved raises OnError with the lookup's error (WSAHOST_NOT_FOUND, ...) and
-  // no connection is attempted. A new SetAddress, and the destructor, cancel a lookup in progress.
+  // to the socket's window); SetAddress returns at once and reports nothing itself. When the
+  // answer comes, a found name sets the address and raises OnLookup, then runs a Connect that was
+  // called meanwhile. A name that cannot be resolved leaves the address as it is and fails the
+  // Connect that uses it (waiting, or made later): OnError with the lookup's error
+  // (WSAHOST_NOT_FOUND, ...), and no socket is opened. A new SetAddress, and the destructor,
+  // cancel a lookup in progress.
   void SetAddress(const std::string& text);
   // Closes any open socket (with its close notification), opens a new one, selects the read,
   // connect and close events and starts a non-blocking connect to RemoteAddress. The outcome
@@ -149,8 +151,10 @@ class AsyncSocket {
   // the platform fills with its answer.
   void* lookupTask_ = nullptr;
   std::unique_ptr<char[]> lookupBuffer_;
-  // Connect was called while the lookup was in progress: it runs when the address is known.
+  // Connect was called while the lookup was in progress: it runs when the answer comes.
   bool connectWhenResolved_ = false;
+  // The error of the last SetAddress's lookup, 0 when it found its name (or was not needed).
+  int lookupError_ = 0;
 };
 
 // Creates a socket with no connection, port 0 and address 0.0.0.0. The first live socket starts

@@ -78,6 +78,7 @@ void AsyncSocket::SetPort(std::int32_t port) {
 
 void AsyncSocket::SetAddress(const std::string& text) {
   CancelLookup();
+  lookupError_ = 0;
   RemoteAddress.sin_addr = inet_addr(text.c_str());
   if (RemoteAddress.sin_addr != INADDR_NONE) return;
   // A name is looked up by the platform on a thread of its own, which posts the answer to this
@@ -89,8 +90,10 @@ void AsyncSocket::SetAddress(const std::string& text) {
   lookupTask_ = WSAAsyncGetHostByName(window, WM_SOCKETLOOKUP, text.c_str(), lookupBuffer_.get(),
                                       MAXGETHOSTSTRUCT);
   if (lookupTask_ == nullptr) {
+    // Reported by the Connect that would use the address, as every failed lookup is: a handler
+    // may not be assigned yet.
     lookupBuffer_.reset();
-    CheckSocketResult(SocketError);
+    lookupError_ = WSAGetLastError() != 0 ? WSAGetLastError() : WSANO_RECOVERY;
   }
 }
 
@@ -115,9 +118,8 @@ void AsyncSocket::LookupAnswered(std::uint32_t lParam) {
   const int error = WSAGETASYNCERROR(lParam);
   const auto* host = reinterpret_cast<const hostent*>(buffer.get());
   if (error != 0 || host->h_addr_list == nullptr || host->h_addr_list[0] == nullptr) {
-    // As a failed connect does: the error notification, and no connection is attempted.
-    WSASetLastError(error != 0 ? error : WSANO_DATA);
-    CheckSocketResult(SocketError);
+    lookupError_ = error != 0 ? error : WSANO_DATA;
+    if (connect) Connect();
     return;
   }
   std::memcpy(&RemoteAddress.sin_addr, host->h_addr_list[0], sizeof RemoteAddress.sin_addr);
@@ -129,6 +131,13 @@ void AsyncSocket::Connect() {
   Close();
   if (lookupTask_ != nullptr) {
     connectWhenResolved_ = true;
+    return;
+  }
+  // A name that could not be resolved fails the connection, with the lookup's error, as a
+  // refused one fails with its own; no socket is opened for it.
+  if (lookupError_ != 0) {
+    WSASetLastError(lookupError_);
+    CheckSocketResult(SocketError);
     return;
   }
   // Close has left no socket open, so a new one is made every time.

@@ -304,7 +304,8 @@ TEST(AsyncSocket, SetAddressTakesDottedAddressesAtOnceAndLooksNamesUpAsynchronou
       {"all ones, dotted", "255.255.255.255", "255.255.255.255", WM_SOCKETLOOKUP,
        "255.255.255.255"},
       {"a name in the hosts file", "localhost", "255.255.255.255", WM_SOCKETLOOKUP, "127.0.0.1"},
-      {"a name nowhere", UnresolvableName, "255.255.255.255", WM_SOCKETERROR, "255.255.255.255"},
+      // Its failure is the failure of the Connect that would use it (see below).
+      {"a name nowhere", UnresolvableName, "255.255.255.255", 0, "255.255.255.255"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -319,7 +320,7 @@ TEST(AsyncSocket, SetAddressTakesDottedAddressesAtOnceAndLooksNamesUpAsynchronou
       ASSERT_TRUE(PumpUntil([&] { return !log.Messages.empty(); })) << "no answer within 5 s";
       ASSERT_EQ(log.Codes(), std::vector<std::uint16_t>{row.answer});
     } else {
-      PumpUntil([] { return false; }, 200);
+      PumpUntil([] { return false; }, 300);
       EXPECT_TRUE(log.Messages.empty());
     }
     EXPECT_EQ(DottedAddress(*socket), row.expected);
@@ -342,22 +343,41 @@ TEST(AsyncSocket, AConnectDuringTheLookupStartsWhenTheNameIsFound) {
   EXPECT_NE(listener.Accept(), INVALID_SOCKET) << "the listener saw no connection";
 }
 
-TEST(AsyncSocket, ConnectingToAnUnresolvedNameReportsTheFailure) {
-  NotificationLog log;
-  SocketPointer socket(NewAsyncSocket());
-  log.Attach(*socket);
-  socket->SetPort(80);
-  socket->SetAddress(UnresolvableName);
-  socket->Connect();
+// Connects the socket, whose name cannot be resolved, and checks the one error notification.
+void ConnectAndExpectTheLookupsError(AsyncSocket& socket, NotificationLog& log) {
+  socket.Connect();
   ASSERT_TRUE(PumpUntil([&] { return log.Count(WM_SOCKETERROR) > 0; }))
       << "no error notification within 5 s";
   PumpUntil([] { return false; }, 200);
   EXPECT_EQ(log.Count(WM_SOCKETCONNECT), 0);
   EXPECT_EQ(log.Count(WM_SOCKETLOOKUP), 0);
-  EXPECT_EQ(socket->SocketHandle, InvalidSocketHandle) << "no connection was attempted";
+  EXPECT_EQ(socket.SocketHandle, InvalidSocketHandle) << "no connection was attempted";
   const std::vector<std::int32_t> errors = log.Errors();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_GT(errors[0], WSABASEERR) << "the lookup's own error";
+}
+
+TEST(AsyncSocket, ConnectingToAnUnresolvedNameReportsTheFailure) {
+  const struct {
+    const char* name;
+    bool connectAfterTheAnswer;
+  } rows[] = {
+      {"Connect while the lookup runs", false},
+      {"Connect after the failed answer", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    NotificationLog log;
+    SocketPointer socket(NewAsyncSocket());
+    log.Attach(*socket);
+    socket->SetPort(80);
+    socket->SetAddress(UnresolvableName);
+    if (row.connectAfterTheAnswer) {
+      PumpUntil([] { return false; }, 300);
+      EXPECT_TRUE(log.Messages.empty()) << "the failed answer alone reports nothing";
+    }
+    ConnectAndExpectTheLookupsError(*socket, log);
+  }
 }
 
 TEST(AsyncSocket, ASocketDestroyedDuringItsLookupGetsNoAnswer) {
