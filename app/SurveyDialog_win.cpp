@@ -20,13 +20,19 @@ constexpr int FontHeight = -11;
 
 void ReleaseDialog(void* dialog) { delete static_cast<SurveyDialog*>(dialog); }
 
+void DestroyIconOfForm(void* icon) { DestroyIcon(static_cast<HICON>(icon)); }
+
 void SetIconFromResources(Form* form) {
   HINSTANCE module = GetModuleHandleA(nullptr);
+  // LoadIconA's icon is shared and stays the system's; the small one that LoadImageA makes at
+  // the small size belongs to the program and goes with the form, once the window no longer
+  // shows it.
   HICON large = LoadIconA(module, "MAINICON");
   HICON small =
       static_cast<HICON>(LoadImageA(module, "MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                     GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
   form->SetIcons(large, small);
+  if (small) form->ReleaseWithForm(&DestroyIconOfForm, small);
 }
 
 }  // namespace
@@ -72,7 +78,6 @@ SurveyDialog* CreateSurveyDialog(HWND parent, std::string (*readProductCode)()) 
   dialog->ReasonGroup->SetPosition(16, 60);
   dialog->ReasonGroup->SetSize(389, 181);
 
-  // Made before the reason buttons, so that it is child 0 of the group.
   dialog->OtherReasonEdit = NewEditBox(dialog->ReasonGroup);
   dialog->OtherReasonEdit->SetPosition(78, 150);
   dialog->OtherReasonEdit->SetSize(301, dialog->OtherReasonEdit->Height());
@@ -103,13 +108,13 @@ void SetUpDialog(SurveyDialog* dialog) {
 
 void PopulateDialog(SurveyDialog* dialog) {
   const int step = ReasonStep(dialog->ReasonGroup->ClientHeight());
-  Control* last = nullptr;
   for (int i = 0; i < ReasonCount; ++i) {
-    last = NewRadioButton(dialog->ReasonGroup, ReasonTable[i]);
-    last->SetPosition(8, 12 + step * i);
-    last->SetAutoSize(true);
+    Control* button = NewRadioButton(dialog->ReasonGroup, ReasonTable[i]);
+    button->SetPosition(8, FirstReasonTop + step * i);
+    button->SetAutoSize(true);
+    dialog->ReasonButtons[static_cast<std::size_t>(i)] = button;
   }
-  last->Click();
+  dialog->ReasonButtons.back()->Click();
 
   dialog->QuestionLabel->SetCaption("Question:");
   dialog->TitleLabel->SetCaption(TitleText(dialog->ProductCode));

@@ -2,19 +2,18 @@
 
 #include <windows.h>
 
+#include <array>
 #include <string>
 
 #include "Control_win.h"
 #include "Form_win.h"
 #include "ProductCode.h"
+#include "SurveyTexts.h"
 
 // The survey dialog: the dialog part of KOLUninstall.
 //
 // One object per run. The form owns it: it is released when the form's window is destroyed, and
 // nothing else releases it. Its controls belong to the form (see Control).
-//
-// ReasonGroup keeps its children in creation order, which the report relies on: child 0 is
-// OtherReasonEdit, children 1 to 7 are the radio buttons of ReasonTable[0] to ReasonTable[6].
 struct SurveyDialog {
   ::Form* Form = nullptr;
   Control* HeaderStrip = nullptr;
@@ -23,6 +22,9 @@ struct SurveyDialog {
   Control* ReasonGroup = nullptr;
   Control* UninstallButton = nullptr;
   Control* OtherReasonEdit = nullptr;
+  // The radio buttons of ReasonTable[0] to ReasonTable[6], children of ReasonGroup; made by
+  // PopulateDialog.
+  std::array<Control*, ReasonCount> ReasonButtons{};
   // Raised while the report waits for the server's reply; the report alone uses it.
   bool WaitingForReply = false;
   std::string ProductCode;

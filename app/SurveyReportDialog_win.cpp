@@ -3,21 +3,11 @@
 #include "Application_win.h"
 #include "SendReport.h"
 
-namespace {
-
-// Child 0 of ReasonGroup is OtherReasonEdit; the reason buttons follow it.
-constexpr int FirstReasonChild = 1;
-
-}  // namespace
-
 Control* SurveyReportDialog::ReasonButton(std::size_t index) const {
-  return dialog_->ReasonGroup->Child(FirstReasonChild + static_cast<int>(index));
+  return dialog_->ReasonButtons.at(index);
 }
 
-std::size_t SurveyReportDialog::ReasonButtonCount() const {
-  const int children = dialog_->ReasonGroup->ChildCount();
-  return children > FirstReasonChild ? static_cast<std::size_t>(children - FirstReasonChild) : 0;
-}
+std::size_t SurveyReportDialog::ReasonButtonCount() const { return dialog_->ReasonButtons.size(); }
 
 bool SurveyReportDialog::IsReasonButtonChecked(std::size_t index) const {
   return ReasonButton(index)->Checked();
@@ -37,7 +27,7 @@ bool SurveyReportDialog::WaitingForReply() const { return dialog_->WaitingForRep
 
 void SurveyReportDialog::SetWaitingForReply(bool waiting) { dialog_->WaitingForReply = waiting; }
 
-void SurveyReportDialog::DispatchWaitingMessages() { ProcessMessages(); }
+bool SurveyReportDialog::DispatchOneMessage() { return ProcessOneMessage(); }
 
 void SendReportOnClose(void* dialog, Control* sender, bool& permitted) {
   SurveyReportDialog view(static_cast<SurveyDialog*>(dialog));

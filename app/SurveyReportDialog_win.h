@@ -5,8 +5,8 @@
 #include "SurveyDialog_win.h"
 
 // The survey dialog as the report dispatch sees it (ReportDialog): the reason buttons are the
-// children 1 to 7 of ReasonGroup (child 0 is the edit box), the wait pumps through the GUI layer's
-// ProcessMessages. The adapter only points at the dialog; it owns nothing.
+// dialog's ReasonButtons, the wait pumps through the GUI layer's ProcessOneMessage. The adapter
+// only points at the dialog; it owns nothing.
 class SurveyReportDialog final : public ReportDialog {
  public:
   explicit SurveyReportDialog(SurveyDialog* dialog) : dialog_(dialog) {}
@@ -18,7 +18,7 @@ class SurveyReportDialog final : public ReportDialog {
   std::string ProductCode() const override;
   bool WaitingForReply() const override;
   void SetWaitingForReply(bool waiting) override;
-  void DispatchWaitingMessages() override;
+  bool DispatchOneMessage() override;
 
  private:
   Control* ReasonButton(std::size_t index) const;

@@ -5,7 +5,9 @@ const char* const ReasonTable[ReasonCount] = {
     "Too expensive", "Upgrade version",      "Other",
 };
 
-int ReasonStep(int groupClientHeight) { return (groupClientHeight - 16) / 6; }
+int ReasonStep(int groupClientHeight) {
+  return (groupClientHeight - ReasonRowsMargin) / (ReasonCount - 1);
+}
 
 std::string TitleText(const std::string& productCode) {
   return "Why have you made up your mind to remove " + productCode + "?";

@@ -9,6 +9,12 @@
 constexpr int ReasonCount = 7;
 extern const char* const ReasonTable[ReasonCount];
 
+// The top of the first reason button in its group box, and the part of the group's client height
+// that the column of buttons leaves above and below; the rest is shared by the six steps between
+// the seven buttons.
+constexpr int FirstReasonTop = 12;
+constexpr int ReasonRowsMargin = 16;
+
 // The vertical distance between the reason buttons, from the client height of the group box that
 // holds them (as the window system reports it, less the insets 22 and 2).
 int ReasonStep(int groupClientHeight);

@@ -4,17 +4,8 @@
 #include "Application_win.h"
 #include "SurveyDialog_win.h"
 
-namespace {
-
-// The program's one reference to its dialog; it only hands the form to the application loop.
-// The dialog is released with its form, never through this.
-SurveyDialog* surveyDialog = nullptr;
-
-}  // namespace
-
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  surveyDialog = CreateSurveyDialog(nullptr);
-  if (surveyDialog) RunApplication();
-  surveyDialog = nullptr;
+  // The dialog is released with its form, which the application loop destroys at its end.
+  if (CreateSurveyDialog(nullptr)) RunApplication();
   return 0;
 }

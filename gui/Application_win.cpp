@@ -21,16 +21,21 @@ Form* MainForm() { return mainForm; }
 
 bool ApplicationTerminated() { return terminated; }
 
-void ProcessMessages() {
+bool ProcessOneMessage() {
   MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      terminated = true;
-      continue;
-    }
-    if (Form::OfferEnterKey(message) || Form::OfferNavigationKey(message)) continue;
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
+  if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (message.message == WM_QUIT) {
+    terminated = true;
+    return true;
+  }
+  if (Form::OfferEnterKey(message) || Form::OfferNavigationKey(message)) return true;
+  TranslateMessage(&message);
+  DispatchMessageA(&message);
+  return true;
+}
+
+void ProcessMessages() {
+  while (ProcessOneMessage()) {
   }
 }
 

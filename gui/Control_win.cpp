@@ -1,6 +1,7 @@
 #include "Control_win.h"
 
 #include "Form_win.h"
+#include "WindowClass_win.h"
 
 namespace {
 
@@ -28,18 +29,25 @@ Control::~Control() {
 
 void Control::Attach(HWND handle) {
   handle_ = handle;
-  SetWindowLongA(handle_, GWL_USERDATA, reinterpret_cast<LONG>(this));
+  SetWindowLongPtrA(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   ApplyFont();
 }
 
 void Control::Subclass() {
   systemProc_ = reinterpret_cast<WNDPROC>(
-      SetWindowLongA(handle_, GWL_WNDPROC, reinterpret_cast<LONG>(&Control::SubclassProc)));
+      SetWindowLongPtrA(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Control::SubclassProc)));
 }
 
 Control* Control::FromHandle(HWND handle) {
   if (!handle) return nullptr;
-  return reinterpret_cast<Control*>(GetWindowLongA(handle, GWL_USERDATA));
+  // Only this layer's windows carry a control in their user data: those of its own classes, and
+  // the system controls that it has subclassed. Any other window's (a message box's buttons,
+  // say) belongs to whoever made it.
+  const bool layerWindow =
+      IsOfLayerClass(handle, FormClassName) || IsOfLayerClass(handle, GradientStripClassName) ||
+      reinterpret_cast<WNDPROC>(GetWindowLongPtrA(handle, GWLP_WNDPROC)) == &Control::SubclassProc;
+  if (!layerWindow) return nullptr;
+  return reinterpret_cast<Control*>(GetWindowLongPtrA(handle, GWLP_USERDATA));
 }
 
 void Control::DeleteChildren() {
@@ -64,8 +72,8 @@ LRESULT CALLBACK Control::SubclassProc(HWND window, UINT message, WPARAM wParam,
     return 1;
   }
   if (message == WM_NCDESTROY) {
-    SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(systemProc));
-    SetWindowLongA(window, GWL_USERDATA, 0);
+    SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(systemProc));
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
     self->ForgetWindow();
   }
   return CallWindowProcA(systemProc, window, message, wParam, lParam);

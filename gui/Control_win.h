@@ -104,7 +104,9 @@ class Control {
   HBRUSH BackgroundBrush();
   void ForgetWindow() { handle_ = nullptr; }
 
-  struct FontSpec {
+  // How a control draws its text: the font's face, height (negative: character height in
+  // pixels) and weight, and the text's colour. A child starts with its parent's.
+  struct TextStyle {
     std::string face = "MS Sans Serif";
     int height = -11;
     bool bold = false;
@@ -115,7 +117,7 @@ class Control {
   HWND handle_ = nullptr;
   Control* parent_;
   std::vector<Control*> children_;
-  FontSpec font_;
+  TextStyle font_;
   HFONT fontHandle_ = nullptr;
   Colour background_ = Colour::System(COLOR_BTNFACE);
   HBRUSH ownBrush_ = nullptr;

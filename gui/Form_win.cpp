@@ -5,8 +5,6 @@
 
 namespace {
 
-const char FormClass[] = "GuiForm";
-
 HWND TopLevelOf(HWND window) {
   while (window && (GetWindowLongA(window, GWL_STYLE) & WS_CHILD)) window = GetParent(window);
   return window;
@@ -17,12 +15,12 @@ HWND TopLevelOf(HWND window) {
 Form::Form() : Control(Kind::Form, nullptr) {}
 
 Form* Form::New(HWND parent, const std::string& caption) {
-  RegisterLayerClass(FormClass, &Form::WindowProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+  RegisterLayerClass(FormClassName, &Form::WindowProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
   auto* form = new Form();
   form->font_.colour = Colour::System(COLOR_WINDOWTEXT);
   form->background_ = Colour::System(COLOR_BTNFACE);
   HWND window = CreateWindowExA(
-      0, FormClass, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+      0, FormClassName, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
       CW_USEDEFAULT, CW_USEDEFAULT, 400, 300, parent, nullptr, GetModuleHandleA(nullptr), form);
   if (!window) {
     delete form;
@@ -81,7 +79,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_NCDESTROY: {
       const LRESULT done = DefWindowProcA(window, message, wParam, lParam);
-      SetWindowLongA(window, GWL_USERDATA, 0);
+      SetWindowLongPtrA(window, GWLP_USERDATA, 0);
       ForgetWindow();
       if (MainForm() == this) SetMainForm(nullptr);
       for (auto release = releases_.rbegin(); release != releases_.rend(); ++release) {
@@ -162,7 +160,7 @@ bool Form::OfferEnterKey(const MSG& message) {
 
 Form* Form::HoldingWindow(HWND window) {
   HWND top = TopLevelOf(window);
-  if (!top || !IsOfLayerClass(top, FormClass)) return nullptr;
+  if (!top || !IsOfLayerClass(top, FormClassName)) return nullptr;
   return static_cast<Form*>(FromHandle(top));
 }
 

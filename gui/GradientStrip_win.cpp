@@ -3,17 +3,15 @@
 
 namespace {
 
-const char GradientStripClass[] = "GuiGradientStrip";
-
 class GradientStrip : public Control {
  public:
   GradientStrip(Control* parent, Colour left, Colour right)
       : Control(Kind::GradientStrip, parent), left_(left), right_(right) {
-    RegisterLayerClass(GradientStripClass, &GradientStrip::WindowProc, nullptr);
+    RegisterLayerClass(GradientStripClassName, &GradientStrip::WindowProc, nullptr);
     // Clipping its children: a transparent label paints its part of the gradient itself.
     HWND window =
-        CreateWindowExA(0, GradientStripClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                        100, 20, parent->Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
+        CreateWindowExA(0, GradientStripClassName, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0,
+                        0, 100, 20, parent->Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
     Attach(window);
   }
 
@@ -52,7 +50,7 @@ class GradientStrip : public Control {
       }
       case WM_NCDESTROY:
         if (self) self->ForgetWindow();
-        SetWindowLongA(window, GWL_USERDATA, 0);
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         break;
       default:
         break;

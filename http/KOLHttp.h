@@ -4,11 +4,11 @@
 // header and body lines, notifying its owner after every batch of received data and when the
 // server closes the connection.
 //
-// Threads: everything runs on the one GUI thread. Get returns once the connection attempt has
-// started (the host name lookup blocks inside it); from then on the client is driven only by its
-// socket's notifications, which run while the thread dispatches messages. OnDone is raised from
-// inside those notifications: the owner's handler may read the client's fields and call Stop,
-// but must neither delete the client nor call Get.
+// Threads: everything runs on the one GUI thread. Get returns at once: the connection attempt has
+// started, or, for a host name, its lookup, after whose answer the socket connects; from then on
+// the client is driven only by its socket's notifications, which run while the thread dispatches
+// messages. OnDone is raised from inside those notifications: the owner's handler may read the
+// client's fields and call Stop, but must neither delete the client nor call Get.
 //
 // Ownership: the owner creates the client with NewHttpClient and releases it with `delete`,
 // after its own wait, outside OnDone. The client owns its socket and its two line lists.
@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "Base64.h"
 #include "KOLSocket.h"
 
 class HttpClient;
@@ -38,6 +37,11 @@ struct HttpEvent {
   bool Assigned() const { return Function != nullptr; }
 };
 
+// The most reply bytes that a client takes lines from, for one request: far more than any reply
+// whose lines are judged (a confirmation is a few hundred bytes), far less than what a server
+// that streams without end sends before a wait of seconds runs out (hundreds of megabytes).
+constexpr int MaxReplyBytes = 64 * 1024;
+
 class HttpClient {
  public:
   virtual ~HttpClient();
@@ -46,9 +50,9 @@ class HttpClient {
 
   // Starts the request for Url and returns: clears Stopped and InBody (StatusCode and the lists
   // stay until the connection stands), replaces the socket of an earlier Get (silenced and
-  // deleted first) by a new one, takes host, port, path and user part from Url, resolves the
-  // host (blocking), installs the four socket handlers and starts connecting. Method becomes
-  // "GET".
+  // deleted first) by a new one, takes host, port, path and user part from Url, hands the host
+  // to the socket (a name is looked up without blocking), installs the socket handlers and
+  // starts connecting (for a name: once it is found). Method becomes "GET".
   void Get();
   // Sets Host and Path from Url, and UserName, Password and Port only when Url carries them
   // (see ParseUrl in UrlParts.h for the rules).
@@ -59,10 +63,14 @@ class HttpClient {
   // a failed send is ignored and the remaining items still go.
   void SendRequest(const SocketMessage& message);
   // OnRead: takes the complete lines received so far, unless Stopped (ReplyLines.h), then raises
-  // OnDone, also when no line was taken.
+  // OnDone, also when no line was taken. Once the request's reply has brought more than
+  // MaxReplyBytes, Stopped is set before the lines are taken: a server that never stops sending
+  // cannot fill the memory with collected lines (the message's byte count is what it reads).
   void ReadReply(const SocketMessage& message);
   // OnClose: raises OnDone; takes no lines (a last line without its LF is never taken).
   void ConnectionClosed(const SocketMessage& message);
+  // OnLookup: does nothing; the socket itself connects once the host name is found.
+  void HostFound(const SocketMessage& message);
   // OnError: does nothing. Errors are not reported to the owner; assigning this handler keeps
   // the socket from showing a message box for them.
   void IgnoreSocketError(const SocketMessage& message);
@@ -98,6 +106,8 @@ class HttpClient {
   void ReleaseSocket();
 
   bool serverClosed_ = false;
+  // The bytes that the socket announced for the current request.
+  long long replyBytes_ = 0;
 };
 
 // A new client: empty texts, Method "GET", Port 80, StatusCode 0, empty lists, no socket, OnDone

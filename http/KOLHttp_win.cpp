@@ -24,6 +24,7 @@ void HttpClient::ReleaseSocket() {
   Socket->OnRead = silent;
   Socket->OnError = silent;
   Socket->OnClose = silent;
+  Socket->OnLookup = silent;
   delete Socket;
   Socket = nullptr;
 }
@@ -45,6 +46,7 @@ void HttpClient::Get() {
   Stopped = false;
   InBody = false;
   serverClosed_ = false;
+  replyBytes_ = 0;
   // The program makes one request per client; should an owner make another, the earlier
   // connection must not feed lines or notifications into the new request.
   ReleaseSocket();
@@ -56,6 +58,7 @@ void HttpClient::Get() {
   Socket->OnRead = MakeSocketEvent<HttpClient, &HttpClient::ReadReply>(this);
   Socket->OnError = MakeSocketEvent<HttpClient, &HttpClient::IgnoreSocketError>(this);
   Socket->OnClose = MakeSocketEvent<HttpClient, &HttpClient::ConnectionClosed>(this);
+  Socket->OnLookup = MakeSocketEvent<HttpClient, &HttpClient::HostFound>(this);
   Method = "GET";
   Socket->Connect();
 }
@@ -68,7 +71,9 @@ void HttpClient::SendRequest(const SocketMessage&) {
   }
 }
 
-void HttpClient::ReadReply(const SocketMessage&) {
+void HttpClient::ReadReply(const SocketMessage& message) {
+  if (message.Value > 0) replyBytes_ += message.Value;
+  if (replyBytes_ > MaxReplyBytes) Stopped = true;
   TakeReplyLines(*Socket, ReplyFields{StatusCode, InBody, HeaderLines, BodyLines, Stopped});
   if (OnDone.Assigned()) OnDone.Function(OnDone.Object, this);
 }
@@ -77,6 +82,8 @@ void HttpClient::ConnectionClosed(const SocketMessage&) {
   serverClosed_ = true;
   if (OnDone.Assigned()) OnDone.Function(OnDone.Object, this);
 }
+
+void HttpClient::HostFound(const SocketMessage&) {}
 
 void HttpClient::IgnoreSocketError(const SocketMessage&) {}
 

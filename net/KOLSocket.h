@@ -19,7 +19,10 @@
 //     destructor on an open socket, and from dispatch for the peer's close; the peer's close
 //     first dispatches the read notifications already posted, so they come before it;
 //   - OnConnect, OnRead, OnAccept, OnWrite, OnOOB, OnLookup: from message dispatch only. OnRead
-//     runs after the announced bytes have been queued (value = the count announced).
+//     runs after the announced bytes have been queued (value = the count announced); OnLookup
+//     runs when the name that SetAddress looks up has been found, and for a WM_SOCKETLOOKUP
+//     posted to the window by anyone else;
+//   - OnError also from dispatch when a lookup fails that a Connect waits for.
 // Handlers may therefore run nested, while another operation of the same socket is further down
 // the stack, and they may call the socket's operations (Close, ReadLine, SendText, ...). A
 // handler must not delete its own socket; the owner deletes it outside any of its handlers.
@@ -35,6 +38,7 @@
 // with the Windows Sockets error code; the operation then goes on with its remaining steps.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #ifdef _WIN32
@@ -70,12 +74,19 @@ class AsyncSocket {
 
   // Sets the port when 1 <= port <= 65535; any other value leaves the port as it was.
   void SetPort(std::int32_t port);
-  // Takes a dotted IPv4 address, or else resolves a host name (blocking the thread). A name that
-  // cannot be resolved leaves 255.255.255.255 and reports nothing; the later Connect fails.
+  // Takes a dotted IPv4 address at once. Any other text is a host name: the address becomes
+  // 255.255.255.255 and the name is looked up asynchronously (WSAAsyncGetHostByName, answered
+  // to the socket's window); SetAddress returns at once and reports nothing itself. When the
+  // answer comes, a found name sets the address and raises OnLookup, then runs a Connect that was
+  // called meanwhile. A name that cannot be resolved leaves the address as it is and fails the
+  // Connect that uses it (waiting, or made later): OnError with the lookup's error
+  // (WSAHOST_NOT_FOUND, ...), and no socket is opened. A new SetAddress, and the destructor,
+  // cancel a lookup in progress.
   void SetAddress(const std::string& text);
   // Closes any open socket (with its close notification), opens a new one, selects the read,
   // connect and close events and starts a non-blocking connect to RemoteAddress. The outcome
-  // arrives later as OnConnect, or as OnError (for example WSAECONNREFUSED).
+  // arrives later as OnConnect, or as OnError (for example WSAECONNREFUSED). While a lookup of
+  // SetAddress is in progress, the open and the connect wait for its answer.
   void Connect();
   // Raises the close notification with the still-open handle, then closes it; nothing when no
   // socket is open.
@@ -121,18 +132,31 @@ class AsyncSocket {
 
  private:
   friend AsyncSocket* NewAsyncSocket();
-  friend void NotifyRead(AsyncSocket& socket, const SocketMessage& message);
+  friend void RaiseNotification(AsyncSocket& socket, const SocketMessage& message);
   AsyncSocket() = default;
 
   void Initialize();
+  // Ends a lookup that SetAddress started and whose answer has not come, and drops a connect
+  // that waits for it.
+  void CancelLookup();
+  // The answer of the pending lookup (the lParam of its WM_SOCKETLOOKUP).
+  void LookupAnswered(std::uint32_t lParam);
   void PeerClosed();
   void Notify(std::uint16_t code, std::int32_t value);
   static void SocketWindowProc(void* object, WindowMessage& message);
 
   SocketWindow* window_ = nullptr;
   ReceivedChunkQueue receiveQueue_;
+  // The platform's task handle of the lookup in progress (null when none) and the buffer that
+  // the platform fills with its answer.
+  void* lookupTask_ = nullptr;
+  std::unique_ptr<char[]> lookupBuffer_;
+  // Connect was called while the lookup was in progress: it runs when the answer comes.
+  bool connectWhenResolved_ = false;
+  // The error of the last SetAddress's lookup, 0 when it found its name (or was not needed).
+  int lookupError_ = 0;
 };
 
 // Creates a socket with no connection, port 0 and address 0.0.0.0. The first live socket starts
-// Windows Sockets; every creation queries the name service (blocking) as the platform expects.
+// Windows Sockets. Nothing here asks the name service.
 AsyncSocket* NewAsyncSocket();

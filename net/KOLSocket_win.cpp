@@ -3,7 +3,10 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "KOLSocket.h"
 #include "SocketNotifications_win.h"
@@ -22,6 +25,10 @@ namespace {
 // The number of live sockets in the process: Windows Sockets is started with the first and
 // cleaned up with the last. GUI thread only.
 std::int32_t SocketRefCount = 0;
+
+// The answer buffers of lookups cancelled before their answer came (see CancelLookup). One per
+// cancelled lookup, 1 KB each; the program cancels at most one per report. GUI thread only.
+std::vector<std::unique_ptr<char[]>> RetiredLookupBuffers;
 
 constexpr std::int32_t SocketError = -1;
 
@@ -45,12 +52,6 @@ void AsyncSocket::Initialize() {
     WSADATA data;
     CheckSocketResult(WSAStartup(0x0101, &data));
   }
-  // Asked and discarded: the first lookups prime the platform's name service.
-  gethostbyname("");
-  const unsigned char anyAddress[4] = {0, 0, 0, 0};
-  gethostbyaddr(reinterpret_cast<const char*>(anyAddress), 4, AF_INET);
-  gethostbyname("");
-
   SocketHandle = InvalidSocketHandle;
   RemoteAddress.sin_family = AF_INET;
   RemoteAddress.sin_addr = inet_addr("0.0.0.0");
@@ -63,6 +64,7 @@ void AsyncSocket::Initialize() {
 
 AsyncSocket::~AsyncSocket() {
   Close();
+  CancelLookup();
   if (SocketRefCount == 1) CheckSocketResult(WSACleanup());
   delete window_;
   window_ = nullptr;
@@ -75,21 +77,72 @@ void AsyncSocket::SetPort(std::int32_t port) {
 }
 
 void AsyncSocket::SetAddress(const std::string& text) {
+  CancelLookup();
+  lookupError_ = 0;
   RemoteAddress.sin_addr = inet_addr(text.c_str());
   if (RemoteAddress.sin_addr != INADDR_NONE) return;
-  // A name the name service cannot resolve leaves INADDR_NONE; the later connect reports it.
-  const hostent* host = gethostbyname(text.c_str());
-  if (host != nullptr && host->h_addr_list != nullptr && host->h_addr_list[0] != nullptr) {
-    std::memcpy(&RemoteAddress.sin_addr, host->h_addr_list[0], sizeof RemoteAddress.sin_addr);
+  // A name is looked up by the platform on a thread of its own, which posts the answer to this
+  // socket's window: a name server that never answers cannot hold the GUI thread. Until the answer
+  // comes the address stays INADDR_NONE.
+  HWND window = window_ != nullptr ? window_->Handle : nullptr;
+  if (window == nullptr) return;
+  lookupBuffer_ = std::make_unique<char[]>(MAXGETHOSTSTRUCT);
+  lookupTask_ = WSAAsyncGetHostByName(window, WM_SOCKETLOOKUP, text.c_str(), lookupBuffer_.get(),
+                                      MAXGETHOSTSTRUCT);
+  if (lookupTask_ == nullptr) {
+    // Reported by the Connect that would use the address, as every failed lookup is: a handler
+    // may not be assigned yet.
+    lookupBuffer_.reset();
+    lookupError_ = WSAGetLastError() != 0 ? WSAGetLastError() : WSANO_RECOVERY;
   }
+}
+
+void AsyncSocket::CancelLookup() {
+  connectWhenResolved_ = false;
+  if (lookupTask_ == nullptr) return;
+  // The platform may still be writing the answer into the buffer when the cancellation comes (a
+  // request that has just completed cannot be cancelled, and not every implementation stops its
+  // lookup thread), so the buffer is kept for the rest of the process rather than freed under it.
+  // The answer itself can no longer reach this socket: it is posted to the socket's own window,
+  // which goes with the socket, and a later answer names a task that is no longer this socket's.
+  WSACancelAsyncRequest(static_cast<HANDLE>(lookupTask_));
+  RetiredLookupBuffers.push_back(std::move(lookupBuffer_));
+  lookupTask_ = nullptr;
+}
+
+void AsyncSocket::LookupAnswered(std::uint32_t lParam) {
+  const bool connect = connectWhenResolved_;
+  connectWhenResolved_ = false;
+  lookupTask_ = nullptr;
+  const std::unique_ptr<char[]> buffer = std::move(lookupBuffer_);
+  const int error = WSAGETASYNCERROR(lParam);
+  const auto* host = reinterpret_cast<const hostent*>(buffer.get());
+  if (error != 0 || host->h_addr_list == nullptr || host->h_addr_list[0] == nullptr) {
+    lookupError_ = error != 0 ? error : WSANO_DATA;
+    if (connect) Connect();
+    return;
+  }
+  std::memcpy(&RemoteAddress.sin_addr, host->h_addr_list[0], sizeof RemoteAddress.sin_addr);
+  Notify(WM_SOCKETLOOKUP, 0);
+  if (connect) Connect();
 }
 
 void AsyncSocket::Connect() {
   Close();
-  if (SocketHandle == InvalidSocketHandle) {
-    SocketHandle = socket(AF_INET, SOCK_STREAM, 0);
-    CheckSocketResult(AsResult(SocketHandle));
+  if (lookupTask_ != nullptr) {
+    connectWhenResolved_ = true;
+    return;
   }
+  // A name that could not be resolved fails the connection, with the lookup's error, as a
+  // refused one fails with its own; no socket is opened for it.
+  if (lookupError_ != 0) {
+    WSASetLastError(lookupError_);
+    CheckSocketResult(SocketError);
+    return;
+  }
+  // Close has left no socket open, so a new one is made every time.
+  SocketHandle = socket(AF_INET, SOCK_STREAM, 0);
+  CheckSocketResult(AsResult(SocketHandle));
   HWND window = window_ != nullptr ? window_->Handle : nullptr;
   CheckSocketResult(
       WSAAsyncSelect(SocketHandle, window, WM_SOCKETEVENT, FD_READ | FD_CONNECT | FD_CLOSE));
@@ -153,39 +206,17 @@ void AsyncSocket::Notify(std::uint16_t code, std::int32_t value) {
   message.Value = value;
   message.Socket = SocketHandle;
   message.Sender = this;
-  switch (code) {
-    case WM_SOCKETERROR:
-      NotifyError(*this, message);
-      break;
-    case WM_SOCKETLOOKUP:
-      NotifyLookup(*this, message);
-      break;
-    case WM_SOCKETCLOSE:
-      NotifyClose(*this, message);
-      break;
-    case WM_SOCKETACCEPT:
-      NotifyAccept(*this, message);
-      break;
-    case WM_SOCKETREAD:
-      NotifyRead(*this, message);
-      break;
-    case WM_SOCKETCONNECT:
-      NotifyConnect(*this, message);
-      break;
-    case WM_SOCKETWRITE:
-      NotifyWrite(*this, message);
-      break;
-    case WM_SOCKETOOB:
-      NotifyOOB(*this, message);
-      break;
-    default:
-      break;
-  }
+  RaiseNotification(*this, message);
 }
 
 void AsyncSocket::SocketWindowProc(void* object, WindowMessage& message) {
   AsyncSocket& socket = *static_cast<AsyncSocket*>(object);
   if (message.msg == WM_SOCKETLOOKUP) {
+    if (socket.lookupTask_ != nullptr &&
+        reinterpret_cast<HANDLE>(message.wParam) == static_cast<HANDLE>(socket.lookupTask_)) {
+      socket.LookupAnswered(static_cast<std::uint32_t>(message.lParam));
+      return;
+    }
     socket.Notify(WM_SOCKETLOOKUP, 0);
     return;
   }
@@ -197,7 +228,8 @@ void AsyncSocket::SocketWindowProc(void* object, WindowMessage& message) {
   // wParam, the socket the platform names, is not examined: the window serves one socket.
   const int error = WSAGETSELECTERROR(message.lParam);
   const int event = WSAGETSELECTEVENT(message.lParam);
-  if (error > 10000) {
+  // Every Windows Sockets error lies above WSABASEERR (10000); anything else is no error.
+  if (error > WSABASEERR) {
     WSASetLastError(error);
     socket.CheckSocketResult(SocketError);
     return;

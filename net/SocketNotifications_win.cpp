@@ -9,6 +9,19 @@
 
 namespace {
 
+// Each notification code and the handler of the socket that it calls.
+struct NotificationHandler {
+  std::uint16_t code;
+  SocketEvent AsyncSocket::*handler;
+};
+
+constexpr NotificationHandler NotificationHandlers[] = {
+    {WM_SOCKETERROR, &AsyncSocket::OnError},   {WM_SOCKETCLOSE, &AsyncSocket::OnClose},
+    {WM_SOCKETREAD, &AsyncSocket::OnRead},     {WM_SOCKETCONNECT, &AsyncSocket::OnConnect},
+    {WM_SOCKETACCEPT, &AsyncSocket::OnAccept}, {WM_SOCKETWRITE, &AsyncSocket::OnWrite},
+    {WM_SOCKETOOB, &AsyncSocket::OnOOB},       {WM_SOCKETLOOKUP, &AsyncSocket::OnLookup},
+};
+
 // The handler is taken by value: it may reassign its own slot while it runs.
 void CallOrShow(const SocketEvent handler, const SocketMessage& message) {
   if (handler.Assigned()) {
@@ -22,42 +35,19 @@ void CallOrShow(const SocketEvent handler, const SocketMessage& message) {
 
 }  // namespace
 
-void NotifyError(AsyncSocket& socket, const SocketMessage& message) {
-  CallOrShow(socket.OnError, message);
-}
-
-void NotifyLookup(AsyncSocket& socket, const SocketMessage& message) {
-  CallOrShow(socket.OnLookup, message);
-}
-
-void NotifyClose(AsyncSocket& socket, const SocketMessage& message) {
-  CallOrShow(socket.OnClose, message);
-}
-
-void NotifyAccept(AsyncSocket& socket, const SocketMessage& message) {
-  CallOrShow(socket.OnAccept, message);
-}
-
-void NotifyRead(AsyncSocket& socket, const SocketMessage& message) {
+void RaiseNotification(AsyncSocket& socket, const SocketMessage& message) {
   // Read at once what was announced, so nothing waits in the platform's buffer.
-  if (message.Value > 0) {
+  if (message.Code == WM_SOCKETREAD && message.Value > 0) {
     ReceivedChunk chunk;
     chunk.Block = std::make_unique<char[]>(static_cast<std::size_t>(message.Value));
     chunk.Length = message.Value;
     socket.ReceiveBuffer(chunk.Block.get(), chunk.Length);
     if (chunk.Length != -1) socket.receiveQueue_.Append(std::move(chunk));
   }
-  CallOrShow(socket.OnRead, message);
-}
-
-void NotifyConnect(AsyncSocket& socket, const SocketMessage& message) {
-  CallOrShow(socket.OnConnect, message);
-}
-
-void NotifyWrite(AsyncSocket& socket, const SocketMessage& message) {
-  CallOrShow(socket.OnWrite, message);
-}
-
-void NotifyOOB(AsyncSocket& socket, const SocketMessage& message) {
-  CallOrShow(socket.OnOOB, message);
+  for (const NotificationHandler& entry : NotificationHandlers) {
+    if (entry.code == message.Code) {
+      CallOrShow(socket.*entry.handler, message);
+      return;
+    }
+  }
 }

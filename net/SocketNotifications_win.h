@@ -2,15 +2,10 @@
 
 #include "KOLSocket.h"
 
-// The eight notification routines of an AsyncSocket. Each applies its effect (only NotifyRead
-// has one: it receives the announced bytes into the queue), then calls the socket's matching
-// handler or, when that is unassigned, shows a message box naming the notification and the
-// socket, and returns when the user has dismissed it. Called by the socket itself only.
-void NotifyError(AsyncSocket& socket, const SocketMessage& message);
-void NotifyLookup(AsyncSocket& socket, const SocketMessage& message);
-void NotifyClose(AsyncSocket& socket, const SocketMessage& message);
-void NotifyAccept(AsyncSocket& socket, const SocketMessage& message);
-void NotifyRead(AsyncSocket& socket, const SocketMessage& message);
-void NotifyConnect(AsyncSocket& socket, const SocketMessage& message);
-void NotifyWrite(AsyncSocket& socket, const SocketMessage& message);
-void NotifyOOB(AsyncSocket& socket, const SocketMessage& message);
+// Raises one notification of an AsyncSocket, the one that message.Code names (WM_SOCKETERROR to
+// WM_SOCKETLOOKUP). A read notification first applies its effect: the announced bytes
+// (message.Value) are received into the socket's queue. Then the socket's matching handler is
+// called or, when that is unassigned, a message box names the notification and the socket and
+// this returns when the user has dismissed it. Any other code raises nothing. Called by the
+// socket itself (and by its tests).
+void RaiseNotification(AsyncSocket& socket, const SocketMessage& message);

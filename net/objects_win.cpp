@@ -137,12 +137,6 @@ WNDPROC AsWindowProcedure(const void* code) {
 
 const char UtilityClassName[] = "KOLFakeUtilWindow";
 
-// The class record of the utility window, one per process. Its procedure and instance are set
-// before each use: a static initializer takes the address of the import stub, not of
-// DefWindowProcA itself, and the class would then never compare equal to DefWindowProcA.
-WNDCLASSA utilityClass = {0,       nullptr, 0,       0,       nullptr,
-                          nullptr, nullptr, nullptr, nullptr, UtilityClassName};
-
 }  // namespace
 
 ThunkPageHooks SetThunkPageHooks(const ThunkPageHooks& hooks) {
@@ -175,8 +169,12 @@ void ReleaseMethodThunk(WNDPROC thunkProcedure) {
 
 HWND CreateUtilityWindow(const WindowMethod& method) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
-  utilityClass.hInstance = instance;
+  // Filled at run time: a static initializer would take the address of the import stub, not of
+  // DefWindowProcA itself, and the class would then never compare equal to DefWindowProcA.
+  WNDCLASSA utilityClass = {};
   utilityClass.lpfnWndProc = &DefWindowProcA;
+  utilityClass.hInstance = instance;
+  utilityClass.lpszClassName = UtilityClassName;
   WNDCLASSA found{};
   const bool registered = GetClassInfoA(instance, UtilityClassName, &found) != FALSE;
   if (!registered || found.lpfnWndProc != &DefWindowProcA) {

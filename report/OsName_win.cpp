@@ -11,5 +11,5 @@ OsVersion CurrentOsVersion;
 
 std::string OsName() {
   WindowsOsQueries queries;
-  return OsNames[static_cast<std::size_t>(DetectOsKind(queries, CurrentOsVersion))];
+  return NameOf(DetectOsKind(queries, CurrentOsVersion));
 }

@@ -6,6 +6,8 @@ namespace {
 
 constexpr std::uint32_t PlatformWindows = 1;  // VER_PLATFORM_WIN32_WINDOWS
 constexpr std::uint32_t PlatformNT = 2;       // VER_PLATFORM_WIN32_NT
+// The most bytes of szCSDVersion that the record keeps (the field's size).
+constexpr std::size_t ServicePackLimit = 128;
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
@@ -19,31 +21,31 @@ std::string TrimBlanksAndControls(const std::string& text) {
 
 OsKind ClassifyWindows9x(const OsVersion& v) {
   const std::string servicePack = TrimBlanksAndControls(v.ServicePack);
-  if (v.MinorVersion < 10) return servicePack == "B" ? 2 : 1;
+  if (v.MinorVersion < 10) return servicePack == "B" ? OsKind::Windows95Osr2 : OsKind::Windows95;
   if (v.MinorVersion < 90) {
     // A 4.90 kernel means Windows ME even when the numbers say Windows 98.
-    if (v.KernelProductVersion == KernelProductVersionWindowsMe) return 5;
-    return servicePack == "A" ? 4 : 3;
+    if (v.KernelProductVersion == KernelProductVersionWindowsMe) return OsKind::WindowsMe;
+    return servicePack == "A" ? OsKind::Windows98SE : OsKind::Windows98;
   }
-  if (v.MinorVersion == 90) return 5;
-  return 0;
+  if (v.MinorVersion == 90) return OsKind::WindowsMe;
+  return OsKind::Unknown;
 }
 
 OsKind ClassifyWindowsNT(const OsVersion& v) {
   switch (v.MajorVersion) {
     case 3:
-      if (v.MinorVersion == 1) return 6;
-      if (v.MinorVersion == 5) return 7;
-      if (v.MinorVersion == 51) return 8;
-      return 0;
+      if (v.MinorVersion == 1) return OsKind::WindowsNT31;
+      if (v.MinorVersion == 5) return OsKind::WindowsNT35;
+      if (v.MinorVersion == 51) return OsKind::WindowsNT351;
+      return OsKind::Unknown;
     case 4:
-      return 9;
+      return OsKind::WindowsNT4;
     case 5:
-      if (v.MinorVersion == 0) return 10;
-      if (v.MinorVersion == 1) return 11;
-      return 0;
+      if (v.MinorVersion == 0) return OsKind::Windows2000;
+      if (v.MinorVersion == 1) return OsKind::WindowsXP;
+      return OsKind::Unknown;
     default:
-      return 0;
+      return OsKind::Unknown;
   }
 }
 
@@ -56,7 +58,7 @@ void ReadOsVersion(OsQueries& queries, OsVersion& version) {
     version.MajorVersion = numbers.MajorVersion;
     version.MinorVersion = numbers.MinorVersion;
     version.ServicePack =
-        numbers.ServicePack.substr(0, numbers.ServicePack.find('\0')).substr(0, 128);
+        numbers.ServicePack.substr(0, numbers.ServicePack.find('\0')).substr(0, ServicePackLimit);
   }
   version.IsNT = version.PlatformId == PlatformNT;
   version.KernelProductVersion = 0;
@@ -75,7 +77,7 @@ OsKind ClassifyOsVersion(const OsVersion& version) {
     case PlatformNT:
       return ClassifyWindowsNT(version);
     default:
-      return 0;
+      return OsKind::Unknown;
   }
 }
 

@@ -18,13 +18,32 @@ struct OsVersion {
   std::uint32_t KernelProductVersion = 0;  // dwProductVersionMS of the loaded kernel32.dll, 0 on NT
 };
 
-// Index into OsNames.
-using OsKind = int;
+// The kinds of Windows that the program names, in the order of OsNames.
+enum class OsKind {
+  Unknown,
+  Windows95,
+  Windows95Osr2,
+  Windows98,
+  Windows98SE,
+  WindowsMe,
+  WindowsNT31,
+  WindowsNT35,
+  WindowsNT351,
+  WindowsNT4,
+  Windows2000,
+  WindowsXP,
+  Count,  // the number of kinds, not a kind
+};
 
 inline constexpr std::array<const char*, 12> OsNames = {
     "Unknown",      "Windows 95",   "Windows 95 OSR 2", "Windows 98",  "Windows 98SE", "Windows ME",
     "Windows NT31", "Windows NT35", "Windows NT351",    "Windows NT4", "Windows 2000", "Windows XP",
 };
+static_assert(OsNames.size() == static_cast<std::size_t>(OsKind::Count),
+              "one name for each kind, in the order of OsKind");
+
+// The kind's name in OsNames.
+constexpr const char* NameOf(OsKind kind) { return OsNames[static_cast<std::size_t>(kind)]; }
 
 inline constexpr std::uint32_t KernelProductVersionWindowsMe = 0x0004005A;  // 4.90
 
@@ -55,7 +74,7 @@ class OsQueries {
 // IsNT is recomputed and the kernel's product version is read again (Windows 95 family only).
 void ReadOsVersion(OsQueries& queries, OsVersion& version);
 
-// The kind that the record describes; every unrecognised combination is 0, "Unknown".
+// The kind that the record describes; every unrecognised combination is OsKind::Unknown.
 OsKind ClassifyOsVersion(const OsVersion& version);
 
 // ReadOsVersion, then ClassifyOsVersion: nothing is cached.

@@ -26,11 +26,11 @@ class ReportDialog {
   virtual bool WaitingForReply() const = 0;
   virtual void SetWaitingForReply(bool waiting) = 0;
 
-  // Takes and dispatches every message that is waiting in the thread's queue, for all of the
-  // thread's windows, and returns when the queue is empty; never blocks. It is the GUI layer's
-  // pump: it routes Enter to the dialog's button and marks the application loop terminated when it
-  // takes WM_QUIT. Handlers of the dialog may run inside it, a nested SendReport included.
-  virtual void DispatchWaitingMessages() = 0;
+  // Takes one message that is waiting in the thread's queue, for any of the thread's windows, and
+  // dispatches it; false when the queue is empty. Never blocks. It is the GUI layer's pump: it
+  // routes Enter to the dialog's button and marks the application loop terminated when it takes
+  // WM_QUIT. Handlers of the dialog may run inside it, a nested SendReport included.
+  virtual bool DispatchOneMessage() = 0;
 
  protected:
   ~ReportDialog() = default;

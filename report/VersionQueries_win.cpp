@@ -4,7 +4,8 @@
 #include <vector>
 
 std::string ModuleFileName(HMODULE module) {
-  char buffer[261];
+  // A path of MAX_PATH characters and its terminating NUL.
+  char buffer[MAX_PATH + 1];
   const DWORD length = GetModuleFileNameA(module, buffer, sizeof buffer);
   return std::string(buffer, length);
 }

@@ -204,3 +204,43 @@ TEST_F(GuiControls, ClickHandlersGetTheirObjectAndSender) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window of somebody else's, in the same process, that keeps a pointer of its own in its user
+// data (as a message box's buttons or any other library's windows may).
+TEST(GuiControlLookup, TakesControlsOnlyFromTheLayersOwnWindows) {
+  Form* form = Form::New(nullptr, "lookup");
+  ASSERT_NE(form, nullptr);
+  Control* label = NewLabel(form, "label");
+  Control* edit = NewEditBox(form);
+  const struct {
+    const char* name;
+    HWND window;
+    Control* expected;
+  } ours[] = {
+      {"the form", form->Handle(), form},
+      {"a label (a subclassed system control)", label->Handle(), label},
+      {"an edit box", edit->Handle(), edit},
+  };
+  for (const auto& row : ours) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Control::FromHandle(row.window), row.expected);
+  }
+
+  int foreignData = 42;
+  const char* const foreignClasses[] = {"STATIC", "BUTTON", "EDIT"};
+  for (const char* className : foreignClasses) {
+    SCOPED_TRACE(className);
+    HWND foreign = CreateWindowExA(0, className, "", WS_CHILD, 0, 0, 10, 10, form->Handle(),
+                                   nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(foreign, nullptr);
+    SetWindowLongPtrA(foreign, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&foreignData));
+    EXPECT_EQ(Control::FromHandle(foreign), nullptr) << "a window that the layer did not make";
+    DestroyWindow(foreign);
+  }
+  form->Destroy();
+  Pump(50);
+}
+
+}  // namespace

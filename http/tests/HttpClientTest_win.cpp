@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Base64.h"
 #include "KOLHttp.h"
 #include "LoopbackServer_win.h"
 #include "MessageBoxCatcher_win.h"
@@ -200,6 +201,33 @@ TEST_F(HttpClientTest, ConnectionCloseStopsTheTakingWhileLaterBatchesStillRaiseD
   EXPECT_EQ(done.count, 3);
   EXPECT_EQ(Describe(client->HeaderLines), "[HTTP/1.1 200 OK][Connection: close]");
   EXPECT_EQ(client->StatusCode, 200);
+}
+
+TEST_F(HttpClientTest, AReplyBeyondTheLimitStopsTheTakingOfLines) {
+  // Plain lines, far more of them than the limit, sent as fast as the connection takes them,
+  // after a first batch that is well within it.
+  std::string flood;
+  while (flood.size() < 4u * MaxReplyBytes) flood += "a plain line of an endless page\r\n";
+  LoopbackServer server({AwaitRequest(), SendBytes("HTTP/1.1 200 OK\r\n\r\n"), AwaitSignal(),
+                         SendBytes(flood), AwaitSignal(), CloseConnection()});
+  DoneRecorder done;
+  std::unique_ptr<HttpClient> client = StartClient(LoopbackUrl(server, "/"), done);
+  ASSERT_TRUE(PumpUntil([&] { return client->HeaderLines.size() == 2; }))
+      << "the first batch was not taken";
+  EXPECT_FALSE(client->Stopped);
+  const int doneBeforeTheFlood = done.count;
+  server.Signal();
+  ASSERT_TRUE(PumpUntil([&] { return client->Stopped; })) << "the client never stopped";
+  const std::size_t taken = client->HeaderLines.size();
+  std::size_t takenBytes = 0;
+  for (const std::string& line : client->HeaderLines) takenBytes += line.size() + 2;
+  EXPECT_LE(takenBytes, static_cast<std::size_t>(MaxReplyBytes));
+  EXPECT_GT(done.count, doneBeforeTheFlood) << "the stop is told to the owner like any batch";
+  server.Signal();
+  ASSERT_TRUE(PumpUntil([&] { return client->ServerClosed(); })) << "the close did not arrive";
+  EXPECT_EQ(client->HeaderLines.size(), taken) << "no line was taken after the stop";
+  ASSERT_TRUE(server.WaitUntilDone(kDeadlineMs));
+  EXPECT_EQ(server.Error(), "");
 }
 
 TEST_F(HttpClientTest, CloseWithoutDataRaisesDoneWithEmptyLists) {

@@ -210,7 +210,7 @@ TEST_F(ConnectedSocket, AReceiveSmallerThanAnnouncedQueuesWhatCame) {
   message.Value = 100;
   message.Socket = socket->SocketHandle;
   message.Sender = socket.get();
-  NotifyRead(*socket, message);
+  RaiseNotification(*socket, message);
   ASSERT_EQ(log->Codes(), std::vector<std::uint16_t>{WM_SOCKETREAD});
   EXPECT_EQ(log->Messages[0].Value, 100);
   EXPECT_EQ(socket->BufferedCount(), 60);
@@ -224,7 +224,7 @@ TEST(AsyncSocket, AFailedReceiveRaisesTheErrorThenTheReadAndQueuesNothing) {
   message.Code = WM_SOCKETREAD;
   message.Value = 10;
   message.Sender = socket.get();
-  NotifyRead(*socket, message);
+  RaiseNotification(*socket, message);
   EXPECT_EQ(log.Codes(), (std::vector<std::uint16_t>{WM_SOCKETERROR, WM_SOCKETREAD}));
   EXPECT_EQ(socket->BufferedCount(), 0);
 }
@@ -280,41 +280,127 @@ TEST(AsyncSocket, SetPortTakesOnlyPortsFrom1To65535) {
   }
 }
 
-TEST(AsyncSocket, SetAddressTakesDottedAddressesAndResolvesNames) {
+// A name in no hosts file that the resolver rejects without asking any name server: its first
+// label is longer than the 63 bytes a DNS name allows.
+const std::string UnresolvableName = std::string(64, 'a') + ".invalid";
+
+std::string DottedAddress(const AsyncSocket& socket) {
+  in_addr address;
+  address.s_addr = socket.RemoteAddress.sin_addr;
+  return inet_ntoa(address);
+}
+
+TEST(AsyncSocket, SetAddressTakesDottedAddressesAtOnceAndLooksNamesUpAsynchronously) {
   struct Row {
-    const char* text;
-    const char* expected;  // dotted
+    const char* name;
+    std::string text;
+    const char* atOnce;    // the address right after SetAddress returns
+    std::uint16_t answer;  // the notification that the lookup's answer raises; 0: none comes
+    const char* expected;  // the address after the answer
   } rows[] = {
-      {"10.0.0.1", "10.0.0.1"},
-      {"127.0.0.1", "127.0.0.1"},
-      {"192.168.200.17", "192.168.200.17"},
-      {"localhost", "127.0.0.1"},
-      {"no-such-host.invalid", "255.255.255.255"},
-      {"255.255.255.255", "255.255.255.255"},
+      {"dotted", "10.0.0.1", "10.0.0.1", 0, "10.0.0.1"},
+      {"loopback", "127.0.0.1", "127.0.0.1", 0, "127.0.0.1"},
+      // inet_addr gives the same value for it as for a failure, so it is looked up as a name.
+      {"all ones, dotted", "255.255.255.255", "255.255.255.255", WM_SOCKETLOOKUP,
+       "255.255.255.255"},
+      {"a name in the hosts file", "localhost", "255.255.255.255", WM_SOCKETLOOKUP, "127.0.0.1"},
+      // Its failure is the failure of the Connect that would use it (see below).
+      {"a name nowhere", UnresolvableName, "255.255.255.255", 0, "255.255.255.255"},
   };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    NotificationLog log;
+    SocketPointer socket(NewAsyncSocket());
+    log.Attach(*socket);
+    socket->SetAddress("1.2.3.4");
+    socket->SetAddress(row.text);
+    EXPECT_EQ(DottedAddress(*socket), row.atOnce);
+    EXPECT_TRUE(log.Messages.empty()) << "SetAddress itself reports nothing";
+    if (row.answer != 0) {
+      ASSERT_TRUE(PumpUntil([&] { return !log.Messages.empty(); })) << "no answer within 5 s";
+      ASSERT_EQ(log.Codes(), std::vector<std::uint16_t>{row.answer});
+    } else {
+      PumpUntil([] { return false; }, 300);
+      EXPECT_TRUE(log.Messages.empty());
+    }
+    EXPECT_EQ(DottedAddress(*socket), row.expected);
+    EXPECT_EQ(log.Count(WM_SOCKETCONNECT), 0) << "nobody asked for a connection";
+  }
+}
+
+TEST(AsyncSocket, AConnectDuringTheLookupStartsWhenTheNameIsFound) {
+  LoopbackListener listener;
   NotificationLog log;
   SocketPointer socket(NewAsyncSocket());
   log.Attach(*socket);
-  for (const Row& row : rows) {
-    socket->SetAddress("1.2.3.4");
-    socket->SetAddress(row.text);
-    in_addr address;
-    address.s_addr = socket->RemoteAddress.sin_addr;
-    EXPECT_STREQ(inet_ntoa(address), row.expected) << "address \"" << row.text << "\"";
-  }
-  EXPECT_TRUE(log.Messages.empty()) << "SetAddress reports nothing";
+  socket->SetPort(listener.Port());
+  socket->SetAddress("localhost");
+  socket->Connect();
+  EXPECT_EQ(socket->SocketHandle, InvalidSocketHandle) << "no socket before the answer";
+  ASSERT_TRUE(PumpUntil([&] { return log.Count(WM_SOCKETCONNECT) == 1; }))
+      << "no connect notification within 5 s";
+  EXPECT_EQ(log.Codes(), (std::vector<std::uint16_t>{WM_SOCKETLOOKUP, WM_SOCKETCONNECT}));
+  EXPECT_NE(listener.Accept(), INVALID_SOCKET) << "the listener saw no connection";
+}
+
+// Connects the socket, whose name cannot be resolved, and checks the one error notification.
+void ConnectAndExpectTheLookupsError(AsyncSocket& socket, NotificationLog& log) {
+  socket.Connect();
+  ASSERT_TRUE(PumpUntil([&] { return log.Count(WM_SOCKETERROR) > 0; }))
+      << "no error notification within 5 s";
+  PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(log.Count(WM_SOCKETCONNECT), 0);
+  EXPECT_EQ(log.Count(WM_SOCKETLOOKUP), 0);
+  EXPECT_EQ(socket.SocketHandle, InvalidSocketHandle) << "no connection was attempted";
+  const std::vector<std::int32_t> errors = log.Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_GT(errors[0], WSABASEERR) << "the lookup's own error";
 }
 
 TEST(AsyncSocket, ConnectingToAnUnresolvedNameReportsTheFailure) {
+  const struct {
+    const char* name;
+    bool connectAfterTheAnswer;
+  } rows[] = {
+      {"Connect while the lookup runs", false},
+      {"Connect after the failed answer", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    NotificationLog log;
+    SocketPointer socket(NewAsyncSocket());
+    log.Attach(*socket);
+    socket->SetPort(80);
+    socket->SetAddress(UnresolvableName);
+    if (row.connectAfterTheAnswer) {
+      PumpUntil([] { return false; }, 300);
+      EXPECT_TRUE(log.Messages.empty()) << "the failed answer alone reports nothing";
+    }
+    ConnectAndExpectTheLookupsError(*socket, log);
+  }
+}
+
+TEST(AsyncSocket, ASocketDestroyedDuringItsLookupGetsNoAnswer) {
+  // The lookup of the first socket is cancelled when it is destroyed; the second socket, made
+  // right after it, takes over its thunk and quite likely its memory. Only the second one's own
+  // lookup may reach it.
   NotificationLog log;
-  SocketPointer socket(NewAsyncSocket());
-  log.Attach(*socket);
-  socket->SetPort(80);
-  socket->SetAddress("no-such-host.invalid");
-  socket->Connect();
-  ASSERT_TRUE(PumpUntil([&] { return log.Count(WM_SOCKETERROR) > 0; }))
-      << "no error notification within 5 s";
-  EXPECT_EQ(log.Count(WM_SOCKETCONNECT), 0);
+  SocketPointer first(NewAsyncSocket());
+  log.Attach(*first);
+  first->SetAddress("localhost");
+  first->Connect();
+  const HWND firstWindow = first->Window()->Handle;
+  first.reset();
+  EXPECT_FALSE(IsWindow(firstWindow));
+  log.Messages.clear();
+  SocketPointer second(NewAsyncSocket());
+  log.Attach(*second);
+  PumpUntil([] { return false; }, 500);
+  EXPECT_TRUE(log.Messages.empty()) << "a notification reached the new socket";
+  second->SetAddress("localhost");
+  ASSERT_TRUE(PumpUntil([&] { return log.Count(WM_SOCKETLOOKUP) == 1; }));
+  PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(log.Codes(), std::vector<std::uint16_t>{WM_SOCKETLOOKUP});
 }
 
 TEST(AsyncSocket, TheFirstSocketStartsWindowsSocketsAndTheLastCleansUp) {

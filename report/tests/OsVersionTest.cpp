@@ -57,7 +57,7 @@ TEST(OsVersion, Classification) {
     v.ServicePack = c.servicePack;
     v.IsNT = c.platform == 2;
     v.KernelProductVersion = c.kernel;
-    EXPECT_STREQ(OsNames[ClassifyOsVersion(v)], c.name.c_str())
+    EXPECT_STREQ(NameOf(ClassifyOsVersion(v)), c.name.c_str())
         << "platform " << c.platform << " version " << c.major << "." << c.minor
         << " service pack \"" << c.servicePack << "\" kernel " << std::hex << c.kernel;
   }
@@ -90,19 +90,19 @@ TEST(OsVersion, ReadsTheKernelVersionOnlyOnTheWindows95Family) {
   queries.numbers = {1, 4, 10, " A "};
   queries.kernelProductVersion = 0x0004005A;
   OsVersion v;
-  EXPECT_STREQ(OsNames[DetectOsKind(queries, v)], "Windows ME");
+  EXPECT_STREQ(NameOf(DetectOsKind(queries, v)), "Windows ME");
   EXPECT_EQ(v.KernelProductVersion, 0x0004005Au);
   EXPECT_FALSE(v.IsNT);
   ASSERT_EQ(queries.kernelPathsRead.size(), 1u);
   EXPECT_EQ(queries.kernelPathsRead[0], "C:\\WINDOWS\\SYSTEM\\KERNEL32.DLL");
 
   queries.kernelHasBlock = false;
-  EXPECT_STREQ(OsNames[DetectOsKind(queries, v)], "Windows 98SE");
+  EXPECT_STREQ(NameOf(DetectOsKind(queries, v)), "Windows 98SE");
   EXPECT_EQ(v.KernelProductVersion, 0u);
 
   queries.numbers = {2, 5, 1, "Service Pack 3"};
   queries.kernelHasBlock = true;
-  EXPECT_STREQ(OsNames[DetectOsKind(queries, v)], "Windows XP");
+  EXPECT_STREQ(NameOf(DetectOsKind(queries, v)), "Windows XP");
   EXPECT_TRUE(v.IsNT);
   EXPECT_EQ(v.KernelProductVersion, 0u);
   EXPECT_EQ(queries.kernelPathsRead.size(), 2u);
@@ -112,15 +112,15 @@ TEST(OsVersion, AFailedQueryKeepsThePreviousNumbers) {
   ScriptedQueries queries;
   queries.versionSucceeds = false;
   OsVersion v;
-  EXPECT_STREQ(OsNames[DetectOsKind(queries, v)], "Unknown");  // zeros on the first call
+  EXPECT_STREQ(NameOf(DetectOsKind(queries, v)), "Unknown");  // zeros on the first call
 
   queries.versionSucceeds = true;
   queries.numbers = {2, 4, 0, "Service Pack 6a"};
-  EXPECT_STREQ(OsNames[DetectOsKind(queries, v)], "Windows NT4");
+  EXPECT_STREQ(NameOf(DetectOsKind(queries, v)), "Windows NT4");
 
   queries.versionSucceeds = false;
   queries.numbers = {1, 4, 0, ""};
-  EXPECT_STREQ(OsNames[DetectOsKind(queries, v)], "Windows NT4");
+  EXPECT_STREQ(NameOf(DetectOsKind(queries, v)), "Windows NT4");
   EXPECT_EQ(v.ServicePack, "Service Pack 6a");
   EXPECT_TRUE(v.IsNT);
 }
@@ -129,7 +129,7 @@ TEST(OsVersion, ServicePackEndsAtNulAndAt128Bytes) {
   ScriptedQueries queries;
   queries.numbers = {1, 4, 0, std::string(" B \0junk", 8)};
   OsVersion v;
-  EXPECT_STREQ(OsNames[DetectOsKind(queries, v)], "Windows 95 OSR 2");
+  EXPECT_STREQ(NameOf(DetectOsKind(queries, v)), "Windows 95 OSR 2");
   EXPECT_EQ(v.ServicePack, " B ");
 
   queries.numbers.ServicePack = std::string(200, 'x');

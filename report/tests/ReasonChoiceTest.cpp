@@ -30,7 +30,7 @@ class FakeDialog final : public ReportDialog {
   std::string ProductCode() const override { return "P"; }
   bool WaitingForReply() const override { return false; }
   void SetWaitingForReply(bool) override {}
-  void DispatchWaitingMessages() override {}
+  bool DispatchOneMessage() override { return false; }
 };
 
 TEST(ReasonChoice, TakesTheFirstCheckedButton) {

@@ -12,7 +12,8 @@
 
 namespace {
 
-// A dialog stand-in: its pump takes and dispatches the thread's messages and counts its passes.
+// A dialog stand-in: its pump takes and dispatches one of the thread's messages and counts its
+// passes.
 class PumpingDialog final : public ReportDialog {
  public:
   bool waiting = true;
@@ -25,10 +26,12 @@ class PumpingDialog final : public ReportDialog {
   std::string ProductCode() const override { return ""; }
   bool WaitingForReply() const override { return waiting; }
   void SetWaitingForReply(bool value) override { waiting = value; }
-  void DispatchWaitingMessages() override {
+  bool DispatchOneMessage() override {
     ++passes;
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return false;
+    DispatchMessageA(&message);
+    return true;
   }
 };
 
@@ -108,6 +111,42 @@ TEST(ReplyWait, AMessageThatClearsTheFlagEndsTheWait) {
   poster.join();
   EXPECT_FALSE(dialog.waiting);
   EXPECT_LT(ElapsedMs(start, LastShiftedTick.load()), 60000u);
+  DestroyWindow(window);
+}
+
+// A window that posts itself the next message each time it handles one, as a server that sends
+// without pause keeps the socket's read notifications coming: the queue never empties.
+int EndlessMessagesHandled = 0;
+constexpr UINT EndlessMessage = WM_APP + 8;
+LRESULT CALLBACK EndlessWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == EndlessMessage) {
+    ++EndlessMessagesHandled;
+    PostMessageA(window, EndlessMessage, 0, 0);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST(ReplyWait, RunsOutWhileTheQueueNeverEmpties) {
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = EndlessWindowProc;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "ReplyWaitEndlessWindow";
+  RegisterClassA(&windowClass);
+  HWND window = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                nullptr, windowClass.hInstance, nullptr);
+  ASSERT_NE(window, nullptr);
+  PostMessageA(window, EndlessMessage, 0, 0);
+  PumpingDialog dialog;
+  TickOffset = 0;
+  const std::uint32_t start = ShiftedTicks();
+  WaitForReply(dialog, start, 300, ShiftedTicks);
+  EXPECT_TRUE(dialog.waiting);
+  EXPECT_GE(ElapsedMs(start, LastShiftedTick.load()), 300u);
+  EXPECT_GT(EndlessMessagesHandled, 1) << "the messages were dispatched during the wait";
+  MSG message;
+  EXPECT_TRUE(PeekMessageA(&message, window, EndlessMessage, EndlessMessage, PM_REMOVE))
+      << "the wait ended with the next message still queued";
   DestroyWindow(window);
 }
 

@@ -108,6 +108,23 @@ void ScriptedServer::Serve(Connection* connection, ReplyScript script) {
       open = false;
     }
   }
+  if (open && !stopping_ && !endlessLine_.empty()) {
+    // A bounded send, so that a client that stops reading cannot hold the thread past Stop.
+    const DWORD sendTimeoutMs = 200;
+    setsockopt(connection->socket, SOL_SOCKET, SO_SNDTIMEO,
+               reinterpret_cast<const char*>(&sendTimeoutMs), sizeof sendTimeoutMs);
+    std::string batch;
+    while (batch.size() < 16384) batch += endlessLine_;
+    while (!stopping_) {
+      const int sent = send(connection->socket, batch.data(), static_cast<int>(batch.size()), 0);
+      if (sent > 0) {
+        endlessBytesSent_ += static_cast<unsigned long long>(sent);
+      } else if (WSAGetLastError() != WSAETIMEDOUT) {
+        open = false;
+        break;
+      }
+    }
+  }
   if (open && script.closeAfter) {
     shutdown(connection->socket, SD_SEND);
     // Whatever the client still sends before it closes its side is recorded too, bounded.

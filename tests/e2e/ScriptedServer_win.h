@@ -37,6 +37,10 @@ class ScriptedServer {
   // Listens on 127.0.0.1:port; connection n gets scripts[n] (the last one when there are fewer).
   // False, with the reason in Problem(), when the port cannot be had.
   bool Start(unsigned short port, std::vector<ReplyScript> scripts);
+  // Called before Start: after its script's pieces, each connection sends `line` again and again
+  // without pause until the client closes it or the server is stopped (a server that never stops
+  // sending).
+  void SendEndlessly(const std::string& line) { endlessLine_ = line; }
 
   // Waits until `count` connections have sent a whole request (up to the empty line).
   bool WaitForRequests(std::size_t count, unsigned timeoutMs);
@@ -47,6 +51,8 @@ class ScriptedServer {
   std::size_t ConnectionCount() const;
   // Everything that connection `index` received, up to the client's close.
   std::string Received(std::size_t index) const;
+  // The bytes of endless lines sent on all connections so far.
+  unsigned long long EndlessBytesSent() const { return endlessBytesSent_; }
   const std::string& Problem() const { return problem_; }
 
  private:
@@ -65,10 +71,12 @@ class ScriptedServer {
   SOCKET listener_ = INVALID_SOCKET;
   std::vector<ReplyScript> scripts_;
   std::atomic<bool> stopping_{false};
+  std::atomic<unsigned long long> endlessBytesSent_{0};
   std::thread acceptThread_;
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<Connection>> connections_;
   std::string problem_;
+  std::string endlessLine_;
 };
 
 // Holds a loopback port bound but not listening, so that a connection to it is refused.

@@ -23,6 +23,10 @@ const char UnresolvableProgram[] = "Uninstall_e2e_unresolvable.exe";
 // and the end of the process on a loaded machine. Not a speed goal: a run past it hangs.
 constexpr unsigned ExitBoundMs = 8000;
 constexpr unsigned StartBoundMs = 20000;
+// The report's own bound, and what the end of the process may add to it on a loaded machine: a
+// close that takes longer has let something other than the wait hold it.
+constexpr unsigned ReplyTimeoutMs = 3000;
+constexpr unsigned ExitMarginMs = 2000;
 
 const char* const OsNames[] = {
     "Unknown",      "Windows+95",   "Windows+95+OSR+2", "Windows+98",  "Windows+98SE", "Windows+ME",
@@ -186,6 +190,29 @@ TEST_F(WholeProgram, ReportsThatNeverReachAServerOpenTheMail) {
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0], MailUri("E2E+Probe", "Other:%20"));
   }
+}
+
+TEST_F(WholeProgram, AServerThatNeverStopsSendingGetsTheMailWithinTheBound) {
+  // Plain lines without pause keep the program's queue of read notifications from ever emptying;
+  // the wait must still end at its limit, and the program must exit while the server sends.
+  ScriptedServer server;
+  server.SendEndlessly("a plain line of an endless page\r\n");
+  ASSERT_TRUE(server.Start(ServerPort, {OneBatch(OkHeader)})) << server.Problem();
+  auto run = Start();
+  const DWORD closeTick = GetTickCount();
+  run->Close(CloseWay::Button);
+  ASSERT_TRUE(server.WaitForRequests(1, ExitBoundMs)) << "no request arrived";
+  ASSERT_TRUE(run->WaitForExit(ExitBoundMs + 5000))
+      << run->WhatOutlasted() << " " << ExitBoundMs + 5000 << " ms after the close";
+  const unsigned long long sentAtExit = server.EndlessBytesSent();
+  EXPECT_EQ(run->ExitCode(), 0u);
+  EXPECT_LT(run->ExitTick() - closeTick, ReplyTimeoutMs + ExitMarginMs)
+      << "the close outlasted the wait's bound";
+  EXPECT_GT(sentAtExit, 0u) << "the server sent no endless line";
+  const std::vector<std::string> mails = Mails(1);
+  ASSERT_EQ(mails.size(), 1u) << "an endless page is no confirmation";
+  EXPECT_EQ(mails[0], MailUri("E2E+Probe", "Other:%20"));
+  server.Stop();
 }
 
 TEST_F(WholeProgram, TheReasonTravelsInTheRequestAndTheMail) {

@@ -4,7 +4,8 @@
 //      minimal blocking client sending the same GET to the same endpoint;
 //   2. processor time over wall time from the close to the exit when the server never answers;
 //   3. file size and peak working set of Uninstall.exe beside a minimal Win32 window program.
-// Arguments: <folder of the programs> <endpoint port> <silent-server port> <runs> [wineserver pid]
+// Arguments: <folder of the programs> <endpoint port> <silent-server port> <runs> <linker map of
+// Uninstall.exe> [wineserver pid]
 #include <winsock2.h>
 // After winsock2.h, which must come first.
 #include <windows.h>
@@ -18,7 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "CloseBreakdown_win.h"
+#include "LinkerMap.h"
 #include "ProgramRun_win.h"
+#include "ProgramUnderTest_win.h"
+#include "TimedServer_win.h"
 
 namespace {
 
@@ -114,10 +119,14 @@ Run RunOnce(const std::string& program, const std::string& argument, bool sample
     const double cpuBefore = unixPid.empty() ? CpuMs(process.Process()) : UnixCpuMs(unixPid);
     double cpuLast = cpuBefore;
     const double serverBefore = WineserverCpuMs();
-    const double closeTime = Now();
-    PostMessageA(window, WM_CLOSE, 0, 0);
     PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof memory;
+    // Read once before the close too: a program that ends at once would otherwise give none.
+    if (samplePeak && GetProcessMemoryInfo(process.Process(), &memory, sizeof memory)) {
+      run.peakWorkingSet = memory.PeakWorkingSetSize;
+    }
+    const double closeTime = Now();
+    PostMessageA(window, WM_CLOSE, 0, 0);
     // Waiting on the process handle is a wineserver call; where the Unix process can be watched,
     // its end is seen there instead, so that the watching adds no wineserver work to the measure.
     auto running = [&] {
@@ -211,20 +220,133 @@ class SilentServer {
   std::vector<SOCKET> accepted_;
 };
 
+void PrintSteps(const char* name, const CloseSteps& steps) {
+  auto cell = [](double value) {
+    static char text[8][16];
+    static int next = 0;
+    char* out = text[next++ % 8];
+    if (value < 0) {
+      std::snprintf(out, 16, "%8s", "-");
+    } else {
+      std::snprintf(out, 16, "%8.1f", value);
+    }
+    return out;
+  };
+  std::printf("  %-22s %s %s %s %s %s %s\n", name, cell(steps.hide), cell(steps.connect),
+              cell(steps.send), cell(steps.firstByte), cell(steps.destroy), cell(steps.exit));
+}
+
+// Close -> exit step by step, each program against the driver's own server (TimedServer): when
+// the window hid, the connection came, the request was whole, the reply went out, the client's
+// socket closed and the process ended. The verdict falls between the reply and the close of the
+// socket; it is not visible from outside.
+bool PrintCloseBreakdown(const std::string& folder, unsigned short port, int runs,
+                         const ProgramRun::Environment& mailRecord) {
+  TimedServer server(port, false);
+  if (!server.Listening()) {
+    std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
+    return false;
+  }
+  std::vector<CloseSteps> program, baseline;
+  for (int i = 0; i < runs; ++i) {
+    const CloseSteps a = TimeOneClose("\"" + folder + "Uninstall_e2e_server.exe\" Bench_Steps",
+                                      mailRecord, &server, CloseBy::Button, false);
+    const CloseSteps b =
+        TimeOneClose("\"" + folder + "MinimalClient.exe\" 127.0.0.1:" + std::to_string(port), {},
+                     &server, CloseBy::CloseMessage, false);
+    if (!a.ok || !b.ok) {
+      std::fprintf(stderr, "breakdown run %d failed (program %d, minimal client %d)\n", i, a.ok,
+                   b.ok);
+      return false;
+    }
+    program.push_back(a);
+    baseline.push_back(b);
+  }
+  const CloseSteps a = MedianSteps(program), b = MedianSteps(baseline);
+  std::printf("close -> exit step by step (ms after the close, median of %d):\n", runs);
+  std::printf("  %-22s %8s %8s %8s %8s %8s %8s\n", "", "hide", "connect", "send", "1st byte",
+              "destroy", "exit");
+  PrintSteps("Uninstall.exe (button)", a);
+  PrintSteps("minimal client", b);
+  std::printf("  close -> exit ratio %.2f (goal <= 1.5); start -> visible: Uninstall.exe %.1f ms\n",
+              a.exit / b.exit, a.startToVisible);
+  return true;
+}
+
+// Start -> window visible, Uninstall.exe against the minimal window program.
+bool PrintStartToVisible(const std::string& folder, int runs) {
+  std::vector<CloseSteps> program, minimal;
+  for (int i = 0; i < runs; ++i) {
+    // Closed by WM_CLOSE with no reason to send: the program's own port is not listened on here.
+    const CloseSteps a = TimeOneClose("\"" + folder + "Uninstall.exe\" Bench_Start", {}, nullptr,
+                                      CloseBy::CloseMessage, false);
+    const CloseSteps b = TimeOneClose("\"" + folder + "MinimalWindow.exe\"", {}, nullptr,
+                                      CloseBy::CloseMessage, false);
+    if (!a.ok || !b.ok) {
+      std::fprintf(stderr, "start run %d failed (program %d, minimal window %d)\n", i, a.ok, b.ok);
+      return false;
+    }
+    program.push_back(a);
+    minimal.push_back(b);
+  }
+  const double a = MedianSteps(program).startToVisible, b = MedianSteps(minimal).startToVisible;
+  std::printf(
+      "start -> window visible (median of %d): Uninstall.exe %.1f ms, minimal window program "
+      "%.1f ms, ratio %.2f (goal <= 1.2)\n",
+      runs, a, b, a / b);
+  return true;
+}
+
+// A server that never stops sending plain lines: close -> exit and the peak working set.
+bool PrintEndlessStream(const std::string& folder, unsigned short port,
+                        const ProgramRun::Environment& mailRecord) {
+  TimedServer server(port, true);
+  if (!server.Listening()) {
+    std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
+    return false;
+  }
+  std::vector<CloseSteps> runs;
+  for (int i = 0; i < 3; ++i) {
+    const CloseSteps run = TimeOneClose("\"" + folder + "Uninstall_e2e_server.exe\" Bench_Stream",
+                                        mailRecord, &server, CloseBy::Button, true);
+    if (!run.ok) {
+      std::fprintf(stderr, "endless-stream run %d failed\n", i);
+      return false;
+    }
+    runs.push_back(run);
+  }
+  const CloseSteps steps = MedianSteps(runs);
+  std::printf(
+      "server that never stops sending (median of 3): close -> exit %.0f ms, %.1f MB sent, "
+      "peak working set %zu KiB\n",
+      steps.exit, static_cast<double>(steps.endlessBytes) / 1e6, steps.peakWorkingSet / 1024);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::fprintf(
-        stderr,
-        "usage: BenchDriver <folder> <endpoint port> <silent port> <runs> [wineserver pid]\n");
+  if (argc < 6) {
+    std::fprintf(stderr,
+                 "usage: BenchDriver <folder> <endpoint port> <silent port> <runs> <linker map> "
+                 "[wineserver pid]\n");
     return 2;
   }
   const std::string folder = std::string(argv[1]) + "\\";
   const std::string endpointPort = argv[2];
   const unsigned short silentPort = static_cast<unsigned short>(std::atoi(argv[3]));
   const int runs = std::max(1, std::atoi(argv[4]));
-  if (argc > 5) WineserverPid = argv[5];
+  const std::string linkerMap = argv[5];
+  if (argc > 6) WineserverPid = argv[6];
+
+  // The mail fallback of an unanswered run goes to the tests' recording handler, never to the
+  // machine's own mail program or browser.
+  MailHandlerOverride recorder("\"" + folder + "MailRecorder.exe\" \"%1\"");
+  if (!recorder.Applied()) {
+    std::fprintf(stderr, "cannot register the recording mail handler\n");
+    return 1;
+  }
+  const ProgramRun::Environment mailRecord = {{"UNINSTALL_MAIL_RECORD", folder + "bench-mail.txt"}};
 
   std::vector<double> program, baseline;
   std::size_t programPeak = 0, minimalPeak = 0;
@@ -244,6 +366,10 @@ int main(int argc, char** argv) {
       "close -> exit, endpoint answering (median of %d): Uninstall.exe %.1f ms, "
       "minimal blocking client %.1f ms, ratio %.2f\n",
       runs, programMedian, baselineMedian, programMedian / baselineMedian);
+
+  if (!PrintCloseBreakdown(folder, silentPort, runs, mailRecord)) return 1;
+  if (!PrintStartToVisible(folder, runs)) return 1;
+  if (!PrintEndlessStream(folder, silentPort, mailRecord)) return 1;
 
   SilentServer silent(silentPort);
   if (!silent.Listening()) {
@@ -283,6 +409,21 @@ int main(int argc, char** argv) {
       "size: Uninstall.exe %zu bytes, minimal window program %zu bytes, ratio %.2f\n", programSize,
       minimalSize,
       minimalSize ? static_cast<double>(programSize) / static_cast<double>(minimalSize) : 0.0);
+  const auto libraries = SizeByLibrary(linkerMap);
+  if (libraries.empty()) {
+    std::fprintf(stderr, "cannot read the linker map %s\n", linkerMap.c_str());
+    return 1;
+  }
+  std::size_t total = 0;
+  for (const auto& library : libraries) total += library.second;
+  std::printf(
+      "  by library (linker map, %zu bytes of sections; the rest is headers, imports' "
+      "names, alignment):\n",
+      total);
+  for (const auto& library : libraries) {
+    if (library.second >= 256)
+      std::printf("    %-24s %7zu\n", library.first.c_str(), library.second);
+  }
   std::printf(
       "peak working set: Uninstall.exe %zu KiB (through a confirmed report), minimal window "
       "program %zu KiB, ratio %.2f\n",
