@@ -66,53 +66,57 @@ auto SqliteReportStore::InTransaction(const char* what, Work work) {
 void SqliteReportStore::StoreBatch(const std::vector<IngestReport>& reports) {
   if (reports.empty()) return;
   InTransaction("store reports", [&] {
-    std::vector<std::int64_t> ids;
-    ids.reserve(reports.size());
-    SqliteStatement& insert = statements_->insertReport;
-    for (const IngestReport& report : reports) {
-      insert.BindInt(1, report.receivedAtMs);
-      insert.BindInt(2, DayOfMs(report.receivedAtMs));
-      insert.BindText(3, report.product);
-      if (report.reason) {
-        insert.BindInt(4, static_cast<int>(*report.reason));
-      } else {
-        insert.BindNull(4);
-      }
-      insert.BindText(5, report.reasonText);
-      if (report.reason == Reason::Other && report.typedText) {
-        insert.BindText(6, *report.typedText);
-      } else {
-        insert.BindNull(6);
-      }
-      insert.BindText(7, report.os);
-      insert.BindBlob(8, report.productRaw);
-      insert.BindBlob(9, report.reasonRaw);
-      insert.BindBlob(10, report.osRaw);
-      insert.Run();
-      ids.push_back(sqlite3_last_insert_rowid(db_.Handle()));
-    }
-    const BatchAggregates aggregates = AggregateBatch(reports, ids);
-    SqliteStatement& count = statements_->upsertCount;
-    for (const auto& [key, reportCount] : aggregates.dailyCounts) {
-      count.BindText(1, std::get<0>(key));
-      count.BindInt(2, std::get<1>(key));
-      count.BindInt(3, std::get<2>(key));
-      count.BindText(4, std::get<3>(key));
-      count.BindInt(5, reportCount);
-      count.Run();
-    }
-    SqliteStatement& text = statements_->upsertText;
-    for (const auto& [key, textCount] : aggregates.typedTexts) {
-      text.BindText(1, std::get<0>(key));
-      text.BindInt(2, std::get<1>(key));
-      text.BindText(3, std::get<2>(key));
-      text.BindText(4, std::get<3>(key));
-      text.BindInt(5, textCount.count);
-      text.BindInt(6, textCount.lastId);
-      text.Run();
-    }
+    WriteReports(reports);
     return true;
   });
+}
+
+void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
+  std::vector<std::int64_t> ids;
+  ids.reserve(reports.size());
+  SqliteStatement& insert = statements_->insertReport;
+  for (const IngestReport& report : reports) {
+    insert.BindInt(1, report.receivedAtMs);
+    insert.BindInt(2, DayOfMs(report.receivedAtMs));
+    insert.BindText(3, report.product);
+    if (report.reason) {
+      insert.BindInt(4, static_cast<int>(*report.reason));
+    } else {
+      insert.BindNull(4);
+    }
+    insert.BindText(5, report.reasonText);
+    if (report.reason == Reason::Other && report.typedText) {
+      insert.BindText(6, *report.typedText);
+    } else {
+      insert.BindNull(6);
+    }
+    insert.BindText(7, report.os);
+    insert.BindBlob(8, report.productRaw);
+    insert.BindBlob(9, report.reasonRaw);
+    insert.BindBlob(10, report.osRaw);
+    insert.Run();
+    ids.push_back(sqlite3_last_insert_rowid(db_.Handle()));
+  }
+  const BatchAggregates aggregates = AggregateBatch(reports, ids);
+  SqliteStatement& count = statements_->upsertCount;
+  for (const auto& [key, reportCount] : aggregates.dailyCounts) {
+    count.BindText(1, std::get<0>(key));
+    count.BindInt(2, std::get<1>(key));
+    count.BindInt(3, std::get<2>(key));
+    count.BindText(4, std::get<3>(key));
+    count.BindInt(5, reportCount);
+    count.Run();
+  }
+  SqliteStatement& text = statements_->upsertText;
+  for (const auto& [key, textCount] : aggregates.typedTexts) {
+    text.BindText(1, std::get<0>(key));
+    text.BindInt(2, std::get<1>(key));
+    text.BindText(3, std::get<2>(key));
+    text.BindText(4, std::get<3>(key));
+    text.BindInt(5, textCount.count);
+    text.BindInt(6, textCount.lastId);
+    text.Run();
+  }
 }
 
 std::int64_t SqliteReportStore::DeleteBefore(std::int64_t day) {
@@ -150,9 +154,32 @@ std::int64_t SqliteReportStore::PurgeProduct(const std::string& product,
 }
 
 bool SqliteReportStore::Ping() {
+  // Taking the write lock alone says too little: a transaction that changes nothing commits
+  // without touching the disk, and so does a single small write into the space a failed batch
+  // left in the log; both pass on a full disk. So the probe writes what a batch of one report
+  // writes (a row in each table and its indexes) and deletes it again in the same transaction:
+  // the commit appends as many pages to the log and syncs it, and leaves nothing behind. The
+  // day before 1970 and the product name keep the probe's rows apart from every report's.
+  IngestReport probe;
+  probe.product = probe.productRaw = "uninstall-stats probe";
+  probe.reasonText = probe.reasonRaw = "Other: probe";
+  probe.reason = Reason::Other;
+  probe.typedText = "probe";
+  probe.os = probe.osRaw = "probe";
+  probe.receivedAtMs = -1;
   try {
-    // Taking the write lock shows that a batch could start now; nothing is written.
-    InTransaction("take the write lock", [] { return true; });
+    InTransaction("write to the database", [&] {
+      WriteReports({probe});
+      for (const char* sql : {"DELETE FROM reports WHERE day = ? AND product = ?",
+                              "DELETE FROM daily_counts WHERE day = ? AND product = ?",
+                              "DELETE FROM typed_texts WHERE day = ? AND product = ?"}) {
+        SqliteStatement statement(db_, sql);
+        statement.BindInt(1, DayOfMs(probe.receivedAtMs));
+        statement.BindText(2, probe.product);
+        statement.Run();
+      }
+      return true;
+    });
     return true;
   } catch (const StoreUnavailable&) {
     return false;

@@ -29,6 +29,8 @@ class SqliteReportStore : public ReportStore {
 
   template <typename Work>
   auto InTransaction(const char* what, Work work);
+  // Inserts the reports and adds them to the counts and texts; inside a transaction.
+  void WriteReports(const std::vector<IngestReport>& reports);
 
   SqliteDatabase db_;
   std::unique_ptr<Statements> statements_;
