@@ -9,13 +9,17 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -65,16 +69,17 @@ int HealthStatus(std::uint16_t port) {
 
 class StorageOutageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { MountTmpfs("size=8m"); }
+
+  // The tmpfs of `options` on a new directory, where the database goes.
+  void MountTmpfs(const char* options) {
     const std::string refused = EnterPrivateMountNamespace();
     if (!refused.empty()) GTEST_SKIP() << refused;
     std::string pattern =
         (std::filesystem::temp_directory_path() / "storage-outage-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    // Large enough for the reports of the test and SQLite's write-ahead log, small enough to
-    // fill at once.
-    if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=8m") != 0) {
+    if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, options) != 0) {
       const std::string why = SystemError("mounting a tmpfs refused");
       std::filesystem::remove(dir_);
       dir_.clear();
@@ -86,6 +91,7 @@ class StorageOutageTest : public ::testing::Test {
 
   void TearDown() override {
     server_.reset();
+    if (!ext4_.empty()) ::umount2(ext4_.c_str(), MNT_DETACH);
     if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
     if (!dir_.empty()) std::filesystem::remove(dir_);
   }
@@ -117,65 +123,98 @@ class StorageOutageTest : public ::testing::Test {
 
   void FreeDisk() { std::filesystem::remove(dir_ + "/filler"); }
 
-  bool Remount(unsigned long flags) {
-    return ::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | flags, nullptr) == 0;
+  // An ext4 file system in an image file on the tmpfs, mounted through a loop device so that
+  // an error turns it read-only (as the kernel does when a disk fails); the database goes there.
+  // Empty when done, else why not (which skips the test).
+  std::string MountExt4() {
+    const std::string image = dir_ + "/ext4.img";
+    ext4_ = dir_ + "/ext4";
+    std::filesystem::create_directory(ext4_);
+    if (std::system(("truncate -s 6m " + image + " && mkfs.ext4 -q -F " + image).c_str()) != 0) {
+      ext4_.clear();
+      return "mkfs.ext4 could not make a file system (e2fsprogs missing?)";
+    }
+    if (std::system(("mount -o loop,errors=remount-ro " + image + " " + ext4_).c_str()) != 0) {
+      ext4_.clear();
+      return "mounting an image through a loop device refused (no loop devices here?)";
+    }
+    database_ = "sqlite:" + ext4_ + "/reports.db";
+    return "";
   }
 
-  // The checks of an outage, whatever caused it: the reports sent meanwhile are refused with
-  // 503 and no OK and none of them is stored, /health says 503, one line is logged for the
-  // outage and one for its end, and once `end` has run the same server stores reports again.
-  void ExpectOutageRefusedThenRecovered(const std::function<bool()>& begin,
-                                        const std::function<void()>& end) {
+  // Reports an error of the ext4 file system to the kernel, which remounts it read-only at once,
+  // under every file open for writing on it. The kernel names the file system by its block
+  // device (loop0, ...) in /sys/fs/ext4.
+  bool TurnExt4ReadOnly() {
+    struct stat info {};
+    if (::stat(ext4_.c_str(), &info) != 0) return false;
+    const std::string device = "/sys/dev/block/" + std::to_string(major(info.st_dev)) + ":" +
+                               std::to_string(minor(info.st_dev));
+    std::error_code error;
+    const auto name = std::filesystem::read_symlink(device, error).filename().string();
+    if (error) return false;
+    std::ofstream trigger("/sys/fs/ext4/" + name + "/trigger_fs_error");
+    trigger << "storage outage test\n";
+    trigger.close();
+    if (!trigger.good()) {
+      std::cerr << "cannot write " << name << "'s trigger_fs_error\n";
+      return false;
+    }
+    // The kernel may finish the remount on a worker of its own, a moment after the write. The
+    // file system's own flag is what counts (the mount may still say rw), so a write shows it.
+    return WaitUntil([&] { return !CanWrite(ext4_ + "/probe"); }, std::chrono::seconds(10));
+  }
+
+  static bool CanWrite(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, "x", 1) == 1 && ::fsync(fd) == 0;
+    ::close(fd);
+    return written;
+  }
+
+  // Reports that the server confirms before the outage.
+  std::set<std::string> SendBefore() {
     ReportLoad before(port_, "before", 4, 25);
     before.Join();
-    ASSERT_EQ(before.ConfirmedCount(), 100u) << server_->Log();
+    EXPECT_EQ(before.ConfirmedCount(), 100u) << server_->Log();
+    return before.Confirmed();
+  }
 
-    ASSERT_TRUE(begin()) << "the outage could not be started";
+  // While the store cannot write: every report gets 503 without OK, and /health says 503, also
+  // after a while without reports (when only the writer's probe asks the store).
+  void ExpectEveryReportRefused() {
     ReportLoad during(port_, "during", 4, 25);
     during.Join();
     EXPECT_EQ(during.ConfirmedCount(), 0u) << server_->Log();
     EXPECT_EQ(during.MalformedConfirmations(), 0u);
     EXPECT_EQ(during.Statuses()[503], 100u) << server_->Log();
     EXPECT_EQ(HealthStatus(port_), 503);
-    // Nobody sends reports now; the store must still be known to be failing.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(HealthStatus(port_), 503) << "the store looked healthy while it could not write";
-
-    end();
-    EXPECT_TRUE(WaitUntil([&] { return HealthStatus(port_) == 200; }, std::chrono::seconds(30)))
-        << "the server did not recover:\n"
-        << server_->Log();
-    ReportLoad after(port_, "after", 4, 25);
-    after.Join();
-    EXPECT_EQ(after.ConfirmedCount(), 100u) << server_->Log();
-
     EXPECT_EQ(server_->CountLines("cannot store reports"), 1u) << server_->Log();
-    EXPECT_EQ(server_->CountLines("storing reports again"), 1u) << server_->Log();
+  }
 
-    EXPECT_EQ(QueryNumber(database_, "SELECT count(*) FROM reports WHERE product LIKE 'during-%'"),
-              0);
-    EXPECT_TRUE(
-        QueryColumn(database_, "SELECT product FROM reports GROUP BY product HAVING count(*) > 1")
-            .empty())
-        << "a report was stored twice";
-    std::set<std::string> confirmed = before.Confirmed();
-    const auto afterSet = after.Confirmed();
-    confirmed.insert(afterSet.begin(), afterSet.end());
+  // The database holds exactly the confirmed reports, each once, with the counts and texts of
+  // their transactions (no half-written batch), and SQLite finds the file sound.
+  void ExpectStoredExactly(const std::set<std::string>& confirmed) {
     const auto stored = QueryColumn(database_, "SELECT product FROM reports");
+    EXPECT_EQ(stored.size(), confirmed.size()) << "a report stored twice or one missing";
     EXPECT_EQ(std::set<std::string>(stored.begin(), stored.end()), confirmed);
-    EXPECT_EQ(stored.size(), confirmed.size());
-    // No half-written batch: the counts kept in the same transactions agree with the reports.
     EXPECT_EQ(QueryNumber(database_, "SELECT sum(count) FROM daily_counts"),
-              static_cast<long long>(stored.size()));
+              static_cast<long long>(confirmed.size()));
     EXPECT_EQ(QueryNumber(database_, "SELECT sum(count) FROM typed_texts"),
-              static_cast<long long>(stored.size()));
+              static_cast<long long>(confirmed.size()));
     EXPECT_EQ(QueryColumn(database_, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+  }
 
+  void StopServer() {
     server_->Signal(SIGTERM);
     EXPECT_EQ(server_->WaitForExit(), 0) << server_->Log();
   }
 
   std::string dir_;
+  std::string ext4_;
   bool mounted_ = false;
   std::string database_;
   std::unique_ptr<ServerProcess> server_;
@@ -184,7 +223,43 @@ class StorageOutageTest : public ::testing::Test {
 
 TEST_F(StorageOutageTest, FullDiskRefusesReportsLogsOnceAndRecoversWhenSpaceIsBack) {
   StartServer();
-  ExpectOutageRefusedThenRecovered([&] { return FillDisk(); }, [&] { FreeDisk(); });
+  std::set<std::string> confirmed = SendBefore();
+  ASSERT_TRUE(FillDisk()) << "the tmpfs did not fill up";
+  ExpectEveryReportRefused();
+
+  FreeDisk();
+  EXPECT_TRUE(WaitUntil([&] { return HealthStatus(port_) == 200; }, std::chrono::seconds(30)))
+      << "the server did not recover:\n"
+      << server_->Log();
+  ReportLoad after(port_, "after", 4, 25);
+  after.Join();
+  EXPECT_EQ(after.ConfirmedCount(), 100u) << server_->Log();
+  EXPECT_EQ(server_->CountLines("cannot store reports"), 1u) << server_->Log();
+  EXPECT_EQ(server_->CountLines("storing reports again"), 1u) << server_->Log();
+  StopServer();
+  const auto afterSet = after.Confirmed();
+  confirmed.insert(afterSet.begin(), afterSet.end());
+  ExpectStoredExactly(confirmed);
+}
+
+// A file system that the kernel turns read-only under the running server. Linux refuses
+// `mount -o remount,ro` while a file is open for writing on it (SQLite keeps the database and
+// its log open), so this happens only through an error of the file system; and such a file
+// system stays read-only until it is unmounted, so the same server cannot be seen to recover
+// here (the full disk shows that). What is checked: refusals, one log line, a clean stop, and a
+// sound file holding exactly the confirmed reports once the file system is mounted again.
+TEST_F(StorageOutageTest, FileSystemTurnedReadOnlyRefusesReportsLogsOnceAndKeepsTheFileWhole) {
+  const std::string refused = MountExt4();
+  if (!refused.empty()) GTEST_SKIP() << refused;
+  StartServer();
+  const std::set<std::string> confirmed = SendBefore();
+  ASSERT_TRUE(TurnExt4ReadOnly()) << "the file system did not turn read-only";
+  ExpectEveryReportRefused();
+  StopServer();
+
+  ASSERT_EQ(::umount2(ext4_.c_str(), 0), 0) << SystemError("unmounting the file system");
+  ASSERT_EQ(std::system(("mount -o loop " + dir_ + "/ext4.img " + ext4_).c_str()), 0);
+  ExpectStoredExactly(confirmed);
 }
 
 }  // namespace
