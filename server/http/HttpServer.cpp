@@ -6,7 +6,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -32,22 +31,32 @@ struct HttpServer::Impl : SessionHost {
   ResponseCounters counters;
   bool running = false;
 
-  // Declared before the io context so that they outlive it: sessions still queued in it when it
-  // is destroyed unregister themselves here.
+  // Declared before the io contexts so that they outlive them: sessions still queued in one when
+  // it is destroyed unregister themselves here.
   std::mutex sessionsMutex;
   std::condition_variable sessionsGone;
   std::list<std::weak_ptr<Session>> sessions;
   std::atomic<std::size_t> open{0};
   std::atomic<bool> stopping{false};
 
-  net::io_context io;
+  // One io context per io thread, each run by its thread alone: a connection lives on one of them
+  // (so its handlers never run concurrently, without a strand), and the threads do not contend for
+  // one shared queue. The listeners live on the first.
+  std::vector<std::unique_ptr<net::io_context>> contexts;
+  // The context the next accepted connection goes to; used by the first context's thread only.
+  std::size_t nextContext = 0;
   std::optional<net::thread_pool> workers;
   std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
   std::vector<ListenAddress> bound;
   std::vector<std::thread> threads;
 
   Impl(ServerOptions o, std::vector<ListenerConfig> c, LogFunction l)
-      : options(o), configs(std::move(c)), log(std::move(l)) {}
+      : options(o), configs(std::move(c)), log(std::move(l)) {
+    const std::size_t count = std::max<std::size_t>(1, options.ioThreads);
+    for (std::size_t i = 0; i < count; ++i) {
+      contexts.push_back(std::make_unique<net::io_context>(1));
+    }
+  }
 
   const ServerOptions& Options() const override { return options; }
   ResponseCounters& Counters() override { return counters; }
@@ -71,7 +80,9 @@ struct HttpServer::Impl : SessionHost {
 
   void Accept(std::size_t index) {
     tcp::acceptor& acceptor = *acceptors[index];
-    acceptor.async_accept(net::make_strand(io),
+    net::io_context& context = *contexts[nextContext];
+    nextContext = (nextContext + 1) % contexts.size();
+    acceptor.async_accept(context,
                           [this, index](boost::system::error_code error, tcp::socket socket) {
                             if (error == net::error::operation_aborted || stopping.load()) return;
                             if (!error) Admit(index, std::move(socket));
@@ -104,7 +115,7 @@ struct HttpServer::Impl : SessionHost {
       const auto address = net::ip::make_address(config.address.host, error);
       if (error) throw ListenError("cannot listen on " + where + ": " + error.message());
       const tcp::endpoint endpoint(address, config.address.port);
-      auto acceptor = std::make_unique<tcp::acceptor>(io);
+      auto acceptor = std::make_unique<tcp::acceptor>(*contexts.front());
       acceptor->open(endpoint.protocol(), error);
       if (!error) acceptor->set_option(net::socket_base::reuse_address(true), error);
       // An IPv6 listener takes IPv6 only, so "[::]:80" and "0.0.0.0:80" can both be given.
@@ -152,13 +163,12 @@ void HttpServer::Start() {
   }
   impl.workers.emplace(std::max<std::size_t>(1, impl.options.workerThreads));
   for (std::size_t i = 0; i < impl.acceptors.size(); ++i) {
-    net::post(impl.io, [&impl, i] { impl.Accept(i); });
+    net::post(*impl.contexts.front(), [&impl, i] { impl.Accept(i); });
   }
-  const std::size_t count = std::max<std::size_t>(1, impl.options.ioThreads);
-  for (std::size_t i = 0; i < count; ++i) {
-    impl.threads.emplace_back([&impl] {
-      auto work = net::make_work_guard(impl.io);
-      impl.io.run();
+  for (auto& context : impl.contexts) {
+    impl.threads.emplace_back([&io = *context] {
+      auto work = net::make_work_guard(io);
+      io.run();
     });
   }
   impl.running = true;
@@ -171,13 +181,13 @@ void HttpServer::Stop(std::chrono::milliseconds grace) {
   if (!impl.running) return;
   impl.running = false;
   impl.stopping.store(true);
-  net::post(impl.io, [&impl] { impl.CloseListeners(); });
+  net::post(*impl.contexts.front(), [&impl] { impl.CloseListeners(); });
   for (auto& session : impl.LiveSessions()) session->Shutdown();
   {
     std::unique_lock<std::mutex> lock(impl.sessionsMutex);
     impl.sessionsGone.wait_for(lock, grace, [&impl] { return impl.open.load() == 0; });
   }
-  impl.io.stop();
+  for (auto& context : impl.contexts) context->stop();
   for (std::thread& thread : impl.threads) thread.join();
   impl.threads.clear();
   impl.workers->join();

@@ -38,7 +38,8 @@ class SessionHost {
 
 // One accepted connection: reads requests one after another (keep-alive, pipelined requests in
 // order), hands each to its route and writes the reply. Everything it does runs on the socket's
-// strand; it lives as long as an operation or a pending reply holds it.
+// executor, which must not run two of its handlers at once (a strand, or an io context run by one
+// thread); it lives as long as an operation or a pending reply holds it.
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(boost::asio::ip::tcp::socket socket, SessionHost& host,
