@@ -27,6 +27,7 @@ WriterMetrics EmptyMetrics() {
 GroupCommitWriter::GroupCommitWriter(std::unique_ptr<ReportStore> store, WriterOptions options)
     : store_(std::move(store)), options_(std::move(options)), metrics_(EmptyMetrics()) {
   if (options_.maxBatch == 0) options_.maxBatch = 1;
+  completionThread_ = std::thread([this] { RunCompletions(); });
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -58,6 +59,12 @@ void GroupCommitWriter::Stop() {
     wake_.notify_one();
   }
   if (thread_.joinable()) thread_.join();
+  {
+    std::lock_guard<std::mutex> lock(finishedMutex_);
+    writerDone_ = true;
+    finishedWake_.notify_one();
+  }
+  if (completionThread_.joinable()) completionThread_.join();
 }
 
 bool GroupCommitWriter::Healthy() const {
@@ -115,12 +122,12 @@ void GroupCommitWriter::Run() {
       queue_.erase(queue_.begin(), end);
     }
     lock.unlock();
-    CommitBatch(batch);
+    CommitBatch(std::move(batch));
     lock.lock();
   }
 }
 
-void GroupCommitWriter::CommitBatch(std::deque<Pending>& batch) {
+void GroupCommitWriter::CommitBatch(std::deque<Pending> batch) {
   std::vector<IngestReport> reports;
   reports.reserve(batch.size());
   for (Pending& pending : batch) reports.push_back(std::move(pending.report));
@@ -165,8 +172,28 @@ void GroupCommitWriter::CommitBatch(std::deque<Pending>& batch) {
       ++metrics_.failedBatches;
     }
   }
-  for (Pending& pending : batch) {
-    if (pending.done) pending.done(stored);
+  {
+    std::lock_guard<std::mutex> lock(finishedMutex_);
+    finished_.push_back(Finished{std::move(batch), std::move(reports), stored});
+  }
+  finishedWake_.notify_one();
+}
+
+void GroupCommitWriter::RunCompletions() {
+  std::unique_lock<std::mutex> lock(finishedMutex_);
+  while (true) {
+    finishedWake_.wait(lock, [this] { return !finished_.empty() || writerDone_; });
+    if (finished_.empty()) return;
+    std::deque<Finished> ready;
+    ready.swap(finished_);
+    lock.unlock();
+    for (Finished& finished : ready) {
+      for (Pending& pending : finished.batch) {
+        if (pending.done) pending.done(finished.stored);
+      }
+    }
+    ready.clear();
+    lock.lock();
   }
 }
 

@@ -33,9 +33,11 @@ struct WriterOptions {
 };
 
 // The one writer: a thread that takes every report waiting at that moment (up to maxBatch) and
-// stores them with one StoreBatch (group commit). `done(true)` runs on the writer thread after the
-// commit, `done(false)` when the batch could not be stored; each `done` runs exactly once. Logs
-// one line when an outage starts and one when it ends, never one per report.
+// stores them with one StoreBatch (group commit). `done(true)` runs after the commit, `done(false)`
+// when the batch could not be stored; each `done` runs exactly once, on the writer's completion
+// thread, batch after batch in commit order. The completions of one batch thus run while the next
+// batch is being stored, instead of holding it back. Logs one line when an outage starts and one
+// when it ends, never one per report.
 class GroupCommitWriter {
  public:
   GroupCommitWriter(std::unique_ptr<ReportStore> store, WriterOptions options = {});
@@ -45,9 +47,10 @@ class GroupCommitWriter {
   GroupCommitWriter& operator=(const GroupCommitWriter&) = delete;
 
   // Any thread. After Stop, `done(false)` runs at once on the caller's thread. `done` must not
-  // throw and should be quick: the next batch waits for it.
+  // throw and should be quick: the completions of the batches after it wait for it.
   void Submit(IngestReport report, std::function<void(bool stored)> done);
-  // Stops taking new reports, stores what is queued, and joins the thread. Idempotent.
+  // Stops taking new reports, stores what is queued, runs every completion, and joins the
+  // threads. Idempotent.
   void Stop();
   // False while the store is failing (the last batch or probe failed).
   bool Healthy() const;
@@ -59,8 +62,17 @@ class GroupCommitWriter {
     std::function<void(bool)> done;
   };
 
+  // A batch whose fate is known, waiting for its completions to run (and its reports to be
+  // freed) on the completion thread.
+  struct Finished {
+    std::deque<Pending> batch;
+    std::vector<IngestReport> reports;
+    bool stored = false;
+  };
+
   void Run();
-  void CommitBatch(std::deque<Pending>& batch);
+  void CommitBatch(std::deque<Pending> batch);
+  void RunCompletions();
   void RunRetention();
   void Probe();
   void Log(const std::string& line) const;
@@ -79,7 +91,13 @@ class GroupCommitWriter {
   bool inOutage_ = false;
   std::uint64_t failuresInOutage_ = 0;
 
+  std::mutex finishedMutex_;
+  std::condition_variable finishedWake_;
+  std::deque<Finished> finished_;
+  bool writerDone_ = false;
+
   std::thread thread_;
+  std::thread completionThread_;
 };
 
 }  // namespace stats

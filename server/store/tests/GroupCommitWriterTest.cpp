@@ -3,7 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "GroupCommitWriter.h"
@@ -64,6 +67,32 @@ bool Eventually(Condition condition) {
   return true;
 }
 
+// Passes everything to the real store; its first StoreBatch waits, bounded, until `release`
+// holds, so that a test can keep the writer busy while reports pile up behind it.
+class HoldingStore : public ReportStore {
+ public:
+  HoldingStore(std::unique_ptr<ReportStore> inner, std::function<bool()> release)
+      : inner_(std::move(inner)), release_(std::move(release)) {}
+  void StoreBatch(const std::vector<IngestReport>& reports) override {
+    if (!held_) {
+      held_ = true;
+      EXPECT_TRUE(Eventually(release_)) << "the reports were not submitted within the bound";
+    }
+    inner_->StoreBatch(reports);
+  }
+  std::int64_t DeleteBefore(std::int64_t day) override { return inner_->DeleteBefore(day); }
+  std::int64_t PurgeProduct(const std::string& product,
+                            std::optional<std::int64_t> untilDay) override {
+    return inner_->PurgeProduct(product, untilDay);
+  }
+  bool Ping() override { return inner_->Ping(); }
+
+ private:
+  std::unique_ptr<ReportStore> inner_;
+  std::function<bool()> release_;
+  bool held_ = false;
+};
+
 class GroupCommitWriterTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
@@ -90,15 +119,13 @@ TEST_P(GroupCommitWriterTest, StoresEveryReportFromManyThreadsOnceInSharedBatche
   Completions completions(total);
   WriterOptions options;
   options.maxBatch = 64;
-  GroupCommitWriter writer(Open(), options);
-
-  // The first report's `done` holds the writer thread until every thread has submitted all of
+  // Storing the first report holds the writer thread until every thread has submitted all of
   // its reports, so that they wait together and must go in shared batches.
   std::atomic<std::size_t> submitted{0};
-  writer.Submit(MakeReport("first", "Unstable", "XP", Noon), [&](bool stored) {
-    EXPECT_TRUE(stored);
-    Eventually([&] { return submitted.load() == threads; });
-  });
+  GroupCommitWriter writer(
+      std::make_unique<HoldingStore>(Open(), [&] { return submitted.load() == threads; }), options);
+  writer.Submit(MakeReport("first", "Unstable", "XP", Noon),
+                [](bool stored) { EXPECT_TRUE(stored); });
   std::vector<std::thread> submitters;
   for (std::size_t t = 0; t < threads; ++t) {
     submitters.emplace_back([&, t] {
@@ -128,6 +155,33 @@ TEST_P(GroupCommitWriterTest, StoresEveryReportFromManyThreadsOnceInSharedBatche
   EXPECT_EQ(metrics.batchSize.bounds[bound64], 64);
   EXPECT_EQ(metrics.batchSize.counts[bound64], metrics.batches) << "a batch above maxBatch";
   EXPECT_EQ(metrics.failedBatches, 0u);
+}
+
+TEST_P(GroupCommitWriterTest, StoresTheNextBatchWhileTheLastOnesCompletionsRun) {
+  GroupCommitWriter writer(Open());
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> order;
+  const auto note = [&](const std::string& what) {
+    std::lock_guard<std::mutex> lock(mutex);
+    order.push_back(what);
+    changed.notify_all();
+  };
+  // The first `done` submits the second report and then waits for its commit: the writer must
+  // store it meanwhile, and its `done` must still come after the first's.
+  writer.Submit(MakeReport("first", "Unstable", "XP", Noon), [&](bool stored) {
+    EXPECT_TRUE(stored);
+    writer.Submit(MakeReport("second", "Unstable", "XP", Noon), [&](bool secondStored) {
+      EXPECT_TRUE(secondStored);
+      note("second done");
+    });
+    EXPECT_TRUE(Eventually([&] { return writer.Metrics().reportsStored == 2; }))
+        << "the second report was not committed while the first's completion ran";
+    note("first done");
+  });
+  std::unique_lock<std::mutex> lock(mutex);
+  ASSERT_TRUE(changed.wait_for(lock, Bound, [&] { return order.size() == 2; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"first done", "second done"}));
 }
 
 TEST_P(GroupCommitWriterTest, LogsAnOutageOnceAndRecoversByItself) {
