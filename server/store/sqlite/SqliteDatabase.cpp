@@ -9,7 +9,8 @@ namespace stats {
 SqliteDatabase::SqliteDatabase(const std::string& path, const SqliteOpenOptions& options)
     : path_(path) {
   const int flags =
-      (options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+      (options.readOnly ? SQLITE_OPEN_READONLY
+                        : SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0)) |
       SQLITE_OPEN_NOMUTEX;
   const int code = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (code != SQLITE_OK) {

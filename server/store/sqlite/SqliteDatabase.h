@@ -24,6 +24,7 @@ struct SqliteOpenOptions {
   bool readOnly = false;  // readers: never create, never write
   bool synchronousFull = true;
   std::chrono::milliseconds busyTimeout{5000};
+  bool create = true;  // create the file when it is not there (unless readOnly)
 };
 
 // Owns one sqlite3 connection, opened in WAL mode (readers never block the writer) with the

@@ -28,34 +28,73 @@ struct SqliteReportStore::Statements {
 };
 
 SqliteReportStore::SqliteReportStore(const std::string& path, const StoreOptions& options)
-    : db_(path,
-          SqliteOpenOptions{false, options.sqliteSynchronousFull, options.sqliteBusyTimeout}) {
-  MigrateSqlite(db_);
-  statements_ = std::make_unique<Statements>(db_);
+    : path_(path), openOptions_{false, options.sqliteSynchronousFull, options.sqliteBusyTimeout} {
+  Open();
+  // Only the first open creates the file. When it is gone later (its file system unmounted
+  // under the server), a new empty database in its place would take reports that nobody finds;
+  // the store fails until the file is back.
+  openOptions_.create = false;
 }
 
-SqliteReportStore::~SqliteReportStore() = default;
+SqliteReportStore::~SqliteReportStore() { Close(); }
 
-// Runs `work` between BEGIN IMMEDIATE and COMMIT; on any failure rolls back (when SQLite has
-// not already done so), so that the next call starts clean, and throws StoreUnavailable that
-// says what failed (other exceptions pass on as they are).
+void SqliteReportStore::Open() {
+  db_.emplace(path_, openOptions_);
+  try {
+    MigrateSqlite(*db_);
+    statements_ = std::make_unique<Statements>(*db_);
+  } catch (...) {
+    db_.reset();
+    throw;
+  }
+}
+
+void SqliteReportStore::Close() {
+  // The statements first: a connection with statements left is not closed by SQLite.
+  statements_.reset();
+  db_.reset();
+}
+
+bool SqliteErrorNeedsNewConnection(int code) {
+  switch (code & 0xFF) {
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Opens the connection again when the last one was given up; runs `work` between
+// BEGIN IMMEDIATE and COMMIT; on any failure rolls back (when SQLite has not already done so),
+// so that the next call starts clean, and throws StoreUnavailable that says what failed (other
+// exceptions pass on as they are).
 template <typename Work>
 auto SqliteReportStore::InTransaction(const char* what, Work work) {
   // SQLite rolls back by itself after some errors (a full disk, an I/O error); only an open
   // transaction is rolled back here. A failing ROLLBACK leaves nothing to do: the connection
   // then has no transaction either.
   const auto rollBack = [this] {
-    if (!sqlite3_get_autocommit(db_.Handle())) {
-      sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (db_ && !sqlite3_get_autocommit(db_->Handle())) {
+      sqlite3_exec(db_->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
   };
   try {
+    if (!db_) Open();
     statements_->begin.Run();
     auto result = work();
     statements_->commit.Run();
     return result;
   } catch (const SqliteError& error) {
     rollBack();
+    if (SqliteErrorNeedsNewConnection(error.Code())) Close();
+    throw StoreUnavailable(std::string("cannot ") + what + ": " + error.what());
+  } catch (const std::runtime_error& error) {
+    // Only Open throws these (a migration that failed while opening again): the connection
+    // is not there, and the next call tries again.
+    rollBack();
+    Close();
     throw StoreUnavailable(std::string("cannot ") + what + ": " + error.what());
   } catch (...) {
     rollBack();
@@ -95,7 +134,7 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
     insert.BindBlob(9, report.reasonRaw);
     insert.BindBlob(10, report.osRaw);
     insert.Run();
-    ids.push_back(sqlite3_last_insert_rowid(db_.Handle()));
+    ids.push_back(sqlite3_last_insert_rowid(db_->Handle()));
   }
   const BatchAggregates aggregates = AggregateBatch(reports, ids);
   SqliteStatement& count = statements_->upsertCount;
@@ -122,10 +161,10 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
 std::int64_t SqliteReportStore::DeleteBefore(std::int64_t day) {
   return InTransaction("delete old reports", [&] {
     const auto deleteFrom = [&](const char* sql) {
-      SqliteStatement statement(db_, sql);
+      SqliteStatement statement(*db_, sql);
       statement.BindInt(1, day);
       statement.Run();
-      return sqlite3_changes64(db_.Handle());
+      return sqlite3_changes64(db_->Handle());
     };
     const std::int64_t deleted = deleteFrom("DELETE FROM reports WHERE day < ?");
     deleteFrom("DELETE FROM daily_counts WHERE day < ?");
@@ -140,11 +179,11 @@ std::int64_t SqliteReportStore::PurgeProduct(const std::string& product,
     // Without a last day every day is taken: the largest day a 64-bit integer holds.
     const std::int64_t lastDay = untilDay.value_or(INT64_MAX);
     const auto deleteFrom = [&](const char* sql) {
-      SqliteStatement statement(db_, sql);
+      SqliteStatement statement(*db_, sql);
       statement.BindText(1, product);
       statement.BindInt(2, lastDay);
       statement.Run();
-      return sqlite3_changes64(db_.Handle());
+      return sqlite3_changes64(db_->Handle());
     };
     const std::int64_t deleted = deleteFrom("DELETE FROM reports WHERE product = ? AND day <= ?");
     deleteFrom("DELETE FROM daily_counts WHERE product = ? AND day <= ?");
@@ -173,7 +212,7 @@ bool SqliteReportStore::Ping() {
       for (const char* sql : {"DELETE FROM reports WHERE day = ? AND product = ?",
                               "DELETE FROM daily_counts WHERE day = ? AND product = ?",
                               "DELETE FROM typed_texts WHERE day = ? AND product = ?"}) {
-        SqliteStatement statement(db_, sql);
+        SqliteStatement statement(*db_, sql);
         statement.BindInt(1, DayOfMs(probe.receivedAtMs));
         statement.BindText(2, probe.product);
         statement.Run();

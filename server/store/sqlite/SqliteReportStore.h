@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ReportStore.h"
@@ -9,9 +10,11 @@
 namespace stats {
 
 // ReportStore on one SQLite file: WAL, synchronous FULL unless told otherwise, a busy timeout
-// for locks of other processes, and the statements prepared once. Each batch is one
-// BEGIN IMMEDIATE transaction, so a batch is stored whole or not at all; when its COMMIT returns
-// under synchronous=FULL, the batch survives a crash of the process and a power cut.
+// for locks of other processes, and the statements prepared once a connection. Each batch is
+// one BEGIN IMMEDIATE transaction, so a batch is stored whole or not at all; when its COMMIT
+// returns under synchronous=FULL, the batch survives a crash of the process and a power cut.
+// After an I/O error or a read-only file the connection is closed (so that it holds no file
+// of a file system that is being repaired) and the next call opens the file again.
 class SqliteReportStore : public ReportStore {
  public:
   // Opens or creates the file and applies the migrations. Throws std::runtime_error.
@@ -27,14 +30,27 @@ class SqliteReportStore : public ReportStore {
  private:
   struct Statements;
 
+  // Opens the file, applies the migrations and prepares the statements. Throws
+  // std::runtime_error (SqliteError among them).
+  void Open();
+  void Close();
   template <typename Work>
   auto InTransaction(const char* what, Work work);
   // Inserts the reports and adds them to the counts and texts; inside a transaction.
   void WriteReports(const std::vector<IngestReport>& reports);
 
-  SqliteDatabase db_;
+  std::string path_;
+  SqliteOpenOptions openOptions_;
+  // Empty after a failure that gave the connection up, until the next call opens it again.
+  std::optional<SqliteDatabase> db_;
   std::unique_ptr<Statements> statements_;
 };
+
+// Whether a SQLite error (extended result code) leaves a connection that should be given up
+// and opened again: an I/O error or a file that turned read-only may be repaired under the
+// server (the file system mounted again, the file replaced), which only a new connection sees.
+// A full disk, a busy lock or a constraint leave the connection as good as it was.
+bool SqliteErrorNeedsNewConnection(int code);
 
 // Brings the schema of `db` to the newest migration in one transaction; a no-op when it is
 // there. Throws std::runtime_error when the file's schema is newer than this program knows.

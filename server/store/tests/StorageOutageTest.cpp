@@ -153,7 +153,8 @@ class StorageOutageTest : public ::testing::Test {
     std::error_code error;
     const auto name = std::filesystem::read_symlink(device, error).filename().string();
     if (error) return false;
-    std::ofstream trigger("/sys/fs/ext4/" + name + "/trigger_fs_error");
+    ext4Sysfs_ = "/sys/fs/ext4/" + name;
+    std::ofstream trigger(ext4Sysfs_ + "/trigger_fs_error");
     trigger << "storage outage test\n";
     trigger.close();
     if (!trigger.good()) {
@@ -215,6 +216,7 @@ class StorageOutageTest : public ::testing::Test {
 
   std::string dir_;
   std::string ext4_;
+  std::string ext4Sysfs_;  // the kernel's directory of the ext4 file system while it is there
   bool mounted_ = false;
   std::string database_;
   std::unique_ptr<ServerProcess> server_;
@@ -244,21 +246,40 @@ TEST_F(StorageOutageTest, FullDiskRefusesReportsLogsOnceAndRecoversWhenSpaceIsBa
 
 // A file system that the kernel turns read-only under the running server. Linux refuses
 // `mount -o remount,ro` while a file is open for writing on it (SQLite keeps the database and
-// its log open), so this happens only through an error of the file system; and such a file
-// system stays read-only until it is unmounted, so the same server cannot be seen to recover
-// here (the full disk shows that). What is checked: refusals, one log line, a clean stop, and a
-// sound file holding exactly the confirmed reports once the file system is mounted again.
-TEST_F(StorageOutageTest, FileSystemTurnedReadOnlyRefusesReportsLogsOnceAndKeepsTheFileWhole) {
+// its log open), so this happens through an error of the file system, as when a disk fails; and
+// such a file system stays read-only until it is unmounted and mounted again. The operator's
+// repair is that: unmount, mount again; the server, which gave up its files at the error, finds
+// the file again and stores reports without a restart.
+TEST_F(StorageOutageTest,
+       FileSystemTurnedReadOnlyRefusesReportsLogsOnceAndRecoversWhenMountedAgain) {
   const std::string refused = MountExt4();
   if (!refused.empty()) GTEST_SKIP() << refused;
   StartServer();
-  const std::set<std::string> confirmed = SendBefore();
+  std::set<std::string> confirmed = SendBefore();
   ASSERT_TRUE(TurnExt4ReadOnly()) << "the file system did not turn read-only";
   ExpectEveryReportRefused();
-  StopServer();
 
-  ASSERT_EQ(::umount2(ext4_.c_str(), 0), 0) << SystemError("unmounting the file system");
+  // Detached at once; the old file system ends when the last file open on it is closed, which
+  // the server does after its next failed write.
+  ASSERT_EQ(::umount2(ext4_.c_str(), MNT_DETACH), 0) << SystemError("unmounting the file system");
+  ASSERT_TRUE(
+      WaitUntil([&] { return !std::filesystem::exists(ext4Sysfs_); }, std::chrono::seconds(30)))
+      << "the server kept files of the read-only file system open:\n"
+      << server_->Log();
+  EXPECT_EQ(HealthStatus(port_), 503) << "healthy while the database file is not there";
   ASSERT_EQ(std::system(("mount -o loop " + dir_ + "/ext4.img " + ext4_).c_str()), 0);
+
+  EXPECT_TRUE(WaitUntil([&] { return HealthStatus(port_) == 200; }, std::chrono::seconds(30)))
+      << "the server did not recover:\n"
+      << server_->Log();
+  ReportLoad after(port_, "after", 4, 25);
+  after.Join();
+  EXPECT_EQ(after.ConfirmedCount(), 100u) << server_->Log();
+  EXPECT_EQ(server_->CountLines("cannot store reports"), 1u) << server_->Log();
+  EXPECT_EQ(server_->CountLines("storing reports again"), 1u) << server_->Log();
+  StopServer();
+  const auto afterSet = after.Confirmed();
+  confirmed.insert(afterSet.begin(), afterSet.end());
   ExpectStoredExactly(confirmed);
 }
 
