@@ -10,9 +10,9 @@
 namespace stats {
 namespace {
 
-// One statement stores the batch: the reports come as ten arrays, the counts and texts are
-// grouped from what was inserted and upserted in their key order. Data-modifying parts of one
-// statement run once each and commit together.
+// One statement stores the batch: the reports come as ten arrays, the counts (by day, reason and
+// OS; by day; by month, reason and OS) and texts are grouped from what was inserted and upserted
+// in their key order. Data-modifying parts of one statement run once each and commit together.
 constexpr const char* StoreBatchSql = R"sql(
 WITH batch AS (
   SELECT * FROM unnest($1::bigint[], $2::integer[], $3::text[], $4::integer[], $5::text[],
@@ -29,6 +29,17 @@ WITH batch AS (
   SELECT product, day, coalesce(reason, -1), os, count(*) FROM inserted
   GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
   ON CONFLICT (product, day, reason, os) DO UPDATE SET count = c.count + excluded.count
+), days AS (
+  INSERT INTO product_days AS d (product, day, count)
+  SELECT product, day, count(*) FROM inserted
+  GROUP BY 1, 2 ORDER BY 1, 2
+  ON CONFLICT (product, day) DO UPDATE SET count = d.count + excluded.count
+), months AS (
+  INSERT INTO monthly_counts AS m (product, month, reason, os, count)
+  SELECT product, day - extract(day FROM DATE '1970-01-01' + day)::integer + 1,
+         coalesce(reason, -1), os, count(*) FROM inserted
+  GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
+  ON CONFLICT (product, month, reason, os) DO UPDATE SET count = m.count + excluded.count
 )
 INSERT INTO typed_texts AS t (product, day, os, text, count, last_id)
 SELECT product, day, os, typed_text, count(*), max(id) FROM inserted

@@ -7,16 +7,16 @@ namespace stats {
 CountTotalsBuilder::CountTotalsBuilder(const ReportFilter& filter)
     : os_(filter.os), reason_(filter.reason) {}
 
-void CountTotalsBuilder::Add(std::int64_t day, int reason, const std::string& os,
-                             std::int64_t count) {
+void CountTotalsBuilder::AddReasonOs(int reason, const std::string& os, std::int64_t count) {
   choices_.insert(os);
   if ((os_ && os != *os_) || (reason_ && reason != *reason_)) return;
   total_ += count;
-  days_[day] += count;
   reasons_[reason] += count;
   systems_[os] += count;
   cross_[{reason, os}] += count;
 }
+
+void CountTotalsBuilder::AddDay(std::int64_t day, std::int64_t count) { days_[day] += count; }
 
 CountTotals CountTotalsBuilder::Finish() const {
   CountTotals totals;

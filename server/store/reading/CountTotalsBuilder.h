@@ -10,12 +10,14 @@
 
 namespace stats {
 
-// Adds daily count rows of one product and period up into CountTotals, applying the filter's OS
-// and reason itself, so that one pass over the rows gives the totals and the OS choices alike.
+// Adds counts of one product and period up into CountTotals. The counts by reason and OS (of
+// days or of months) are added with the filter's OS and reason applied here, so that one pass
+// over them gives the totals and the OS choices alike; the counts by day come already filtered.
 class CountTotalsBuilder {
  public:
   explicit CountTotalsBuilder(const ReportFilter& filter);
-  void Add(std::int64_t day, int reason, const std::string& os, std::int64_t count);
+  void AddReasonOs(int reason, const std::string& os, std::int64_t count);
+  void AddDay(std::int64_t day, std::int64_t count);
   CountTotals Finish() const;
 
  private:

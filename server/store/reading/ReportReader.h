@@ -108,8 +108,9 @@ class ReportReader {
   // Every product with reports in the filter's period (the filter's product is ignored), most
   // reports first.
   virtual std::vector<ProductTotal> ProductTotals(const ReportFilter& filter) = 0;
-  // The counts by day, reason and OS, read in one pass over the daily counts of the filter's
-  // product and period.
+  // The counts by day, reason and OS of the filter's product and period: the whole calendar
+  // months from the monthly counts, the days around them from the daily counts, the chart of
+  // days from the totals per day (from the daily counts when an OS or a reason is chosen).
   virtual CountTotals Totals(const ReportFilter& filter) = 0;
   // One page of typed texts, newest first (day, then newest report). A page costs the same
   // wherever it starts: it continues from the cursor on an index.

@@ -9,6 +9,7 @@
 #include "CountTotalsBuilder.h"
 #include "DatabaseUri.h"
 #include "FilterCondition.h"
+#include "MonthRanges.h"
 
 namespace stats {
 
@@ -52,12 +53,7 @@ class SqlReportReader : public ReportReader {
         where.params));
   }
 
-  std::int64_t CountReports(const ReportFilter& filter) override {
-    const SqlCondition where = FilterCondition(filter, FilteredTable::DailyCounts);
-    const auto rows = session_->Query(
-        "SELECT COALESCE(SUM(count), 0) FROM daily_counts WHERE " + where.sql, where.params);
-    return rows.at(0).Int(0);
-  }
+  std::int64_t CountReports(const ReportFilter& filter) override { return Sum(filter); }
 
   std::vector<ProductTotal> ProductTotals(const ReportFilter& filter) override {
     ReportFilter all = filter;
@@ -83,20 +79,54 @@ class SqlReportReader : public ReportReader {
   }
 
   CountTotals Totals(const ReportFilter& filter) override {
-    // Only product and period go to the database: with a product they are a range of the
-    // primary key, and the OS and reason are applied while adding up, on the same rows.
-    ReportFilter range;
-    range.product = filter.product;
-    range.sinceDay = filter.sinceDay;
-    range.untilDay = filter.untilDay;
-    const SqlCondition where = FilterCondition(range, FilteredTable::DailyCounts);
-    const auto rows = session_->Stream(
-        "SELECT day, reason, os, count FROM daily_counts WHERE " + where.sql, where.params);
+    // Only product and period go to the database: with a product they are a range of a primary
+    // key, and the OS and reason are applied while adding up, on the same rows. The whole
+    // calendar months of the period come from the monthly counts, only the days around them
+    // from the daily ones, so that a longer period costs months, not days times kinds.
     CountTotalsBuilder builder(filter);
     SqlRow row;
-    while (rows->Next(row)) {
-      builder.Add(row.Int(0), static_cast<int>(row.Int(1)), row.Text(2), row.Int(3));
+    const auto addReasonOs = [&](const std::string& sql, const std::vector<SqlValue>& params) {
+      const auto rows = session_->Stream(sql, params);
+      while (rows->Next(row)) {
+        builder.AddReasonOs(static_cast<int>(row.Int(0)), row.Text(1), row.Int(2));
+      }
+    };
+    const MonthSplit split = SplitByMonths(filter.sinceDay, filter.untilDay);
+    for (const DayRange& days : split.days) {
+      ReportFilter range;
+      range.product = filter.product;
+      range.sinceDay = days.first;
+      range.untilDay = days.last;
+      const SqlCondition where = FilterCondition(range, FilteredTable::DailyCounts);
+      addReasonOs("SELECT reason, os, count FROM daily_counts WHERE " + where.sql, where.params);
     }
+    if (split.hasMonths) {
+      SqlCondition where;
+      where.sql = "1 = 1";
+      if (filter.product) {
+        where.sql += " AND product = ?";
+        where.params.emplace_back(*filter.product);
+      }
+      if (split.monthsFrom) {
+        where.sql += " AND month >= ?";
+        where.params.emplace_back(*split.monthsFrom);
+      }
+      if (split.monthsBefore) {
+        where.sql += " AND month < ?";
+        where.params.emplace_back(*split.monthsBefore);
+      }
+      addReasonOs("SELECT reason, os, count FROM monthly_counts WHERE " + where.sql, where.params);
+    }
+    // The chart of days: a row a day from the totals per day, unless an OS or a reason is
+    // chosen, which only the daily counts tell apart.
+    const bool kindChosen = filter.os || filter.reason;
+    const SqlCondition where =
+        FilterCondition(kindChosen ? filter : PeriodOf(filter), FilteredTable::DailyCounts);
+    const auto rows = session_->Stream(
+        kindChosen ? "SELECT day, SUM(count) FROM daily_counts WHERE " + where.sql + " GROUP BY day"
+                   : "SELECT day, count FROM product_days WHERE " + where.sql,
+        where.params);
+    while (rows->Next(row)) builder.AddDay(row.Int(0), row.Int(1));
     return builder.Finish();
   }
 
@@ -134,8 +164,8 @@ class SqlReportReader : public ReportReader {
   std::vector<std::string> Products() override {
     std::vector<std::string> products;
     for (const SqlRow& row : session_->Query(
-             "WITH RECURSIVE next(product) AS (SELECT MIN(product) FROM daily_counts UNION ALL "
-             "SELECT (SELECT MIN(product) FROM daily_counts WHERE product > next.product) "
+             "WITH RECURSIVE next(product) AS (SELECT MIN(product) FROM product_days UNION ALL "
+             "SELECT (SELECT MIN(product) FROM product_days WHERE product > next.product) "
              "FROM next WHERE next.product IS NOT NULL) "
              "SELECT product FROM next WHERE product IS NOT NULL",
              {})) {
@@ -145,6 +175,27 @@ class SqlReportReader : public ReportReader {
   }
 
  private:
+  // The filter's product and period alone.
+  static ReportFilter PeriodOf(const ReportFilter& filter) {
+    ReportFilter period;
+    period.product = filter.product;
+    period.sinceDay = filter.sinceDay;
+    period.untilDay = filter.untilDay;
+    return period;
+  }
+
+  // How many reports the filter matches: a row a day from the totals per day, unless an OS or a
+  // reason is chosen.
+  std::int64_t Sum(const ReportFilter& filter) {
+    const bool kindChosen = filter.os || filter.reason;
+    const SqlCondition where = FilterCondition(filter, FilteredTable::DailyCounts);
+    const auto rows =
+        session_->Query(std::string("SELECT COALESCE(SUM(count), 0) FROM ") +
+                            (kindChosen ? "daily_counts" : "product_days") + " WHERE " + where.sql,
+                        where.params);
+    return rows.at(0).Int(0);
+  }
+
   // One sum per product on the primary key's (product, day) range: a grouping of the whole
   // period by product would sort every count of every product first, which costs several times
   // as much once the counts are many.
@@ -153,10 +204,7 @@ class SqlReportReader : public ReportReader {
     for (const std::string& product : Products()) {
       ReportFilter one = filter;
       one.product = product;
-      const SqlCondition where = FilterCondition(one, FilteredTable::DailyCounts);
-      const auto rows = session_->Query(
-          "SELECT COALESCE(SUM(count), 0) FROM daily_counts WHERE " + where.sql, where.params);
-      const std::int64_t count = rows.at(0).Int(0);
+      const std::int64_t count = Sum(one);
       if (count > 0) totals.emplace_back(product, count);
     }
     std::stable_sort(totals.begin(), totals.end(),

@@ -46,6 +46,39 @@ std::vector<IngestReport> SampleReports() {
   return reports;
 }
 
+// The counts of `filter` agree with its reports as the export gives them, one by one.
+void ExpectCountsMatchReports(ReportReader& reader, const ReportFilter& filter) {
+  std::int64_t exported = 0;
+  std::map<int, std::int64_t> byReason;
+  std::map<std::int64_t, std::int64_t> byDay;
+  std::map<std::string, std::int64_t> byOs;
+  reader.ForEachReport(filter, [&](const StoredReport& report) {
+    ++exported;
+    ++byReason[report.reason.value_or(UnknownReason)];
+    ++byDay[report.day];
+    ++byOs[report.os];
+    return true;
+  });
+  EXPECT_EQ(reader.CountReports(filter), exported);
+  const CountTotals totals = reader.Totals(filter);
+  EXPECT_EQ(totals.total, exported);
+  std::map<int, std::int64_t> reasons;
+  for (const ReasonTotal& count : totals.reasons) reasons[count.reason] = count.count;
+  EXPECT_EQ(reasons, byReason);
+  std::map<std::int64_t, std::int64_t> days;
+  for (const DayTotal& count : totals.days) days[count.day] = count.count;
+  EXPECT_EQ(days, byDay);
+  std::map<std::string, std::int64_t> oses;
+  for (const OsTotal& count : totals.systems) oses[count.os] = count.count;
+  EXPECT_EQ(oses, byOs);
+  for (std::size_t i = 1; i < totals.systems.size(); ++i) {
+    EXPECT_GE(totals.systems[i - 1].count, totals.systems[i].count);
+  }
+  std::int64_t crossTotal = 0;
+  for (const ReasonOsTotal& count : totals.reasonBySystem) crossTotal += count.count;
+  EXPECT_EQ(crossTotal, exported);
+}
+
 class ReportReaderTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -84,35 +117,7 @@ TEST_P(ReportReaderTest, CountsMatchTheReportsForEachFilter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::int64_t exported = 0;
-    std::map<int, std::int64_t> byReason;
-    std::map<std::int64_t, std::int64_t> byDay;
-    std::map<std::string, std::int64_t> byOs;
-    reader_->ForEachReport(c.filter, [&](const StoredReport& report) {
-      ++exported;
-      ++byReason[report.reason.value_or(UnknownReason)];
-      ++byDay[report.day];
-      ++byOs[report.os];
-      return true;
-    });
-    EXPECT_EQ(reader_->CountReports(c.filter), exported);
-    const CountTotals totals = reader_->Totals(c.filter);
-    EXPECT_EQ(totals.total, exported);
-    std::map<int, std::int64_t> reasons;
-    for (const ReasonTotal& count : totals.reasons) reasons[count.reason] = count.count;
-    EXPECT_EQ(reasons, byReason);
-    std::map<std::int64_t, std::int64_t> days;
-    for (const DayTotal& count : totals.days) days[count.day] = count.count;
-    EXPECT_EQ(days, byDay);
-    std::map<std::string, std::int64_t> oses;
-    for (const OsTotal& count : totals.systems) oses[count.os] = count.count;
-    EXPECT_EQ(oses, byOs);
-    for (std::size_t i = 1; i < totals.systems.size(); ++i) {
-      EXPECT_GE(totals.systems[i - 1].count, totals.systems[i].count);
-    }
-    std::int64_t crossTotal = 0;
-    for (const ReasonOsTotal& count : totals.reasonBySystem) crossTotal += count.count;
-    EXPECT_EQ(crossTotal, exported);
+    ExpectCountsMatchReports(*reader_, c.filter);
   }
 }
 
@@ -146,6 +151,54 @@ TEST_P(ReportReaderTest, StoppingTheCallbackEndsTheExport) {
   EXPECT_EQ(seen, 2);
   // The reader is usable again after a stream ended early.
   EXPECT_EQ(reader_->CountReports({}), 9);
+}
+
+TEST_P(ReportReaderTest, CountsOverCalendarMonthsMatchTheReportsAfterDeletions) {
+  // Every third day from late January to early April 2026, so that periods take whole months
+  // from the monthly counts and the days around them from the daily counts.
+  constexpr std::int64_t Jan28 = 20481, Feb1 = 20485, Mar1 = 20513, Apr1 = 20544;
+  const char* const reasons[] = {"Unstable", "Too expensive", "Other: slow", "Something else"};
+  const char* const systems[] = {"Windows XP", "Windows 98", "Windows 7"};
+  std::vector<IngestReport> reports;
+  int n = 0;
+  for (std::int64_t day = Jan28; day <= Apr1 + 3; day += 3, ++n) {
+    for (int i = 0; i <= n % 3; ++i) {
+      reports.push_back(MakeReport(n % 2 ? "Alpha" : "Beta", reasons[(n + i) % 4],
+                                   systems[(n * 2 + i) % 3], day * MsPerDay + 1000 * i));
+    }
+  }
+  store_->StoreBatch(std::vector<IngestReport>(reports.begin(), reports.begin() + 20));
+  store_->StoreBatch(std::vector<IngestReport>(reports.begin() + 20, reports.end()));
+  struct Case {
+    const char* name;
+    ReportFilter filter;
+  };
+  const Case cases[] = {
+      {"whole months", {"Alpha", Feb1, Apr1 - 1, {}, {}}},
+      {"cut inside months", {"Alpha", Jan28 + 1, Mar1 + 4, {}, {}}},
+      {"inside one month", {"Beta", Feb1 + 2, Feb1 + 20, {}, {}}},
+      {"from a day on", {"Beta", Feb1 + 5, {}, {}, {}}},
+      {"until a day", {{}, {}, Mar1 + 7, {}, {}}},
+      {"all products, cut", {{}, Jan28, Apr1 + 1, {}, {}}},
+      {"an OS, cut", {"Alpha", Jan28, Apr1 + 1, "Windows 98", {}}},
+      {"a reason, whole months", {{}, Feb1, Apr1 - 1, {}, 4}},
+      {"all time", {}},
+  };
+  const auto checkAll = [&](const char* stage) {
+    SCOPED_TRACE(stage);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      ExpectCountsMatchReports(*reader_, c.filter);
+    }
+  };
+  checkAll("stored");
+  store_->DeleteBefore(Feb1 + 10);
+  checkAll("after retention inside February");
+  store_->PurgeProduct("Alpha", Mar1 + 4);
+  checkAll("after a purge up to a day in March");
+  store_->PurgeProduct("Beta", std::nullopt);
+  checkAll("after a purge of a whole product");
+  EXPECT_EQ(reader_->Products(), std::vector<std::string>{"Alpha"});
 }
 
 TEST_P(ReportReaderTest, ProductTotalsCompareWithThePeriodBefore) {
