@@ -197,25 +197,33 @@ bool SqliteReportStore::Ping() {
   // without touching the disk, and so does a single small write into the space a failed batch
   // left in the log; both pass on a full disk. So the probe writes what a batch of one report
   // writes (a row in each table and its indexes) and deletes it again in the same transaction:
-  // the commit appends as many pages to the log and syncs it, and leaves nothing behind. The
-  // day before 1970 and the product name keep the probe's rows apart from every report's.
+  // the commit appends as many pages to the log and syncs it, and leaves nothing behind. Its
+  // product name holds a NUL byte, which no report can have (the ingest refuses it), so the
+  // rows of that name in every table that has products are the probe's and nothing else.
+  static const std::string product("\0probe", 6);
   IngestReport probe;
-  probe.product = probe.productRaw = "uninstall-stats probe";
+  probe.product = probe.productRaw = product;
   probe.reasonText = probe.reasonRaw = "Other: probe";
   probe.reason = Reason::Other;
   probe.typedText = "probe";
   probe.os = probe.osRaw = "probe";
-  probe.receivedAtMs = -1;
+  probe.receivedAtMs = 0;
   try {
     InTransaction("write to the database", [&] {
       WriteReports({probe});
-      for (const char* sql : {"DELETE FROM reports WHERE day = ? AND product = ?",
-                              "DELETE FROM daily_counts WHERE day = ? AND product = ?",
-                              "DELETE FROM typed_texts WHERE day = ? AND product = ?"}) {
-        SqliteStatement statement(*db_, sql);
-        statement.BindInt(1, DayOfMs(probe.receivedAtMs));
-        statement.BindText(2, probe.product);
-        statement.Run();
+      std::vector<std::string> tables;
+      {
+        SqliteStatement withProducts(*db_,
+                                     "SELECT m.name FROM sqlite_schema AS m, "
+                                     "pragma_table_info(m.name) AS c "
+                                     "WHERE m.type = 'table' AND c.name = 'product'");
+        while (withProducts.Step()) tables.emplace_back(withProducts.ColumnText(0));
+      }
+      for (const std::string& table : tables) {
+        const std::string sql = "DELETE FROM \"" + table + "\" WHERE product = ?";
+        SqliteStatement remove(*db_, sql.c_str());
+        remove.BindText(1, product);
+        remove.Run();
       }
       return true;
     });

@@ -144,6 +144,26 @@ TEST_P(ReportStoreTest, RecoversByItselfAfterAnOutage) {
   EXPECT_EQ(One("SELECT sum(count) FROM daily_counts"), "2");
 }
 
+TEST_P(ReportStoreTest, PingLeavesEveryTableAsItWas) {
+  auto store = Open();
+  store->StoreBatch({MakeReport("A", "Other: slow", "XP", Noon)});
+  const char* dumps[] = {
+      "SELECT id, received_at, day, product, reason, reason_text, typed_text, os FROM reports",
+      "SELECT product, day, reason, os, count FROM daily_counts",
+      "SELECT product, day, os, text, count, last_id FROM typed_texts"};
+  std::vector<std::vector<Row>> before;
+  for (const char* sql : dumps) before.push_back(backend_->Query(sql));
+  EXPECT_TRUE(store->Ping());
+  EXPECT_TRUE(store->Ping());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    SCOPED_TRACE(dumps[i]);
+    EXPECT_EQ(backend_->Query(dumps[i]), before[i]);
+  }
+  store->StoreBatch({MakeReport("B", "Unstable", "XP", Noon + 1)});
+  EXPECT_EQ(One("SELECT count(*) FROM reports"), "2");
+  EXPECT_EQ(One("SELECT sum(count) FROM daily_counts"), "2");
+}
+
 TEST_P(ReportStoreTest, MigratesAnEmptyDatabaseOnceAndReopensWithoutChange) {
   Open()->StoreBatch({MakeReport("A", "Unstable", "XP", Noon)});
   EXPECT_EQ(backend_->Query("SELECT version FROM schema_version"), (std::vector<Row>{{Newest()}}));
