@@ -1,6 +1,9 @@
 #include "SqliteReportStore.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "BatchAggregates.h"
 
@@ -158,18 +161,24 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
   }
 }
 
+std::int64_t SqliteReportStore::DeleteRows(const std::vector<std::string>& statements,
+                                           const std::function<void(SqliteStatement&)>& bind) {
+  std::int64_t first = 0;
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    SqliteStatement statement(*db_, statements[i].c_str());
+    bind(statement);
+    statement.Run();
+    if (i == 0) first = sqlite3_changes64(db_->Handle());
+  }
+  return first;
+}
+
 std::int64_t SqliteReportStore::DeleteBefore(std::int64_t day) {
   return InTransaction("delete old reports", [&] {
-    const auto deleteFrom = [&](const char* sql) {
-      SqliteStatement statement(*db_, sql);
-      statement.BindInt(1, day);
-      statement.Run();
-      return sqlite3_changes64(db_->Handle());
-    };
-    const std::int64_t deleted = deleteFrom("DELETE FROM reports WHERE day < ?");
-    deleteFrom("DELETE FROM daily_counts WHERE day < ?");
-    deleteFrom("DELETE FROM typed_texts WHERE day < ?");
-    return deleted;
+    return DeleteRows(
+        {"DELETE FROM reports WHERE day < ?", "DELETE FROM daily_counts WHERE day < ?",
+         "DELETE FROM typed_texts WHERE day < ?"},
+        [&](SqliteStatement& statement) { statement.BindInt(1, day); });
   });
 }
 
@@ -178,17 +187,13 @@ std::int64_t SqliteReportStore::PurgeProduct(const std::string& product,
   return InTransaction("purge reports", [&] {
     // Without a last day every day is taken: the largest day a 64-bit integer holds.
     const std::int64_t lastDay = untilDay.value_or(INT64_MAX);
-    const auto deleteFrom = [&](const char* sql) {
-      SqliteStatement statement(*db_, sql);
-      statement.BindText(1, product);
-      statement.BindInt(2, lastDay);
-      statement.Run();
-      return sqlite3_changes64(db_->Handle());
-    };
-    const std::int64_t deleted = deleteFrom("DELETE FROM reports WHERE product = ? AND day <= ?");
-    deleteFrom("DELETE FROM daily_counts WHERE product = ? AND day <= ?");
-    deleteFrom("DELETE FROM typed_texts WHERE product = ? AND day <= ?");
-    return deleted;
+    return DeleteRows({"DELETE FROM reports WHERE product = ? AND day <= ?",
+                       "DELETE FROM daily_counts WHERE product = ? AND day <= ?",
+                       "DELETE FROM typed_texts WHERE product = ? AND day <= ?"},
+                      [&](SqliteStatement& statement) {
+                        statement.BindText(1, product);
+                        statement.BindInt(2, lastDay);
+                      });
   });
 }
 
@@ -211,20 +216,18 @@ bool SqliteReportStore::Ping() {
   try {
     InTransaction("write to the database", [&] {
       WriteReports({probe});
-      std::vector<std::string> tables;
+      std::vector<std::string> deletes;
       {
         SqliteStatement withProducts(*db_,
                                      "SELECT m.name FROM sqlite_schema AS m, "
                                      "pragma_table_info(m.name) AS c "
                                      "WHERE m.type = 'table' AND c.name = 'product'");
-        while (withProducts.Step()) tables.emplace_back(withProducts.ColumnText(0));
+        while (withProducts.Step()) {
+          deletes.push_back("DELETE FROM \"" + std::string(withProducts.ColumnText(0)) +
+                            "\" WHERE product = ?");
+        }
       }
-      for (const std::string& table : tables) {
-        const std::string sql = "DELETE FROM \"" + table + "\" WHERE product = ?";
-        SqliteStatement remove(*db_, sql.c_str());
-        remove.BindText(1, product);
-        remove.Run();
-      }
+      DeleteRows(deletes, [&](SqliteStatement& statement) { statement.BindText(1, product); });
       return true;
     });
     return true;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ReportStore.h"
 #include "SqliteDatabase.h"
@@ -38,6 +41,10 @@ class SqliteReportStore : public ReportStore {
   auto InTransaction(const char* what, Work work);
   // Inserts the reports and adds them to the counts and texts; inside a transaction.
   void WriteReports(const std::vector<IngestReport>& reports);
+  // Runs each DELETE with the parameters that `bind` sets; how many rows the first one deleted.
+  // Inside a transaction.
+  std::int64_t DeleteRows(const std::vector<std::string>& statements,
+                          const std::function<void(SqliteStatement&)>& bind);
 
   std::string path_;
   SqliteOpenOptions openOptions_;

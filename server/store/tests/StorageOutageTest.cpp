@@ -209,6 +209,24 @@ class StorageOutageTest : public ::testing::Test {
     EXPECT_EQ(QueryColumn(database_, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
   }
 
+  // Once the store can write again: /health comes back by itself, every report is confirmed,
+  // the outage has had one line at its start and one at its end, and after a clean stop the
+  // database holds the reports confirmed before (`confirmed`) and after it.
+  void ExpectRecoveredAndStored(std::set<std::string> confirmed) {
+    EXPECT_TRUE(WaitUntil([&] { return HealthStatus(port_) == 200; }, std::chrono::seconds(30)))
+        << "the server did not recover:\n"
+        << server_->Log();
+    ReportLoad after(port_, "after", 4, 25);
+    after.Join();
+    EXPECT_EQ(after.ConfirmedCount(), 100u) << server_->Log();
+    EXPECT_EQ(server_->CountLines("cannot store reports"), 1u) << server_->Log();
+    EXPECT_EQ(server_->CountLines("storing reports again"), 1u) << server_->Log();
+    StopServer();
+    const auto afterSet = after.Confirmed();
+    confirmed.insert(afterSet.begin(), afterSet.end());
+    ExpectStoredExactly(confirmed);
+  }
+
   void StopServer() {
     server_->Signal(SIGTERM);
     EXPECT_EQ(server_->WaitForExit(), 0) << server_->Log();
@@ -225,23 +243,12 @@ class StorageOutageTest : public ::testing::Test {
 
 TEST_F(StorageOutageTest, FullDiskRefusesReportsLogsOnceAndRecoversWhenSpaceIsBack) {
   StartServer();
-  std::set<std::string> confirmed = SendBefore();
+  const std::set<std::string> confirmed = SendBefore();
   ASSERT_TRUE(FillDisk()) << "the tmpfs did not fill up";
   ExpectEveryReportRefused();
 
   FreeDisk();
-  EXPECT_TRUE(WaitUntil([&] { return HealthStatus(port_) == 200; }, std::chrono::seconds(30)))
-      << "the server did not recover:\n"
-      << server_->Log();
-  ReportLoad after(port_, "after", 4, 25);
-  after.Join();
-  EXPECT_EQ(after.ConfirmedCount(), 100u) << server_->Log();
-  EXPECT_EQ(server_->CountLines("cannot store reports"), 1u) << server_->Log();
-  EXPECT_EQ(server_->CountLines("storing reports again"), 1u) << server_->Log();
-  StopServer();
-  const auto afterSet = after.Confirmed();
-  confirmed.insert(afterSet.begin(), afterSet.end());
-  ExpectStoredExactly(confirmed);
+  ExpectRecoveredAndStored(confirmed);
 }
 
 // A file system that the kernel turns read-only under the running server. Linux refuses
@@ -255,7 +262,7 @@ TEST_F(StorageOutageTest,
   const std::string refused = MountExt4();
   if (!refused.empty()) GTEST_SKIP() << refused;
   StartServer();
-  std::set<std::string> confirmed = SendBefore();
+  const std::set<std::string> confirmed = SendBefore();
   ASSERT_TRUE(TurnExt4ReadOnly()) << "the file system did not turn read-only";
   ExpectEveryReportRefused();
 
@@ -269,18 +276,7 @@ TEST_F(StorageOutageTest,
   EXPECT_EQ(HealthStatus(port_), 503) << "healthy while the database file is not there";
   ASSERT_EQ(std::system(("mount -o loop " + dir_ + "/ext4.img " + ext4_).c_str()), 0);
 
-  EXPECT_TRUE(WaitUntil([&] { return HealthStatus(port_) == 200; }, std::chrono::seconds(30)))
-      << "the server did not recover:\n"
-      << server_->Log();
-  ReportLoad after(port_, "after", 4, 25);
-  after.Join();
-  EXPECT_EQ(after.ConfirmedCount(), 100u) << server_->Log();
-  EXPECT_EQ(server_->CountLines("cannot store reports"), 1u) << server_->Log();
-  EXPECT_EQ(server_->CountLines("storing reports again"), 1u) << server_->Log();
-  StopServer();
-  const auto afterSet = after.Confirmed();
-  confirmed.insert(afterSet.begin(), afterSet.end());
-  ExpectStoredExactly(confirmed);
+  ExpectRecoveredAndStored(confirmed);
 }
 
 }  // namespace
