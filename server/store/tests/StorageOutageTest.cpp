@@ -176,9 +176,16 @@ class StorageOutageTest : public ::testing::Test {
 
   // Reports that the server confirms before the outage.
   std::set<std::string> SendBefore() {
-    ReportLoad before(port_, "before", 4, 25);
+    ReportLoad before(port_, "before", 4, 10);
     before.Join();
-    EXPECT_EQ(before.ConfirmedCount(), 100u) << server_->Log();
+    EXPECT_EQ(before.ConfirmedCount(), 40u) << server_->Log();
+    // SQLite's log must not have been checkpointed and begun again from its start: its next
+    // commits would then go into space it already holds, and a full disk would not stop them.
+    // A checkpoint comes at 1000 pages of log (of 4096 bytes); 40 reports write a few hundred
+    // even when each is a batch of its own.
+    const auto wal =
+        std::filesystem::file_size(database_.substr(std::string("sqlite:").size()) + "-wal");
+    EXPECT_LT(wal, 1000u * 4096u) << "the log was checkpointed before the outage";
     return before.Confirmed();
   }
 
