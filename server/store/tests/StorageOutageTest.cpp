@@ -69,17 +69,16 @@ int HealthStatus(std::uint16_t port) {
 
 class StorageOutageTest : public ::testing::Test {
  protected:
-  void SetUp() override { MountTmpfs("size=8m"); }
-
-  // The tmpfs of `options` on a new directory, where the database goes.
-  void MountTmpfs(const char* options) {
+  // An 8 MiB tmpfs on a new directory, where the database goes: room for the test's reports
+  // and SQLite's log, and quickly filled.
+  void SetUp() override {
     const std::string refused = EnterPrivateMountNamespace();
     if (!refused.empty()) GTEST_SKIP() << refused;
     std::string pattern =
         (std::filesystem::temp_directory_path() / "storage-outage-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, options) != 0) {
+    if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=8m") != 0) {
       const std::string why = SystemError("mounting a tmpfs refused");
       std::filesystem::remove(dir_);
       dir_.clear();
