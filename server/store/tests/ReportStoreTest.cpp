@@ -150,7 +150,9 @@ TEST_P(ReportStoreTest, PingLeavesEveryTableAsItWas) {
   const char* dumps[] = {
       "SELECT id, received_at, day, product, reason, reason_text, typed_text, os FROM reports",
       "SELECT product, day, reason, os, count FROM daily_counts",
-      "SELECT product, day, os, text, count, last_id FROM typed_texts"};
+      "SELECT product, day, os, text, count, last_id FROM typed_texts",
+      "SELECT product, day, count FROM product_days",
+      "SELECT product, month, reason, os, count FROM monthly_counts"};
   std::vector<std::vector<Row>> before;
   for (const char* sql : dumps) before.push_back(backend_->Query(sql));
   EXPECT_TRUE(store->Ping());
