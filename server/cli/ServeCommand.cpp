@@ -40,6 +40,7 @@ struct ServeSettings {
   double idleTimeout = 60;
   double shutdownGrace = 30;
   std::size_t maxBatch = 1024;
+  double gatherWait = 0.5;
   std::string sqliteSynchronous = "full";
   DashboardOptions dashboard;
 };
@@ -117,6 +118,8 @@ void RunServe(const ServeSettings& settings) {
 
   WriterOptions writerOptions;
   writerOptions.maxBatch = settings.maxBatch;
+  writerOptions.gatherWait =
+      std::chrono::microseconds(static_cast<std::int64_t>(settings.gatherWait * 1000));
   writerOptions.retainDays = settings.retainDays;
   writerOptions.log = LogEvent;
   GroupCommitWriter writer(std::move(store), writerOptions);
@@ -244,6 +247,14 @@ void AddServeCommand(CLI::App& app) {
   serve->add_option("--max-batch", settings->maxBatch, "Reports per transaction at most")
       ->envname("UNINSTALL_STATS_MAX_BATCH")
       ->check(CLI::Range(1, 1000000))
+      ->capture_default_str();
+  serve
+      ->add_option("--gather-wait", settings->gatherWait,
+                   "Milliseconds a transaction may wait at most for the reports of the batch "
+                   "just answered to come back and join it (never longer than half the last "
+                   "commit; 0: commit what is waiting at once)")
+      ->envname("UNINSTALL_STATS_GATHER_WAIT")
+      ->check(CLI::Range(0.0, 100.0))
       ->capture_default_str();
   // For the benchmark that measures what a durable commit costs; a power cut can lose confirmed
   // reports with "normal", so it is left out of --help.

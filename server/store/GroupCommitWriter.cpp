@@ -4,6 +4,8 @@
 #include <iostream>
 #include <utility>
 
+#include "BatchGathering.h"
+
 namespace stats {
 namespace {
 
@@ -34,22 +36,23 @@ GroupCommitWriter::GroupCommitWriter(std::unique_ptr<ReportStore> store, WriterO
 GroupCommitWriter::~GroupCommitWriter() { Stop(); }
 
 void GroupCommitWriter::Submit(IngestReport report, std::function<void(bool stored)> done) {
-  bool queued = false, wasEmpty = false;
+  bool queued = false, wake = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!stopping_) {
-      wasEmpty = queue_.empty();
+      wake = queue_.empty();
       queue_.push_back(Pending{std::move(report), std::move(done)});
       queued = true;
+      if (gatherTarget_ != 0 && queue_.size() == gatherTarget_) wake = true;
     }
   }
   if (!queued) {
     done(false);
     return;
   }
-  // The writer waits only while the queue is empty, so only the first report of a batch needs
-  // to wake it; the others are taken with it.
-  if (wasEmpty) wake_.notify_one();
+  // The writer waits only while the queue is empty or while it gathers a batch, so only the
+  // first report of a batch and the one that completes the gathering need to wake it.
+  if (wake) wake_.notify_one();
 }
 
 void GroupCommitWriter::Stop() {
@@ -87,6 +90,7 @@ void GroupCommitWriter::Log(const std::string& line) const {
 
 void GroupCommitWriter::Run() {
   Clock::time_point nextRetention = Clock::now();
+  std::size_t queuedAfter = 0;
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {
     if (options_.retainDays && Clock::now() >= nextRetention) {
@@ -113,6 +117,7 @@ void GroupCommitWriter::Run() {
       }
       continue;
     }
+    Gather(lock, queuedAfter);
     std::deque<Pending> batch;
     if (queue_.size() <= options_.maxBatch) {
       batch.swap(queue_);
@@ -124,7 +129,17 @@ void GroupCommitWriter::Run() {
     lock.unlock();
     CommitBatch(std::move(batch));
     lock.lock();
+    queuedAfter = queue_.size();
   }
+}
+
+void GroupCommitWriter::Gather(std::unique_lock<std::mutex>& lock, std::size_t queuedAfter) {
+  const std::size_t target = BatchGatherTarget(lastBatch_, queuedAfter, options_.maxBatch);
+  const auto wait = BatchGatherWait(lastCommit_, options_.gatherWait);
+  if (stopping_ || queue_.size() >= target || wait.count() <= 0) return;
+  gatherTarget_ = target;
+  wake_.wait_for(lock, wait, [&] { return stopping_ || queue_.size() >= target; });
+  gatherTarget_ = 0;
 }
 
 void GroupCommitWriter::CommitBatch(std::deque<Pending> batch) {
@@ -145,7 +160,10 @@ void GroupCommitWriter::CommitBatch(std::deque<Pending> batch) {
     // live on to answer the next ones.
     failure = std::string("cannot store reports: ") + error.what();
   }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const Clock::duration took = Clock::now() - start;
+  const double seconds = std::chrono::duration<double>(took).count();
+  lastBatch_ = stored ? reports.size() : 0;
+  lastCommit_ = std::chrono::duration_cast<std::chrono::microseconds>(took);
 
   if (stored) {
     EndOutage();

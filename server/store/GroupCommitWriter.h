@@ -27,6 +27,11 @@ struct WriterOptions {
   // While the store is failing and nothing is queued, it is probed this often, so that /health
   // recovers without traffic.
   std::chrono::milliseconds probeInterval = std::chrono::seconds(1);
+  // Before a transaction the writer waits, at most half as long as the last commit took and
+  // never longer than this, for the reports of the batch it has just answered to come back, so
+  // that one commit takes them together with those already waiting (BatchGathering.h). Zero
+  // commits what is waiting at once.
+  std::chrono::microseconds gatherWait = std::chrono::microseconds(500);
   // One line per event (outage, recovery, retention); stderr when empty. Called on the writer
   // thread.
   std::function<void(const std::string&)> log;
@@ -72,6 +77,9 @@ class GroupCommitWriter {
 
   void Run();
   void CommitBatch(std::deque<Pending> batch);
+  // Waits, with the lock held by `lock`, until the target of BatchGathering.h is queued or its
+  // time is up.
+  void Gather(std::unique_lock<std::mutex>& lock, std::size_t queuedAfter);
   void RunCompletions();
   void RunRetention();
   void Probe();
@@ -88,9 +96,13 @@ class GroupCommitWriter {
   bool stopping_ = false;
   bool healthy_ = true;
   WriterMetrics metrics_;
+  // While the writer gathers: the queue length at which Submit wakes it (0: not gathering).
+  std::size_t gatherTarget_ = 0;
 
   // Writer thread only.
   bool inOutage_ = false;
+  std::size_t lastBatch_ = 0;  // reports the last commit stored; 0 after a failure
+  std::chrono::microseconds lastCommit_{0};
   std::uint64_t failuresInOutage_ = 0;
 
   std::mutex finishedMutex_;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "BatchGathering.h"
 #include "GroupCommitWriter.h"
 #include "StoreTestSupport.h"
 
@@ -92,6 +93,28 @@ class HoldingStore : public ReportStore {
   std::function<bool()> release_;
   bool held_ = false;
 };
+
+TEST(BatchGatheringTest, WaitsForTheAnsweredBatchToComeBackWithinItsBound) {
+  struct Row {
+    const char* name;
+    std::size_t lastBatch, queuedAfter, maxBatch, target;
+  };
+  const Row rows[] = {
+      {"the last commit failed: nothing to wait for", 0, 5, 1024, 0},
+      {"two halves of the clients merge", 32, 32, 1024, 64},
+      {"all clients were in the last batch", 64, 0, 1024, 64},
+      {"a lone client", 1, 0, 1024, 1},
+      {"never above the largest batch", 1000, 500, 1024, 1024},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(BatchGatherTarget(row.lastBatch, row.queuedAfter, row.maxBatch), row.target);
+  }
+  using std::chrono::microseconds;
+  EXPECT_EQ(BatchGatherWait(microseconds(600), microseconds(500)), microseconds(300));
+  EXPECT_EQ(BatchGatherWait(microseconds(4000), microseconds(500)), microseconds(500));
+  EXPECT_EQ(BatchGatherWait(microseconds(4000), microseconds(0)), microseconds(0));
+}
 
 class GroupCommitWriterTest : public ::testing::TestWithParam<const char*> {
  protected:
