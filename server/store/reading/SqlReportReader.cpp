@@ -131,7 +131,14 @@ class SqlReportReader : public ReportReader {
   }
 
   TypedTextPage TypedTexts(const ReportFilter& filter, const TypedTextQuery& query) override {
-    SqlCondition where = FilterCondition(filter, FilteredTable::TypedTexts);
+    // A page after a cursor ends on the cursor's day at the latest: as the range's end, that
+    // day is where the index is entered, whereas SQLite enters at the period's end for the row
+    // value comparison alone and steps over every text of the pages before.
+    ReportFilter bounded = filter;
+    if (query.after) {
+      bounded.untilDay = std::min(filter.untilDay.value_or(query.after->day), query.after->day);
+    }
+    SqlCondition where = FilterCondition(bounded, FilteredTable::TypedTexts);
     if (!query.search.empty()) {
       where.sql += " AND text {LIKE} ? ESCAPE '\\'";
       where.params.emplace_back(LikeContaining(query.search));
