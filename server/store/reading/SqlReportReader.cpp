@@ -101,20 +101,7 @@ class SqlReportReader : public ReportReader {
       addReasonOs("SELECT reason, os, count FROM daily_counts WHERE " + where.sql, where.params);
     }
     if (split.hasMonths) {
-      SqlCondition where;
-      where.sql = "1 = 1";
-      if (filter.product) {
-        where.sql += " AND product = ?";
-        where.params.emplace_back(*filter.product);
-      }
-      if (split.monthsFrom) {
-        where.sql += " AND month >= ?";
-        where.params.emplace_back(*split.monthsFrom);
-      }
-      if (split.monthsBefore) {
-        where.sql += " AND month < ?";
-        where.params.emplace_back(*split.monthsBefore);
-      }
+      const SqlCondition where = MonthsCondition(PeriodOf(filter), split);
       addReasonOs("SELECT reason, os, count FROM monthly_counts WHERE " + where.sql, where.params);
     }
     // The chart of days: a row a day from the totals per day, unless an OS or a reason is
@@ -191,16 +178,49 @@ class SqlReportReader : public ReportReader {
     return period;
   }
 
-  // How many reports the filter matches: a row a day from the totals per day, unless an OS or a
-  // reason is chosen.
+  // The condition on monthly_counts for the filter's product, OS and reason and the whole
+  // months of `split`.
+  static SqlCondition MonthsCondition(const ReportFilter& filter, const MonthSplit& split) {
+    ReportFilter kinds = filter;
+    kinds.sinceDay.reset();
+    kinds.untilDay.reset();
+    SqlCondition where = FilterCondition(kinds, FilteredTable::DailyCounts);
+    if (split.monthsFrom) {
+      where.sql += " AND month >= ?";
+      where.params.emplace_back(*split.monthsFrom);
+    }
+    if (split.monthsBefore) {
+      where.sql += " AND month < ?";
+      where.params.emplace_back(*split.monthsBefore);
+    }
+    return where;
+  }
+
+  // How many reports the filter matches: a row a day from the totals per day; when an OS or a
+  // reason is chosen, the whole months from the monthly counts and the days around them from
+  // the daily counts.
   std::int64_t Sum(const ReportFilter& filter) {
-    const bool kindChosen = filter.os || filter.reason;
-    const SqlCondition where = FilterCondition(filter, FilteredTable::DailyCounts);
-    const auto rows =
-        session_->Query(std::string("SELECT COALESCE(SUM(count), 0) FROM ") +
-                            (kindChosen ? "daily_counts" : "product_days") + " WHERE " + where.sql,
-                        where.params);
-    return rows.at(0).Int(0);
+    const auto sum = [&](const char* table, const SqlCondition& where) {
+      return session_
+          ->Query(
+              std::string("SELECT COALESCE(SUM(count), 0) FROM ") + table + " WHERE " + where.sql,
+              where.params)
+          .at(0)
+          .Int(0);
+    };
+    if (!filter.os && !filter.reason) {
+      return sum("product_days", FilterCondition(filter, FilteredTable::DailyCounts));
+    }
+    const MonthSplit split = SplitByMonths(filter.sinceDay, filter.untilDay);
+    std::int64_t total = 0;
+    for (const DayRange& days : split.days) {
+      ReportFilter range = filter;
+      range.sinceDay = days.first;
+      range.untilDay = days.last;
+      total += sum("daily_counts", FilterCondition(range, FilteredTable::DailyCounts));
+    }
+    if (split.hasMonths) total += sum("monthly_counts", MonthsCondition(filter, split));
+    return total;
   }
 
   // One sum per product on the primary key's (product, day) range: a grouping of the whole
