@@ -1,9 +1,12 @@
 // What synchronous=FULL costs against NORMAL once the writer commits in groups: `clients`
 // threads each submit one report and wait for its `done` before the next, as the program's
 // clients wait for their "OK", so the batch size comes from how many wait at each commit.
+// `gather_us` is the writer's gatherWait: how long a commit may wait for the clients just
+// answered to come back (0: it takes only what is waiting).
 // The SQLite file goes into the working directory (a real disk).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -52,7 +55,9 @@ void BM_GroupCommit(benchmark::State& state) {
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
   StoreOptions options;
   options.sqliteSynchronousFull = state.range(1) != 0;
-  GroupCommitWriter writer(OpenReportStore("sqlite:" + path, options));
+  WriterOptions writerOptions;
+  writerOptions.gatherWait = std::chrono::microseconds(state.range(2));
+  GroupCommitWriter writer(OpenReportStore("sqlite:" + path, options), writerOptions);
   for (auto _ : state) {
     std::vector<std::thread> threads;
     for (int client = 0; client < clients; ++client) {
@@ -74,8 +79,8 @@ void BM_GroupCommit(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GroupCommit)
-    ->ArgNames({"clients", "full"})
-    ->ArgsProduct({{1, 16, 64, 256}, {1, 0}})
+    ->ArgNames({"clients", "full", "gather_us"})
+    ->ArgsProduct({{1, 16, 64, 256}, {1, 0}, {0, 500}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
