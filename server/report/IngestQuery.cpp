@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "HexDigit.h"
+
 namespace stats {
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The program sends "Other: " and then the typed text; the other six texts come alone.
 constexpr std::string_view OtherPrefix = "Other: ";
@@ -64,8 +59,8 @@ DecodeFault Decode(std::string_view component, std::string& out) {
       out += ' ';
     } else if (c == '%') {
       if (i + 2 >= component.size()) return DecodeFault::MalformedEscape;
-      const int high = HexValue(component[i + 1]);
-      const int low = HexValue(component[i + 2]);
+      const int high = HexDigitValue(component[i + 1]);
+      const int low = HexDigitValue(component[i + 2]);
       if (high < 0 || low < 0) return DecodeFault::MalformedEscape;
       const int byte = high * 16 + low;
       if (byte == 0) return DecodeFault::NulByte;

@@ -30,15 +30,18 @@
 #include "ReportLoad.h"
 #include "ServerProcess.h"
 #include "StoredData.h"
+#include "Waiting.h"
 
 namespace stats {
 namespace {
 
 using testing::Exchange;
+using testing::HealthStatus;
 using testing::QueryColumn;
 using testing::QueryNumber;
 using testing::ReportLoad;
 using testing::ServerProcess;
+using testing::WaitUntil;
 
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -51,20 +54,6 @@ std::string EnterPrivateMountNamespace() {
     return SystemError("making the mounts of the new namespace private failed");
   }
   return "";
-}
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds bound) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
-
-int HealthStatus(std::uint16_t port) {
-  auto reply = Exchange("127.0.0.1", port, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
-  return reply ? reply->status : 0;
 }
 
 class StorageOutageTest : public ::testing::Test {

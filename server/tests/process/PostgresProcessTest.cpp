@@ -14,16 +14,19 @@
 #include "ReportLoad.h"
 #include "ServerProcess.h"
 #include "StoredData.h"
+#include "Waiting.h"
 
 namespace stats {
 namespace {
 
 using testing::Exchange;
+using testing::HealthStatus;
 using testing::ProgramRequest;
 using testing::QueryColumn;
 using testing::QueryNumber;
 using testing::ReportLoad;
 using testing::ServerProcess;
+using testing::WaitUntil;
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -50,15 +53,6 @@ void ExpectEveryConfirmedStoredOnce(const std::string& database,
   std::size_t missing = 0;
   for (const std::string& product : confirmed) missing += storedSet.count(product) == 0;
   EXPECT_EQ(missing, 0u) << "confirmed reports missing from the database";
-}
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds bound) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
 }
 
 // Two servers write to one PostgreSQL database, both under load: every confirmed report is
@@ -132,12 +126,7 @@ TEST(PostgresProcess, DatabaseOutageGivesNoOkWhileDownAndRecoversWithoutARestart
   EXPECT_EQ(health->status, 503);
 
   ASSERT_EQ(std::system(start.c_str()), 0) << "the cluster did not start again";
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        auto reply = Exchange("127.0.0.1", serverPort, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
-        return reply && reply->status == 200;
-      },
-      std::chrono::seconds(60)))
+  ASSERT_TRUE(WaitUntil([&] { return HealthStatus(serverPort) == 200; }, std::chrono::seconds(60)))
       << "the server did not recover:\n"
       << server->Log();
   ReportLoad after(serverPort, "after", 8, 50);
