@@ -23,10 +23,10 @@ LONG AbsoluteCoordinate(int pixel, int screenSize) {
 }  // namespace
 
 void ClickAt(int x, int y) {
-  // Each event carries the point itself instead of relying on where SetCursorPos left the
-  // cursor: under Wine the program whose window has just been mapped may still have the X
-  // server's entry notice of that window to handle, and handling it moves the cursor back to
-  // where the X pointer was, so that a click sent after SetCursorPos lands there instead.
+  // Each event carries the point itself. Under Wine, SetCursorPos moves the X pointer, and the
+  // cursor reaches the point only once the X server's notice of that move has been handled, a
+  // few milliseconds later and much later on a loaded machine (GetCursorPos right after it still
+  // gives the old place); button events without a point of their own land where it was.
   const LONG absoluteX = AbsoluteCoordinate(x, GetSystemMetrics(SM_CXSCREEN));
   const LONG absoluteY = AbsoluteCoordinate(y, GetSystemMetrics(SM_CYSCREEN));
   const DWORD buttons[] = {0, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
