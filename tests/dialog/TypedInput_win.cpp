@@ -12,11 +12,30 @@ void TypeKeys(const std::vector<std::pair<WORD, bool>>& keys) {
   SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
+namespace {
+
+// The absolute coordinate (0 to 65535 across the screen) that the system turns back into
+// `pixel`: it takes coordinate * size / 65536, rounded down, so the quotient is rounded up here.
+LONG AbsoluteCoordinate(int pixel, int screenSize) {
+  return static_cast<LONG>((static_cast<long long>(pixel) * 65536 + screenSize - 1) / screenSize);
+}
+
+}  // namespace
+
 void ClickAt(int x, int y) {
-  SetCursorPos(x, y);
-  INPUT inputs[2] = {};
-  inputs[0].type = inputs[1].type = INPUT_MOUSE;
-  inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, inputs, sizeof(INPUT));
+  // Each event carries the point itself. Under Wine, SetCursorPos moves the X pointer, and the
+  // cursor reaches the point only once the X server's notice of that move has been handled, a
+  // few milliseconds later and much later on a loaded machine (GetCursorPos right after it still
+  // gives the old place); button events without a point of their own land where it was.
+  const LONG absoluteX = AbsoluteCoordinate(x, GetSystemMetrics(SM_CXSCREEN));
+  const LONG absoluteY = AbsoluteCoordinate(y, GetSystemMetrics(SM_CYSCREEN));
+  const DWORD buttons[] = {0, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
+  INPUT inputs[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    inputs[i].type = INPUT_MOUSE;
+    inputs[i].mi.dx = absoluteX;
+    inputs[i].mi.dy = absoluteY;
+    inputs[i].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons[i];
+  }
+  SendInput(3, inputs, sizeof(INPUT));
 }

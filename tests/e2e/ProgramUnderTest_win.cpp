@@ -34,15 +34,49 @@ BOOL CALLBACK CollectControl(HWND window, LPARAM parameter) {
   return TRUE;
 }
 
-std::vector<DWORD> ChildProcessesOf(DWORD parentId) {
-  std::vector<DWORD> children;
+// When a process was created and when it ended, in the 100 ns units of FILETIME; false when
+// they cannot be read. The end is 0 while it runs.
+bool LifetimeOf(HANDLE process, ULONGLONG& created, ULONGLONG& exited) {
+  FILETIME times[4];
+  if (!GetProcessTimes(process, &times[0], &times[1], &times[2], &times[3])) return false;
+  created = (static_cast<ULONGLONG>(times[0].dwHighDateTime) << 32) | times[0].dwLowDateTime;
+  exited = (static_cast<ULONGLONG>(times[1].dwHighDateTime) << 32) | times[1].dwLowDateTime;
+  return true;
+}
+
+std::string ImageOf(HANDLE process) {
+  char path[MAX_PATH] = {};
+  DWORD length = MAX_PATH;
+  if (!QueryFullProcessImageNameA(process, 0, path, &length)) return "<unknown program>";
+  const std::string image(path, length);
+  const std::size_t slash = image.find_last_of('\\');
+  return slash == std::string::npos ? image : image.substr(slash + 1);
+}
+
+// The processes still there that `parent` (which has ended; its handle is held) started, opened
+// for waiting and ending. The parent's id alone does not name them: Wine soon hands a freed id
+// out again, so a process whose own parent ended long ago (one of Wine's services, or a program
+// of a test running beside this one) names as its parent an id that a later program, such as
+// the one under test, has got since. A child of the program was created while it ran.
+std::vector<HANDLE> ChildProcessesOf(DWORD parentId, HANDLE parent) {
+  std::vector<HANDLE> children;
+  ULONGLONG parentCreated = 0, parentExited = 0;
+  if (!LifetimeOf(parent, parentCreated, parentExited)) return children;
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return children;
   PROCESSENTRY32 entry = {};
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-    if (entry.th32ParentProcessID == parentId && entry.th32ProcessID != parentId) {
-      children.push_back(entry.th32ProcessID);
+    if (entry.th32ParentProcessID != parentId || entry.th32ProcessID == parentId) continue;
+    HANDLE child = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE,
+                               entry.th32ProcessID);
+    if (!child) continue;
+    ULONGLONG childCreated = 0, childExited = 0;
+    if (LifetimeOf(child, childCreated, childExited) && childCreated >= parentCreated &&
+        childCreated <= parentExited) {
+      children.push_back(child);
+    } else {
+      CloseHandle(child);
     }
   }
   CloseHandle(snapshot);
@@ -163,14 +197,13 @@ bool ProgramUnderTest::WaitForExit(unsigned timeoutMs) {
   exitTick_ = GetTickCount();
   // Programs that it started through the shell (the mail handler) may still be running; they are
   // waited for within what is left of the bound, and ended when they outlast it.
-  const std::vector<DWORD> children = ChildProcessesOf(run_.ProcessId());
+  const std::vector<HANDLE> children = ChildProcessesOf(run_.ProcessId(), run_.Process());
   childrenSeenAtExit_ = children.size();
   bool allEnded = true;
-  for (DWORD id : children) {
-    HANDLE child = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
-    if (!child) continue;
+  for (HANDLE child : children) {
     const DWORD used = GetTickCount() - start;
     if (WaitForSingleObject(child, used < timeoutMs ? timeoutMs - used : 0) != WAIT_OBJECT_0) {
+      outlasting_ += (outlasting_.empty() ? "" : ", ") + ImageOf(child);
       TerminateProcess(child, 259);
       allEnded = false;
     }

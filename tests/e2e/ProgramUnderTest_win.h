@@ -62,7 +62,8 @@ class ProgramUnderTest {
   // After WaitForExit gave false: which of them outlasted the bound.
   std::string WhatOutlasted() const {
     return Running() ? "the program is still running"
-                     : "the program ended, but one that it started was still running";
+                     : "the program ended, but one that it started (" + outlasting_ +
+                           ") was still running";
   }
   DWORD ExitCode() const { return exitCode_; }
   DWORD ExitTick() const { return exitTick_; }
@@ -79,6 +80,7 @@ class ProgramUnderTest {
   DWORD exitCode_ = STILL_ACTIVE;
   DWORD exitTick_ = 0;
   std::size_t childrenSeenAtExit_ = 0;
+  std::string outlasting_;  // the programs of those that outlasted the bound
 };
 
 // The lines of a text file; empty when it does not exist.
