@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "DatabaseOption.h"
 #include "DatabaseUri.h"
 #include "ExportFormat.h"
 #include "ReportReader.h"
@@ -113,11 +114,7 @@ void AddExportCommand(CLI::App& app) {
       "Write the stored reports (oldest day first) as RFC 4180 CSV with a header line, or as "
       "JSON lines, with the columns id, time, day, product, reason, reason_text, typed_text, os. "
       "Times and days are UTC.");
-  command
-      ->add_option("--database", settings->database,
-                   "sqlite:PATH, or a libpq URI postgresql://USER@HOST:PORT/DATABASE")
-      ->envname("UNINSTALL_STATS_DATABASE")
-      ->capture_default_str();
+  AddDatabaseOption(*command, settings->database);
   command->add_option("--format", settings->format, "csv or json (JSON lines)")
       ->check(CLI::IsMember({"csv", "json"}))
       ->capture_default_str();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DatabaseOption.h"
 #include "DatabaseUri.h"
 #include "DemoReports.h"
 #include "ReportStore.h"
@@ -92,11 +93,7 @@ void AddGenerateCommand(CLI::App& app) {
       "Add believable demo reports to a database (for demos, tests and benchmarks): skewed "
       "reasons, the Windows versions as the program names them, a weekly rhythm, typed texts "
       "in windows-1252 and windows-1251.");
-  command
-      ->add_option("--database", settings->database,
-                   "sqlite:PATH, or a libpq URI postgresql://USER@HOST:PORT/DATABASE")
-      ->envname("UNINSTALL_STATS_DATABASE")
-      ->capture_default_str();
+  AddDatabaseOption(*command, settings->database);
   command->add_option("--reports", settings->reports, "How many reports")
       ->check(CLI::Range(std::int64_t{1}, std::int64_t{1000000000}))
       ->capture_default_str();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "DatabaseOption.h"
 #include "DatabaseUri.h"
 #include "ReportStore.h"
 #include "UtcDate.h"
@@ -46,11 +47,7 @@ void AddPurgeCommand(CLI::App& app) {
       "purge",
       "Delete one product's reports, with their daily counts and typed texts, in one "
       "transaction. The summary page shows them no more.");
-  command
-      ->add_option("--database", settings->database,
-                   "sqlite:PATH, or a libpq URI postgresql://USER@HOST:PORT/DATABASE")
-      ->envname("UNINSTALL_STATS_DATABASE")
-      ->capture_default_str();
+  AddDatabaseOption(*command, settings->database);
   command->add_option("--product", settings->product, "The product code as the program sends it")
       ->required();
   command

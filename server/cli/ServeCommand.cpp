@@ -12,6 +12,7 @@
 
 #include "DashboardOptions.h"
 #include "DatabaseDisplay.h"
+#include "DatabaseOption.h"
 #include "DatabaseUri.h"
 #include "EventLog.h"
 #include "GroupCommitWriter.h"
@@ -190,11 +191,7 @@ void AddServeCommand(CLI::App& app) {
       ->delimiter(',')
       ->envname("UNINSTALL_STATS_LISTEN")
       ->capture_default_str();
-  serve
-      ->add_option("--database", settings->database,
-                   "sqlite:PATH, or a libpq URI postgresql://USER@HOST:PORT/DATABASE")
-      ->envname("UNINSTALL_STATS_DATABASE")
-      ->capture_default_str();
+  AddDatabaseOption(*serve, settings->database);
   serve
       ->add_option("--code-page", settings->codePage,
                    "The Windows ANSI code page the reports are written in (an iconv name)")
