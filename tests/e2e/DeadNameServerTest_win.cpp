@@ -94,38 +94,22 @@ class DeadNameService : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(nameServer_.Listening()) << nameServer_.Problem();
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    mailRecord_ = TestProgramFolder() + "e2e-mail-" + name + ".txt";
-    DeleteFileA(mailRecord_.c_str());
-    recorder_ = std::make_unique<MailHandlerOverride>("\"" + TestProgramFolder() +
-                                                      "MailRecorder.exe\" \"%1\"");
-    ASSERT_TRUE(recorder_->Applied()) << "could not register the mail recorder";
+    mail_ = std::make_unique<MailRecording>(
+        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_TRUE(mail_->Applied()) << "could not register the mail recorder";
   }
-  void TearDown() override {
-    recorder_.reset();
-    DeleteFileA(mailRecord_.c_str());
-  }
+  void TearDown() override { mail_.reset(); }
 
-  // The mail URIs that the recorder received, given a bounded while to appear when one is
-  // expected.
-  std::vector<std::string> Mails(std::size_t expected) const {
-    std::vector<std::string> mails = ReadLines(mailRecord_);
-    for (int i = 0; i < 100 && mails.size() < expected; ++i) {
-      Sleep(50);
-      mails = ReadLines(mailRecord_);
-    }
-    return mails;
-  }
+  std::vector<std::string> Mails(std::size_t expected = 0) const { return mail_->Mails(expected); }
 
   DeadNameServer nameServer_;
-  std::string mailRecord_;
-  std::unique_ptr<MailHandlerOverride> recorder_;
+  std::unique_ptr<MailRecording> mail_;
 };
 
 TEST_F(DeadNameService, AHostsFileNameIsConfirmedBeforeTheWaitCouldRunOut) {
   ScriptedServer server;
   ASSERT_TRUE(server.Start(ServerPort, {ReplyScript{{{0, OkReply}}, false}})) << server.Problem();
-  ProgramUnderTest run(HostsFileProgram, "E2E_Probe", mailRecord_);
+  ProgramUnderTest run(HostsFileProgram, "E2E_Probe", mail_->RecordPath());
   ASSERT_TRUE(run.WaitForDialog(StartBoundMs)) << "the dialog did not come up";
   const DWORD closeTick = GetTickCount();
   run.Close(CloseWay::Button);
@@ -144,7 +128,7 @@ TEST_F(DeadNameService, AHostsFileNameIsConfirmedBeforeTheWaitCouldRunOut) {
 }
 
 TEST_F(DeadNameService, ANameNowhereEndsInTheMailWithinTheBoundWhileTheDialogAnswers) {
-  ProgramUnderTest run(NowhereProgram, "E2E_Probe", mailRecord_);
+  ProgramUnderTest run(NowhereProgram, "E2E_Probe", mail_->RecordPath());
   ASSERT_TRUE(run.WaitForDialog(StartBoundMs)) << "the dialog did not come up";
   const HWND form = run.Form();
   const DWORD closeTick = GetTickCount();

@@ -112,6 +112,29 @@ MailHandlerOverride::MailHandlerOverride(const std::string& command) {
   }
 }
 
+MailRecording::MailRecording(const std::string& testName)
+    : path_(TestProgramFolder() + "e2e-mail-" + testName + ".txt") {
+  DeleteFileA(path_.c_str());
+  handler_ = std::make_unique<MailHandlerOverride>("\"" + TestProgramFolder() +
+                                                   "MailRecorder.exe\" \"%1\"");
+}
+
+MailRecording::~MailRecording() {
+  handler_.reset();
+  DeleteFileA(path_.c_str());
+}
+
+void MailRecording::Clear() const { DeleteFileA(path_.c_str()); }
+
+std::vector<std::string> MailRecording::Mails(std::size_t expected) const {
+  std::vector<std::string> mails = ReadLines(path_);
+  for (int i = 0; i < 100 && mails.size() < expected; ++i) {
+    Sleep(50);
+    mails = ReadLines(path_);
+  }
+  return mails;
+}
+
 MailHandlerOverride::~MailHandlerOverride() {
   if (!hadCommand_) {
     RegDeleteKeyA(HKEY_CLASSES_ROOT, MailCommandKey);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,29 @@ class MailHandlerOverride {
   bool hadCommand_ = false;
   std::string previous_;
   bool applied_ = false;
+};
+
+// One test's mail fallback, recorded: MailRecorder.exe (next to the test) is the prefix's mailto
+// handler for the lifetime of the object, writing each URI it gets as a line of a record file
+// named for the test, which starts empty and is deleted at the end.
+class MailRecording {
+ public:
+  explicit MailRecording(const std::string& testName);
+  ~MailRecording();
+  MailRecording(const MailRecording&) = delete;
+  MailRecording& operator=(const MailRecording&) = delete;
+  bool Applied() const { return handler_->Applied(); }
+  const std::string& RecordPath() const { return path_; }
+  // Empties the record, for a test that runs the program more than once.
+  void Clear() const;
+  // The URIs recorded so far. The recorder is waited for with the program, but should it have
+  // been missed, a mail that is expected (fewer than `expected` recorded) gets a bounded while
+  // to appear.
+  std::vector<std::string> Mails(std::size_t expected = 0) const;
+
+ private:
+  std::string path_;
+  std::unique_ptr<MailHandlerOverride> handler_;
 };
 
 // How the dialog is closed.

@@ -76,39 +76,23 @@ void ExpectCleanEnd(ProgramUnderTest& run, DWORD closeTick, const std::string& w
 class WholeProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    mailRecord_ = TestProgramFolder() + "e2e-mail-" + name + ".txt";
-    DeleteFileA(mailRecord_.c_str());
-    recorder_ = std::make_unique<MailHandlerOverride>("\"" + TestProgramFolder() +
-                                                      "MailRecorder.exe\" \"%1\"");
-    ASSERT_TRUE(recorder_->Applied()) << "could not register the mail recorder";
+    mail_ = std::make_unique<MailRecording>(
+        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_TRUE(mail_->Applied()) << "could not register the mail recorder";
   }
-  void TearDown() override {
-    recorder_.reset();
-    DeleteFileA(mailRecord_.c_str());
-  }
+  void TearDown() override { mail_.reset(); }
 
-  // The mail URIs that the recorder received. The recorder is waited for with the program, but
-  // should it have been missed, a mail that is expected gets a bounded while to appear.
-  std::vector<std::string> Mails(std::size_t expected = 0) const {
-    std::vector<std::string> mails = ReadLines(mailRecord_);
-    for (int i = 0; i < 100 && mails.size() < expected; ++i) {
-      Sleep(50);
-      mails = ReadLines(mailRecord_);
-    }
-    return mails;
-  }
+  std::vector<std::string> Mails(std::size_t expected = 0) const { return mail_->Mails(expected); }
 
   std::unique_ptr<ProgramUnderTest> Start(const char* program = ServerProgram) {
-    auto run = std::make_unique<ProgramUnderTest>(program, "E2E_Probe", mailRecord_);
+    auto run = std::make_unique<ProgramUnderTest>(program, "E2E_Probe", mail_->RecordPath());
     EXPECT_TRUE(run->Started()) << program;
     EXPECT_TRUE(run->WaitForDialog(StartBoundMs))
         << "the dialog of " << program << " did not come up";
     return run;
   }
 
-  std::string mailRecord_;
-  std::unique_ptr<MailHandlerOverride> recorder_;
+  std::unique_ptr<MailRecording> mail_;
 };
 
 TEST_F(WholeProgram, EachReplyOpensTheMailExactlyWhenNotConfirmed) {
@@ -143,7 +127,7 @@ TEST_F(WholeProgram, EachReplyOpensTheMailExactlyWhenNotConfirmed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    DeleteFileA(mailRecord_.c_str());
+    mail_->Clear();
     ScriptedServer server;
     ASSERT_TRUE(server.Start(ServerPort, {c.script})) << server.Problem();
     auto run = Start();
@@ -179,7 +163,7 @@ TEST_F(WholeProgram, ReportsThatNeverReachAServerOpenTheMail) {
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0], MailUri("E2E+Probe", "Other:%20"));
   }
-  DeleteFileA(mailRecord_.c_str());
+  mail_->Clear();
   {
     SCOPED_TRACE("host name that cannot be resolved");
     auto run = Start(UnresolvableProgram);
@@ -234,7 +218,7 @@ TEST_F(WholeProgram, TheReasonTravelsInTheRequestAndTheMail) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    DeleteFileA(mailRecord_.c_str());
+    mail_->Clear();
     ScriptedServer server;
     ASSERT_TRUE(server.Start(ServerPort, {NeverAnswers})) << server.Problem();
     auto run = Start();
@@ -270,7 +254,7 @@ TEST_F(WholeProgram, EveryWayOfClosingSendsOneReport) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    DeleteFileA(mailRecord_.c_str());
+    mail_->Clear();
     // The reply waits a little, so that the dialog can be looked at during the wait.
     ScriptedServer server;
     ASSERT_TRUE(server.Start(ServerPort, {ReplyScript{{{800, OkHeader + "OK\r\n"}}, false}}))
@@ -312,7 +296,7 @@ TEST_F(WholeProgram, ASecondCloseDuringTheWaitRunsANestedReport) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    DeleteFileA(mailRecord_.c_str());
+    mail_->Clear();
     // The first report gets no answer; the second one, with its own client, is confirmed.
     ScriptedServer server;
     ASSERT_TRUE(server.Start(ServerPort, {NeverAnswers, OneBatch(OkHeader + "OK\r\n")}))
