@@ -123,7 +123,7 @@ std::optional<HttpResponse> DashboardAccess::Check(const HttpRequest& request) {
   const auto session = cookies ? CookieValue(*cookies, CookieName) : std::nullopt;
   if (!authorization && session && ValidSession(*session)) return std::nullopt;
   if (!authorization) return Refused(request, false);
-  const int wait = throttle_.RetryAfter(request.clientAddress, FailureThrottle::Clock::now());
+  const int wait = throttle_.RetryAfter(request.clientKey, FailureThrottle::Clock::now());
   if (wait > 0) {
     HttpResponse response = Plain(429, "Too many wrong tokens; try again later.\n");
     response.headers.emplace_back("Retry-After", std::to_string(wait));
@@ -135,7 +135,7 @@ std::optional<HttpResponse> DashboardAccess::Check(const HttpRequest& request) {
       ConstantTimeEquals(value.substr(scheme.size()), token_)) {
     return std::nullopt;
   }
-  throttle_.Failed(request.clientAddress, FailureThrottle::Clock::now());
+  throttle_.Failed(request.clientKey, FailureThrottle::Clock::now());
   return Refused(request, true);
 }
 
@@ -154,7 +154,7 @@ HttpResponse DashboardAccess::Login(const HttpRequest& request) {
     response.headers.emplace_back("Location", "/");
     return response;
   }
-  const int wait = throttle_.RetryAfter(request.clientAddress, FailureThrottle::Clock::now());
+  const int wait = throttle_.RetryAfter(request.clientKey, FailureThrottle::Clock::now());
   if (wait > 0) {
     HttpResponse response = Plain(429, "Too many wrong tokens; try again later.\n");
     response.headers.emplace_back("Retry-After", std::to_string(wait));
@@ -165,7 +165,7 @@ HttpResponse DashboardAccess::Login(const HttpRequest& request) {
     if (key == "token") token = value;
   }
   if (!ConstantTimeEquals(token, token_)) {
-    throttle_.Failed(request.clientAddress, FailureThrottle::Clock::now());
+    throttle_.Failed(request.clientKey, FailureThrottle::Clock::now());
     return Page(401, LoginPage(true));
   }
   HttpResponse response = Page(303, "");

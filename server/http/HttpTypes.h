@@ -25,6 +25,10 @@ struct HttpRequest {
   // The peer's address as text ("127.0.0.1", "::1"), for per-client limits held in memory only.
   // Never stored.
   std::string clientAddress;
+  // Who the client is for every per-client limit (the rate limit, the login throttle, the share of
+  // connections): the peer's address, or behind a trusted front the address it forwards for.
+  // Never stored.
+  std::string clientKey;
   // The listener this request came in on is bound to a loopback address only.
   bool loopbackListener = false;
 };

@@ -39,7 +39,7 @@ std::int64_t MonotonicMinute() {
 void AddIngestRoute(RouteTable& routes, IngestSettings settings) {
   auto handler = [settings = std::move(settings)](const HttpRequest& request, ReplyFunction reply) {
     if (settings.rateLimiter &&
-        !settings.rateLimiter->Allow(request.clientAddress, MonotonicMinute())) {
+        !settings.rateLimiter->Allow(request.clientKey, MonotonicMinute())) {
       HttpResponse refused = TextReply(429, "Too many reports from this address\r\n");
       refused.headers.emplace_back("Retry-After", "60");
       return reply(std::move(refused));

@@ -165,6 +165,7 @@ void Session::OnHead(beast::error_code error) {
     return std::nullopt;
   };
   request.clientAddress = clientAddress_;
+  request.clientKey = clientAddress_;
   request.loopbackListener = loopbackListener_;
 
   const auto length = parser_->content_length();
