@@ -9,6 +9,7 @@
 #include "DatabaseOption.h"
 #include "DatabaseUri.h"
 #include "DemoReports.h"
+#include "FlagRange.h"
 #include "ReportStore.h"
 #include "TerminalProgress.h"
 #include "UtcDate.h"
@@ -95,20 +96,20 @@ void AddGenerateCommand(CLI::App& app) {
       "in windows-1252 and windows-1251.");
   AddDatabaseOption(*command, settings->database);
   command->add_option("--reports", settings->reports, "How many reports")
-      ->check(CLI::Range(std::int64_t{1}, std::int64_t{1000000000}))
+      ->check(WholeNumberFrom(1, 1000000000))
       ->capture_default_str();
   command->add_option("--products", settings->products, "Over how many products (1 to 10)")
-      ->check(CLI::Range(1, static_cast<int>(DemoProductNames().size())))
+      ->check(WholeNumberFrom(1, static_cast<std::int64_t>(DemoProductNames().size())))
       ->capture_default_str();
   command->add_option("--days", settings->days, "Over how many days, ending with --until")
-      ->check(CLI::Range(1, 36500))
+      ->check(WholeNumberFrom(1, 36500))
       ->capture_default_str();
   command->add_option("--until", settings->until, "The last day (UTC); default: today")
       ->check(CLI::Validator(CheckDate, "DATE"));
   command->add_option("--seed", settings->seed, "The same seed gives the same reports")
       ->capture_default_str();
   command->add_option("--batch", settings->batch, "Reports per transaction")
-      ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}))
+      ->check(WholeNumberFrom(1, 1000000))
       ->capture_default_str();
   command->callback([settings] { RunGenerate(*settings); });
 }

@@ -15,6 +15,7 @@
 #include "DatabaseOption.h"
 #include "DatabaseUri.h"
 #include "EventLog.h"
+#include "FlagRange.h"
 #include "GroupCommitWriter.h"
 #include "HttpServer.h"
 #include "IngestRoute.h"
@@ -133,8 +134,10 @@ void RunServe(const ServeSettings& settings) {
     ingest.rateLimiter = std::make_shared<RateLimiter>(settings.rateLimit);
   AddIngestRoute(*routes, ingest);
   AddHealthRoute(*routes, [&writer] { return writer.Healthy(); });
+  InstalledDashboard dashboard;
   try {
-    InstallDashboard(settings.dashboard, settings.database, listeners, routes, LogEvent);
+    dashboard =
+        InstallDashboard(settings.dashboard, settings.database, listeners, routes, LogEvent);
   } catch (const std::exception& error) {
     Fail(error.what(), dynamic_cast<const std::invalid_argument*>(&error) ? 2 : 1);
   }
@@ -168,6 +171,13 @@ void RunServe(const ServeSettings& settings) {
            (settings.rateLimit > 0 ? "; at most " + std::to_string(settings.rateLimit) +
                                          " reports per client and minute"
                                    : ""));
+  try {
+    WriteSignInLink(settings.dashboard, dashboard, server.BoundAddresses(), LogEvent);
+  } catch (const std::runtime_error& error) {
+    server.Stop(Milliseconds(settings.shutdownGrace));
+    writer.Stop();
+    Fail(std::string("cannot write the sign-in link: ") + error.what(), 1);
+  }
 
   const int signal = WaitForStopSignal(signals);
   LogEvent(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
@@ -202,11 +212,12 @@ void AddServeCommand(CLI::App& app) {
                    "Delete reports older than this many days, at start and hourly (default: "
                    "keep all)")
       ->envname("UNINSTALL_STATS_RETAIN_DAYS")
-      ->check(CLI::PositiveNumber);
+      ->check(WholeNumberFrom(1, 36500));
   serve
       ->add_option("--rate-limit", settings->rateLimit,
                    "Reports per client address and minute; more get 429 (0: no limit)")
       ->envname("UNINSTALL_STATS_RATE_LIMIT")
+      ->check(WholeNumberFrom(0, 1000000000))
       ->capture_default_str();
   serve
       ->add_option("--products-file", settings->productsFile,
@@ -217,33 +228,33 @@ void AddServeCommand(CLI::App& app) {
       ->add_option("--max-connections", settings->maxConnections,
                    "Open connections at most; more are closed at once")
       ->envname("UNINSTALL_STATS_MAX_CONNECTIONS")
-      ->check(CLI::PositiveNumber)
+      ->check(WholeNumberFrom(1, 1000000))
       ->capture_default_str();
   serve->add_option("--threads", settings->threads, "Threads that serve the sockets")
       ->envname("UNINSTALL_STATS_THREADS")
-      ->check(CLI::Range(1, 1024))
+      ->check(WholeNumberFrom(1, 1024))
       ->capture_default_str();
   serve
       ->add_option("--header-timeout", settings->headerTimeout,
                    "Seconds a connection has to send a whole request head")
       ->envname("UNINSTALL_STATS_HEADER_TIMEOUT")
-      ->check(CLI::PositiveNumber)
+      ->check(NumberFrom(0.001, 86400))
       ->capture_default_str();
   serve
       ->add_option("--idle-timeout", settings->idleTimeout,
                    "Seconds a kept-alive connection may wait for its next request")
       ->envname("UNINSTALL_STATS_IDLE_TIMEOUT")
-      ->check(CLI::PositiveNumber)
+      ->check(NumberFrom(0.001, 86400))
       ->capture_default_str();
   serve
       ->add_option("--shutdown-grace", settings->shutdownGrace,
                    "Seconds to wait at a stop for the requests in flight")
       ->envname("UNINSTALL_STATS_SHUTDOWN_GRACE")
-      ->check(CLI::NonNegativeNumber)
+      ->check(NumberFrom(0, 86400))
       ->capture_default_str();
   serve->add_option("--max-batch", settings->maxBatch, "Reports per transaction at most")
       ->envname("UNINSTALL_STATS_MAX_BATCH")
-      ->check(CLI::Range(1, 1000000))
+      ->check(WholeNumberFrom(1, 1000000))
       ->capture_default_str();
   serve
       ->add_option("--gather-wait", settings->gatherWait,
@@ -251,7 +262,7 @@ void AddServeCommand(CLI::App& app) {
                    "just answered to come back and join it (never longer than half the last "
                    "commit; 0: commit what is waiting at once)")
       ->envname("UNINSTALL_STATS_GATHER_WAIT")
-      ->check(CLI::Range(0.0, 100.0))
+      ->check(NumberFrom(0, 100))
       ->capture_default_str();
   // For the benchmark that measures what a durable commit costs; a power cut can lose confirmed
   // reports with "normal", so it is left out of --help.

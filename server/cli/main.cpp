@@ -1,19 +1,41 @@
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <string>
 
 #include "ExportCommand.h"
 #include "GenerateCommand.h"
+#include "Migrations.h"
 #include "PurgeCommand.h"
 #include "ServeCommand.h"
+#include "TokenCommand.h"
+
+namespace {
+
+// The program's version (the CMake project's) and the newest schema it can migrate a database
+// to: a binary refuses no older database, and an operator compares this with a newer one's.
+std::string VersionText() {
+  int schema = 0;
+  for (const auto* migrations : {&stats::SqliteMigrations(), &stats::PostgresqlMigrations()}) {
+    for (const stats::Migration& migration : *migrations)
+      schema = std::max(schema, migration.version);
+  }
+  return std::string("uninstall-stats ") + UNINSTALL_STATS_VERSION + " (schema version " +
+         std::to_string(schema) + ")";
+}
+
+}  // namespace
 
 // uninstall-stats: one binary, one subcommand per task. Each command's callback does its work;
 // a failing one says why on standard error and throws CLI::RuntimeError with its exit code.
 int main(int argc, char** argv) {
   CLI::App app{"The statistics server of Uninstall.exe: receives, stores and shows the reports."};
   app.require_subcommand(1);
+  app.set_version_flag("--version", VersionText(), "Print the version and the schema version");
   stats::AddServeCommand(app);
   stats::AddExportCommand(app);
   stats::AddGenerateCommand(app);
   stats::AddPurgeCommand(app);
+  stats::AddTokenCommand(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

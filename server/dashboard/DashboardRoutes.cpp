@@ -149,6 +149,12 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
   auto access = settings.access;
   routes.Add(
       "/login", [access](const HttpRequest& request) { return access->Login(request); }, login);
+  // Open, since an ended session must still be able to clear its cookie; it only ever ends the
+  // session named by the request's own cookie, which a strict cookie keeps from other sites.
+  RouteOptions logout = open;
+  logout.methods = {"POST"};
+  routes.Add(
+      "/logout", [access](const HttpRequest& request) { return access->Logout(request); }, logout);
   routes.Add(
       "/dashboard.css",
       [](const HttpRequest&) {

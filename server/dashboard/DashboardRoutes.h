@@ -21,8 +21,8 @@ struct DashboardSettings {
 };
 
 // Registers the dashboard on a listener's table: / (the page), /api/summary, /export.csv,
-// /export.json, /login, /dashboard.css, /dashboard.js; and sets the table's guard to the access
-// rule, which then covers every route not marked open (/metrics among them).
+// /export.json, /login, /logout, /dashboard.css, /dashboard.js; and sets the table's guard to the
+// access rule, which then covers every route not marked open (/metrics among them).
 void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings);
 
 // Only the guard, for a listener that serves no dashboard but has guarded routes (/metrics on

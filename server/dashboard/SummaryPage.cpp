@@ -206,7 +206,11 @@ std::string EmptyDatabase() {
 
 std::string SummaryPage(const DashboardSummary& summary) {
   std::string html = Head("Why people uninstall");
-  html += "<header><h1>Why people uninstall</h1><p class=\"note\">Days are UTC. Today is " +
+  html += "<header>";
+  html +=
+      "<form id=\"sign-out\" method=\"post\" action=\"/logout\"><button "
+      "type=\"submit\">Sign out</button></form>";
+  html += "<h1>Why people uninstall</h1><p class=\"note\">Days are UTC. Today is " +
           FormatUtcDay(summary.today) + " (UTC).</p></header><main>";
   if (summary.databaseEmpty) return html + EmptyDatabase() + "</main></body></html>";
   html += FilterForm(summary);
@@ -227,14 +231,14 @@ std::string SummaryPage(const DashboardSummary& summary) {
   return html;
 }
 
-std::string LoginPage(bool failed) {
+std::string LoginPage(std::string_view error) {
   std::string html = Head("Sign in: uninstall statistics");
   html +=
       "<main class=\"login\"><h1>Uninstall statistics</h1><form method=\"post\" "
       "action=\"/login\"><label>Access token <input type=\"password\" name=\"token\" "
       "autocomplete=\"current-password\" autofocus required></label><button "
       "type=\"submit\">Sign in</button></form>";
-  if (failed) html += "<p class=\"error\">That token is not right.</p>";
+  if (!error.empty()) html += "<p class=\"error\">" + Html(error) + "</p>";
   html +=
       "<p class=\"note\">The token is in the file given to the server as "
       "<code>--dashboard-token-file</code>.</p></main></body></html>";
@@ -245,6 +249,7 @@ const std::string& DashboardStyle() {
   static const std::string style = R"css(
 body{font:14px/1.45 system-ui,-apple-system,"Segoe UI",Roboto,Arial,sans-serif;margin:0;color:#1d2330;background:#f6f7f9}
 header{background:#24324a;color:#fff;padding:12px 24px}header h1{margin:0;font-size:20px}
+#sign-out{float:right;margin:0}#sign-out button{background:#3b4d6b}
 .note{color:#5a6478;margin:2px 0}header .note{color:#c8d1e0}
 main{padding:12px 24px;max-width:1180px}
 h2{font-size:16px;margin:22px 0 8px}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "DashboardSummary.h"
 
@@ -12,8 +13,9 @@ namespace stats {
 // database gets the steps that point the program at this server instead.
 std::string SummaryPage(const DashboardSummary& summary);
 
-// The login form (also the body of a 401 for a browser); `failed` after a wrong token.
-std::string LoginPage(bool failed);
+// The login form (also the body of a 401 for a browser), with `error` (plain text) above the note
+// after a wrong token or link; empty: none.
+std::string LoginPage(std::string_view error);
 
 // The page's style sheet and its few lines of script, served as files of their own so that the
 // page can forbid inline script.
