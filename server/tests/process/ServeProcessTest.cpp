@@ -202,7 +202,10 @@ TEST_F(ServeProcessTest, RateLimitRefusesReportsPastItWithinTheMinute) {
 }
 
 TEST_F(ServeProcessTest, ManyClientsAtOnceAreAllConfirmedAndEveryReportIsStoredOnce) {
-  auto server = Start();
+  // /metrics is served only with a dashboard token.
+  const std::string token(43, 'm');
+  std::ofstream(dir_ + "/token") << token << "\n";
+  auto server = Start({"--dashboard-token-file", dir_ + "/token"});
   ReportLoad load(port_, "many", 64, 50);
   load.Join();
   EXPECT_EQ(load.MalformedConfirmations(), 0u);
@@ -210,7 +213,9 @@ TEST_F(ServeProcessTest, ManyClientsAtOnceAreAllConfirmedAndEveryReportIsStoredO
   EXPECT_EQ(Reports(), 64 * 50);
   ExpectEveryConfirmedStoredOnce(load.Confirmed());
   EXPECT_EQ(QueryNumber(database_, "SELECT sum(count) FROM daily_counts"), 64 * 50);
-  auto metrics = Exchange("127.0.0.1", port_, "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+  auto metrics = Exchange("127.0.0.1", port_,
+                          "GET /metrics HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token +
+                              "\r\n\r\n");
   ASSERT_TRUE(metrics);
   EXPECT_NE(metrics->body.find("\nuninstall_stats_reports_stored_total 3200\n"), std::string::npos)
       << metrics->body;
