@@ -2,7 +2,7 @@
 // server, with data made by `generate` and by reports sent as the program sends them. Numbers on
 // the page are compared with what the SQLite file holds, read beside the server with sqlite3.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { readFileSync, statSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { chromium } from "playwright-core";
@@ -22,7 +22,7 @@ import {
   writeToken,
 } from "./support.mjs";
 
-const Token = "browser-test-token-4f1c";
+const Token = "browser-test-token-4f1c-at-least-32-characters";
 const Bound = { timeout: 15000 };
 const ReasonNames = [
   "Unstable",
@@ -295,7 +295,7 @@ describe("the dashboard in chromium", () => {
   });
 
   // Runs after every test that sends the token in a header: the wrong tokens here slow this
-  // address down for a minute (the cookie of the browser's context is not held up by it).
+  // address's wrong tokens down for a minute (its right token is never held up by them).
   test("without the token the page, the API, the exports and /metrics give 401 and no data", { timeout: 60000 }, async () => {
     const stranger = await browser.newContext();
     const noData = (target, body) =>
@@ -309,7 +309,7 @@ describe("the dashboard in chromium", () => {
           noData(target, await response.text());
         }
       }
-      // Wrong tokens: 401 five times, then 429 whatever the token, until the minute is over.
+      // Wrong tokens: 401 five times, then 429 until the minute is over.
       const statuses = [];
       for (const [i, target] of targets.entries()) {
         const response = await stranger.request.get(server.base + target,
@@ -319,9 +319,14 @@ describe("the dashboard in chromium", () => {
       }
       assert.deepEqual(statuses, [401, 401, 401, 401, 401, 429]);
       const slowed = await stranger.request.get(`${server.base}/api/summary`,
-        { headers: { Authorization: `Bearer ${Token}` }, ...Bound });
+        { headers: { Authorization: "Bearer wrong-again" }, ...Bound });
       assert.equal(slowed.status(), 429);
       assert.ok(Number(slowed.headers()["retry-after"]) > 0);
+      // The right token from the very same address still gets in: a guesser cannot lock the
+      // maker out.
+      const right = await stranger.request.get(`${server.base}/api/summary`,
+        { headers: { Authorization: `Bearer ${Token}` }, ...Bound });
+      assert.equal(right.status(), 200);
       const health = await stranger.request.get(`${server.base}/health`, Bound);
       assert.equal(health.status(), 200);
     } finally {
@@ -333,14 +338,18 @@ describe("the dashboard in chromium", () => {
 test("--dashboard-listen moves the page to a listener of its own", { timeout: 60000 }, async () => {
   const own = temporaryFolder();
   const separate = new Server(["--listen", "127.0.0.1:0", "--dashboard-listen", "127.0.0.1:0",
-    "--database", `sqlite:${path.join(own, "reports.db")}`, "--threads", "2"]);
+    "--database", `sqlite:${path.join(own, "reports.db")}`, "--threads", "2",
+    "--dashboard-token-file", writeToken(own, Token)]);
   try {
     await separate.start();
     assert.equal(separate.ports.length, 2, separate.log);
     const [ingest, dashboard] = separate.ports.map((port) => `http://127.0.0.1:${port}`);
-    assert.match(separate.log, /answer only on loopback listeners/);
+    assert.match(separate.log, /dashboard at \/ on its own listener/);
     assert.match(await sendReport(separate.ports[0], "Solo", "Unstable", "Windows 98"), /\r\n\r\nOK\r\n$/);
-    const get = (url) => fetch(url, { signal: AbortSignal.timeout(Bound.timeout) });
+    const get = (url) => fetch(url, {
+      headers: { Authorization: `Bearer ${Token}` },
+      signal: AbortSignal.timeout(Bound.timeout),
+    });
     assert.equal((await get(`${ingest}/`)).status, 404);
     assert.equal((await get(`${ingest}/health`)).status, 200);
     assert.equal((await get(`${dashboard}/stat/uninstall.php?prj=a&reason=b&os=c`)).status, 404);
@@ -351,6 +360,53 @@ test("--dashboard-listen moves the page to a listener of its own", { timeout: 60
     assert.deepEqual(api.products.map((p) => [p.product, p.total]), [["Solo", 1]]);
   } finally {
     await separate.stop();
+    removeFolder(own);
+  }
+});
+
+test("a sign-in link opens the page without the token in the address bar, once; sign-out ends it", { timeout: 90000 }, async () => {
+  const own = temporaryFolder();
+  const linkFile = path.join(own, "sign-in-link");
+  const linked = new Server(["--listen", "127.0.0.1:0", "--database", `sqlite:${path.join(own, "reports.db")}`,
+    "--threads", "2", "--dashboard-token-file", writeToken(own, Token), "--sign-in-link-file", linkFile]);
+  let linkBrowser;
+  try {
+    await linked.start();
+    assert.match(await sendReport(linked.port, "Linked", "Unstable", "Windows 7"), /\r\n\r\nOK\r\n$/);
+    assert.equal(statSync(linkFile).mode & 0o777, 0o600);
+    const link = readFileSync(linkFile, "utf8").trim();
+    assert.match(link, new RegExp(`^${linked.base}/login\\?once=[A-Za-z0-9_-]{43}$`));
+    assert.ok(!link.includes(Token));
+
+    linkBrowser = await chromium.launch({ executablePath: chromiumPath, timeout: 60000,
+      args: ["--disable-gpu", "--disable-background-networking", "--no-first-run"] });
+    const visitor = await linkBrowser.newContext();
+    visitor.setDefaultTimeout(Bound.timeout);
+    const tab = await visitor.newPage();
+    const opened = await tab.goto(link, Bound);
+    assert.equal(opened.status(), 200);
+    assert.equal(tab.url(), `${linked.base}/`, "the address bar holds neither token nor nonce");
+    assert.equal(await tab.textContent("#total"), "1");
+    const [cookie] = await visitor.cookies();
+    assert.equal(cookie.name, "uninstall_stats_session");
+    assert.equal(cookie.httpOnly, true);
+    assert.ok(cookie.expires > Date.now() / 1000 + 29 * 86400, `the cookie ends at ${cookie.expires}`);
+
+    // The same link a second time, in a fresh browser: refused.
+    const other = await linkBrowser.newContext();
+    const reused = await (await other.newPage()).goto(link, Bound);
+    assert.equal(reused.status(), 401);
+    assert.deepEqual(await other.cookies(), []);
+    await other.close();
+
+    await Promise.all([tab.waitForURL(`${linked.base}/login`, Bound), tab.click("#sign-out button")]);
+    assert.ok(await tab.isVisible("input[name=token]"), "the login form after signing out");
+    assert.deepEqual(await visitor.cookies(), []);
+    const after = await tab.goto(`${linked.base}/`, Bound);
+    assert.equal(after.status(), 401);
+  } finally {
+    await linkBrowser?.close();
+    await linked.stop();
     removeFolder(own);
   }
 });
