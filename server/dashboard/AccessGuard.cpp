@@ -244,7 +244,8 @@ HttpResponse DashboardAccess::Login(const HttpRequest& request) {
       if (key == "once") nonce = value;
       if (key == "to") target = LocalRedirectTarget(value);
     }
-    if (!nonce) return Page(200, LoginPage(""));
+    // HEAD (a link checker, say) sees the form: only a GET may spend a sign-in link.
+    if (!nonce || request.method != "GET") return Page(200, LoginPage(""));
     if (signInNonces_.Consume(*nonce, now)) return SignedIn(request, target);
     if (auto refused = WrongAttempt(request, now)) return *refused;
     return Page(401, LoginPage("That sign-in link is used or out of date; sign in with the "

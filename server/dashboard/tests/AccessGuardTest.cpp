@@ -311,6 +311,9 @@ TEST(DashboardAccessTest, ASignInLinkServesOnceWithinItsMinutes) {
   EXPECT_EQ(nonce.size(), 43u);
   EXPECT_EQ(nonce.find("s3cret"), std::string::npos);
 
+  HttpRequest head = SignInLink("once=" + nonce);
+  head.method = "HEAD";
+  EXPECT_EQ(access.Login(head).status, 200) << "a HEAD does not spend the link";
   const HttpResponse first = access.Login(SignInLink("once=" + nonce + "&to=%2F%3Fperiod%3D90"));
   EXPECT_EQ(first.status, 303);
   EXPECT_EQ(Header(first, "Location"), "/?period=90");
