@@ -29,7 +29,7 @@ CLI::Validator WholeNumberFrom(std::int64_t min, std::int64_t max) {
         if (whole && value >= min && value <= max) return "";
         return "must be a whole number from " + range + ", not " + text;
       },
-      "WHOLE NUMBER " + range);
+      "from " + range);
 }
 
 CLI::Validator NumberFrom(double min, double max) {
@@ -44,7 +44,7 @@ CLI::Validator NumberFrom(double min, double max) {
         if (number && value >= min && value <= max) return "";
         return "must be a number from " + range + ", not " + text;
       },
-      "NUMBER " + range);
+      "from " + range);
 }
 
 }  // namespace stats
