@@ -213,9 +213,9 @@ TEST_F(ServeProcessTest, ManyClientsAtOnceAreAllConfirmedAndEveryReportIsStoredO
   EXPECT_EQ(Reports(), 64 * 50);
   ExpectEveryConfirmedStoredOnce(load.Confirmed());
   EXPECT_EQ(QueryNumber(database_, "SELECT sum(count) FROM daily_counts"), 64 * 50);
-  auto metrics = Exchange("127.0.0.1", port_,
-                          "GET /metrics HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token +
-                              "\r\n\r\n");
+  auto metrics =
+      Exchange("127.0.0.1", port_,
+               "GET /metrics HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token + "\r\n\r\n");
   ASSERT_TRUE(metrics);
   EXPECT_NE(metrics->body.find("\nuninstall_stats_reports_stored_total 3200\n"), std::string::npos)
       << metrics->body;
