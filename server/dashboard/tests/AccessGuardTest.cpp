@@ -228,6 +228,8 @@ TEST(DashboardAccessTest, ARightTokenGetsInAfterFiveWrongOnesWhateverTheirKey) {
     const HttpResponse login = access.Login(LoginPost("token=s3cret", row.key));
     EXPECT_EQ(login.status, 303);
     EXPECT_EQ(StatusOf(access.Check(WithSession(SessionOf(login), row.key))), 0);
+    EXPECT_EQ(access.Login(SignInLink("once=" + access.IssueSignInNonce(), row.key)).status, 303)
+        << "a sign-in link too";
   }
   // Another key's own wrong tokens are counted apart.
   EXPECT_EQ(StatusOf(access.Check(Bearer("guess", "203.0.113.9"))), 401);
