@@ -7,6 +7,7 @@ fail with a message instead of testing something else. Every wait is bounded.
 """
 
 import http.client
+import http.server
 import os
 import pathlib
 import re
@@ -98,6 +99,43 @@ class StatsServer:
     def stop(self):
         stop(self.process, "uninstall-stats")
         self.reader.join(WAIT)
+        self.process.stderr.close()
+
+
+class HeaderRecorder:
+    """A stand-in upstream on 127.0.0.1 that answers every request "OK" and keeps the headers each
+    request arrived with, to see what a front forwards."""
+
+    def __init__(self):
+        self.requests = []
+        recorder = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):
+                recorder.requests.append((self.path, dict(self.headers.items())))
+                self.send_response(200)
+                self.send_header("Content-Length", "4")
+                self.end_headers()
+                self.wfile.write(b"OK\r\n")
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.port = self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def log(self):
+        return "\n".join(f"{path[:80]} {headers}" for path, headers in self.requests)
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join(WAIT)
 
 
 class NginxFront:
@@ -147,10 +185,12 @@ http {{
         # The workers run as nginx's unprivileged user and keep their temporary files here.
         os.chmod(directory, 0o755)
         self.error_log = directory / "error.log"
-        self.process = subprocess.Popen(
-            ["nginx", "-p", str(directory), "-c", str(directory / "nginx.conf"),
-             "-e", str(self.error_log), "-g", "daemon off;"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.output = directory / "nginx.out"  # what nginx says before its error log is open
+        with open(self.output, "w") as output:
+            self.process = subprocess.Popen(
+                ["nginx", "-p", str(directory), "-c", str(directory / "nginx.conf"),
+                 "-e", str(self.error_log), "-g", "daemon off;"],
+                stdin=subprocess.DEVNULL, stdout=output, stderr=output)
         try:
             wait_for_port(self.http_port, self.process, "nginx")
             wait_for_port(self.https_port, self.process, "nginx")
@@ -159,7 +199,7 @@ http {{
             raise AssertionError(f"{failure}\n{self.log()}") from None
 
     def log(self):
-        return self.error_log.read_text() if self.error_log.exists() else ""
+        return "".join(path.read_text() for path in (self.output, self.error_log) if path.exists())
 
     def stop(self):
         stop(self.process, "nginx")

@@ -57,6 +57,15 @@ class FrontChecks:
         self.front = self.Front(front_directory, self.server.port)
         self.addCleanup(self.front.stop)
 
+    def start_recorder(self):
+        """A stand-in upstream that records what the front forwards, then the front before it."""
+        self.server = fronts.HeaderRecorder()
+        self.addCleanup(self.server.stop)
+        front_directory = self.directory / self.Front.name
+        front_directory.mkdir()
+        self.front = self.Front(front_directory, self.server.port)
+        self.addCleanup(self.front.stop)
+
     def client(self, source, tls=False):
         client = Client(self.front, source, tls)
         self.addCleanup(client.close)
@@ -85,6 +94,20 @@ class FrontChecks:
         self.assertEqual(export.status, 200, self.explain(f"export: {export!r}"))
         typed = [json.loads(line)["typed_text"] for line in export.body.decode().splitlines()]
         self.assertIn(LONG_TEXT, typed, "the long typed text did not arrive whole")
+
+    def test_forwarded_for_is_the_client_address(self):
+        """Both sites forward X-Forwarded-For as the address the front saw, whatever the client sent."""
+        self.start_recorder()
+        for tls, path in [(False, SHORT_REPORT), (True, "/api/summary")]:
+            for sent in [None, "198.51.100.7", "198.51.100.7, 127.0.0.3"]:
+                with self.subTest(tls=tls, sent=sent):
+                    before = len(self.server.requests)
+                    headers = {"X-Forwarded-For": sent} if sent else {}
+                    reply = self.client(CLIENT_B, tls).request(path, headers)
+                    self.assertEqual(reply.status, 200, self.explain(repr(reply)))
+                    self.assertEqual(len(self.server.requests), before + 1)
+                    forwarded = {key.lower(): value for key, value in self.server.requests[-1][1].items()}
+                    self.assertEqual(forwarded.get("x-forwarded-for"), CLIENT_B, forwarded)
 
     def test_dashboard_needs_the_token(self):
         """The page, API, exports and /metrics answer through the front only to the token."""
