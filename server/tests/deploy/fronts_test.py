@@ -52,15 +52,15 @@ class FrontChecks:
         """The server with these flags, then the front in front of it; both stopped at the end."""
         self.server = fronts.StatsServer(BINARY, self.directory, list(server_args))
         self.addCleanup(self.server.stop)
-        front_directory = self.directory / self.Front.name
-        front_directory.mkdir()
-        self.front = self.Front(front_directory, self.server.port)
-        self.addCleanup(self.front.stop)
+        self.start_front()
 
     def start_recorder(self):
         """A stand-in upstream that records what the front forwards, then the front before it."""
         self.server = fronts.HeaderRecorder()
         self.addCleanup(self.server.stop)
+        self.start_front()
+
+    def start_front(self):
         front_directory = self.directory / self.Front.name
         front_directory.mkdir()
         self.front = self.Front(front_directory, self.server.port)
