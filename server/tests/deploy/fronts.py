@@ -35,7 +35,8 @@ def wait_for_port(port, process, what):
     deadline = time.monotonic() + WAIT
     while time.monotonic() < deadline:
         if process.poll() is not None:
-            raise AssertionError(f"{what} ended with {process.returncode} before it listened on {port}")
+            raise AssertionError(
+                f"{what} ended with {process.returncode} before it listened on {port}")
         try:
             socket.create_connection(("127.0.0.1", port), timeout=1).close()
             return
@@ -44,13 +45,17 @@ def wait_for_port(port, process, what):
     raise AssertionError(f"{what} did not listen on {port} within {WAIT:.0f} s")
 
 
-def replace_line(text, old, new, count, where):
-    """Replaces each whole line `old` (indentation kept), which must occur exactly `count` times."""
-    pattern = re.compile(r"^([ \t]*)" + re.escape(old) + r"$", re.MULTILINE)
-    found = len(pattern.findall(text))
-    if found != count:
-        raise AssertionError(f"{where}: expected {count} line(s) '{old}', found {found}")
-    return pattern.sub(lambda m: "\n".join(m.group(1) + line for line in new.split("\n")), text)
+def shipped(name, edits):
+    """The text of deploy/NAME with each of its (old, new, count) edits made: every whole line
+    `old` (its indentation kept) becomes `new`, and there must be exactly `count` of them."""
+    text = (DEPLOY / name).read_text()
+    for old, new, count in edits:
+        pattern = re.compile(r"^([ \t]*)" + re.escape(old) + r"$", re.MULTILINE)
+        found = len(pattern.findall(text))
+        if found != count:
+            raise AssertionError(f"deploy/{name}: expected {count} line(s) '{old}', found {found}")
+        text = pattern.sub(lambda m: "\n".join(m.group(1) + line for line in new.split("\n")), text)
+    return text
 
 
 def stop(process, what):
@@ -72,8 +77,9 @@ class StatsServer:
         self.log_lines = []
         command = [binary, "serve", "--listen", "127.0.0.1:0",
                    "--database", f"sqlite:{directory}/reports.db", *args]
-        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE, text=True)
+        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                        text=True)
         listening = threading.Event()
         self.port = None
 
@@ -153,18 +159,20 @@ class NginxFront:
                         "-subj", f"/CN={HOST_NAME}", "-addext", f"subjectAltName=DNS:{HOST_NAME}",
                         "-keyout", str(key), "-out", str(self.ca_file)],
                        check=True, capture_output=True, timeout=WAIT)
-        where = "deploy/nginx-uninstall-stats.conf"
-        site = (DEPLOY / "nginx-uninstall-stats.conf").read_text()
-        site = replace_line(site, "server 127.0.0.1:8080;", f"server 127.0.0.1:{upstream_port};", 1, where)
-        site = replace_line(site, "listen 80;", f"listen 127.0.0.1:{self.http_port};", 1, where)
-        site = replace_line(site, "listen [::]:80;", f"listen [::1]:{self.http_port};", 1, where)
-        site = replace_line(site, "listen 443 ssl http2;", f"listen 127.0.0.1:{self.https_port} ssl http2;", 1, where)
-        site = replace_line(site, "listen [::]:443 ssl http2;", f"listen [::1]:{self.https_port} ssl http2;", 1, where)
-        site = replace_line(site, "server_name stats.example.com;", f"server_name {HOST_NAME};", 2, where)
-        site = replace_line(site, "ssl_certificate /etc/ssl/certs/stats.example.com.pem;",
-                            f"ssl_certificate {self.ca_file};", 1, where)
-        site = replace_line(site, "ssl_certificate_key /etc/ssl/private/stats.example.com.key;",
-                            f"ssl_certificate_key {key};", 1, where)
+        http, https = self.http_port, self.https_port
+        site = shipped("nginx-uninstall-stats.conf", [
+            # (line as shipped, line in the test, times the line is shipped)
+            ("server 127.0.0.1:8080;", f"server 127.0.0.1:{upstream_port};", 1),
+            ("listen 80;", f"listen 127.0.0.1:{http};", 1),
+            ("listen [::]:80;", f"listen [::1]:{http};", 1),
+            ("listen 443 ssl http2;", f"listen 127.0.0.1:{https} ssl http2;", 1),
+            ("listen [::]:443 ssl http2;", f"listen [::1]:{https} ssl http2;", 1),
+            ("server_name stats.example.com;", f"server_name {HOST_NAME};", 2),
+            ("ssl_certificate /etc/ssl/certs/stats.example.com.pem;",
+             f"ssl_certificate {self.ca_file};", 1),
+            ("ssl_certificate_key /etc/ssl/private/stats.example.com.key;",
+             f"ssl_certificate_key {key};", 1),
+        ])
         (directory / "uninstall-stats.conf").write_text(site)
         (directory / "nginx.conf").write_text(f"""
 pid {directory}/nginx.pid;
@@ -214,12 +222,13 @@ class CaddyFront:
 
     def __init__(self, directory, upstream_port):
         self.http_port, self.https_port = free_port(), free_port()
-        where = "deploy/Caddyfile"
-        site = (DEPLOY / "Caddyfile").read_text()
-        site = replace_line(site, "reverse_proxy 127.0.0.1:8080", f"reverse_proxy 127.0.0.1:{upstream_port}", 1, where)
-        site = replace_line(site, "reverse_proxy 127.0.0.1:8080 {", f"reverse_proxy 127.0.0.1:{upstream_port} {{", 1, where)
-        site = replace_line(site, "http://stats.example.com {", f"http://{HOST_NAME}:{self.http_port} {{", 1, where)
-        site = replace_line(site, "stats.example.com {", f"{HOST_NAME}:{self.https_port} {{\n\ttls internal", 1, where)
+        upstream = f"reverse_proxy 127.0.0.1:{upstream_port}"
+        site = shipped("Caddyfile", [
+            ("reverse_proxy 127.0.0.1:8080", upstream, 1),
+            ("reverse_proxy 127.0.0.1:8080 {", upstream + " {", 1),
+            ("http://stats.example.com {", f"http://{HOST_NAME}:{self.http_port} {{", 1),
+            ("stats.example.com {", f"{HOST_NAME}:{self.https_port} {{\n\ttls internal", 1),
+        ])
         storage = directory / "storage"
         config = directory / "Caddyfile"
         config.write_text(f"""{{

@@ -32,7 +32,8 @@ LONG_REPORT = ("/stat/uninstall.php?prj=" + ("LongProduct" * 24)[:260]
                + "&reason=Other%3A%20" + "".join(f"%{b:02X}" for b in LONG_TEXT.encode("cp932"))
                + "&os=Windows%2095%20OSR%202")
 SHORT_REPORT = "/stat/uninstall.php?prj=Example&reason=3&os=Windows%20XP"
-DASHBOARD_PATHS = ["/", "/api/summary", "/export.csv?period=all", "/export.json?period=all", "/metrics"]
+DASHBOARD_PATHS = [
+    "/", "/api/summary", "/export.csv?period=all", "/export.json?period=all", "/metrics"]
 
 
 class FrontChecks:
@@ -75,7 +76,8 @@ class FrontChecks:
         return {"Authorization": f"Bearer {token}"}
 
     def explain(self, what):
-        return f"{what}\n--- server log:\n{self.server.log()}\n--- {self.Front.name} log:\n{self.front.log()}"
+        return (f"{what}\n--- server log:\n{self.server.log()}"
+                f"\n--- {self.Front.name} log:\n{self.front.log()}")
 
     def test_long_report(self):
         """The longest report is confirmed, on a connection that stays open, and stored whole."""
@@ -90,13 +92,15 @@ class FrontChecks:
         again = client.request(SHORT_REPORT)
         self.assertEqual((again.status, again.body), (200, b"OK\r\n"),
                          "a second report on the same connection")
-        export = self.client(CLIENT_A, tls=True).request("/export.json?period=all", self.bearer(self.token))
+        export = self.client(CLIENT_A, tls=True).request("/export.json?period=all",
+                                                         self.bearer(self.token))
         self.assertEqual(export.status, 200, self.explain(f"export: {export!r}"))
         typed = [json.loads(line)["typed_text"] for line in export.body.decode().splitlines()]
         self.assertIn(LONG_TEXT, typed, "the long typed text did not arrive whole")
 
     def test_forwarded_for_is_the_client_address(self):
-        """Both sites forward X-Forwarded-For as the address the front saw, whatever the client sent."""
+        """Both sites forward X-Forwarded-For as the address the front saw, whatever the client
+        sent."""
         self.start_recorder()
         for tls, path in [(False, SHORT_REPORT), (True, "/api/summary")]:
             for sent in [None, "198.51.100.7", "198.51.100.7, 127.0.0.3"]:
@@ -106,7 +110,8 @@ class FrontChecks:
                     reply = self.client(CLIENT_B, tls).request(path, headers)
                     self.assertEqual(reply.status, 200, self.explain(repr(reply)))
                     self.assertEqual(len(self.server.requests), before + 1)
-                    forwarded = {key.lower(): value for key, value in self.server.requests[-1][1].items()}
+                    forwarded = {key.lower(): value
+                                 for key, value in self.server.requests[-1][1].items()}
                     self.assertEqual(forwarded.get("x-forwarded-for"), CLIENT_B, forwarded)
 
     def test_dashboard_needs_the_token(self):
@@ -116,10 +121,11 @@ class FrontChecks:
             with self.subTest(path=path):
                 for headers, expected in [({}, 401), (self.bearer(self.token), 200)]:
                     reply = self.client(CLIENT_A, tls=True).request(path, headers)
-                    self.assertEqual(reply.status, expected,
-                                     self.explain(f"{path} with {list(headers.values())}: {reply!r}"))
+                    self.assertEqual(reply.status, expected, self.explain(
+                        f"{path} with {list(headers.values())}: {reply!r}"))
         # One wrong token only: the lockout after five has its own check.
-        reply = self.client(CLIENT_A, tls=True).request("/api/summary", self.bearer("wrong-" + self.token))
+        reply = self.client(CLIENT_A, tls=True).request("/api/summary",
+                                                        self.bearer("wrong-" + self.token))
         self.assertEqual(reply.status, 401, self.explain(f"a wrong token: {reply!r}"))
         # On plain HTTP only the report path passes; the rest is sent to HTTPS.
         reply = self.client(CLIENT_A).request("/", self.bearer(self.token))
@@ -148,9 +154,11 @@ class FrontChecks:
                    "--trusted-proxy", "127.0.0.1", "--trusted-proxy", "::1")
         for attempt in range(5):
             # A forged X-Forwarded-For each time: the front replaces it, so A stays one client.
-            forged = {**self.bearer(f"wrong-{attempt}"), "X-Forwarded-For": f"198.51.100.{attempt + 1}"}
+            forged = {**self.bearer(f"wrong-{attempt}"),
+                      "X-Forwarded-For": f"198.51.100.{attempt + 1}"}
             reply = self.client(CLIENT_A, tls=True).request("/api/summary", forged)
-            self.assertEqual(reply.status, 401, self.explain(f"wrong token {attempt + 1} from A: {reply!r}"))
+            self.assertEqual(reply.status, 401,
+                             self.explain(f"wrong token {attempt + 1} from A: {reply!r}"))
         for source, headers, expected, what in [
             (CLIENT_A, self.bearer("wrong-5"), 429, "A's sixth wrong token"),
             (CLIENT_B, self.bearer(self.token), 200, "B's right token"),
@@ -182,7 +190,8 @@ class CaddyFrontTest(FrontChecks, unittest.TestCase):
     Front = fronts.CaddyFront
 
     def test_rate_limit_per_client(self):
-        """The server's --rate-limit answers 429 to the client past it, and the next client is served.
+        """The server's --rate-limit answers 429 to the client past it, and the next client is
+        served.
 
         Caddy has no rate limit of its own; the server counts each client by the forwarded
         address, which rests on its --trusted-proxy."""

@@ -44,7 +44,8 @@ class UnitTest(unittest.TestCase):
             copy.write_text(UNIT.read_text().replace(f"ExecStart={INSTALLED_BINARY} ",
                                                      f"ExecStart={BINARY} ", 1))
             result = run(["systemd-analyze", "verify", str(copy)])
-        self.assertEqual((result.returncode, result.stderr.strip(), result.stdout.strip()), (0, "", ""))
+        self.assertEqual((result.returncode, result.stderr.strip(), result.stdout.strip()),
+                         (0, "", ""))
 
     def test_security_rating(self):
         result = run(["systemd-analyze", "security", "--offline=yes", "--no-pager", str(UNIT)])
