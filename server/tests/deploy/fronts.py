@@ -289,7 +289,7 @@ class Response:
 
 class Client:
     """HTTP/1.1 to one front from one loopback source address (the client socket is bound to it,
-    so the front sees that address), over TLS to the front's HTTPS port when `tls` is set, with
+    so the front sees that address; "::1" reaches the front's IPv6 listener), over TLS to the front's HTTPS port when `tls` is set, with
     the test's host name as SNI and Host, and the front's certificate as the only trusted one.
     One connection, kept alive between requests."""
 
@@ -299,7 +299,8 @@ class Client:
         self.connection = None
 
     def _socket(self):
-        raw = socket.create_connection(("127.0.0.1", self.port), timeout=WAIT,
+        address = "::1" if ":" in self.source else "127.0.0.1"
+        raw = socket.create_connection((address, self.port), timeout=WAIT,
                                        source_address=(self.source, 0))
         if not self.tls:
             return raw

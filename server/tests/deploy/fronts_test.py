@@ -102,17 +102,18 @@ class FrontChecks:
         """Both sites forward X-Forwarded-For as the address the front saw, whatever the client
         sent."""
         self.start_recorder()
-        for tls, path in [(False, SHORT_REPORT), (True, "/api/summary")]:
-            for sent in [None, "198.51.100.7", "198.51.100.7, 127.0.0.3"]:
-                with self.subTest(tls=tls, sent=sent):
-                    before = len(self.server.requests)
-                    headers = {"X-Forwarded-For": sent} if sent else {}
-                    reply = self.client(CLIENT_B, tls).request(path, headers)
-                    self.assertEqual(reply.status, 200, self.explain(repr(reply)))
-                    self.assertEqual(len(self.server.requests), before + 1)
-                    forwarded = {key.lower(): value
-                                 for key, value in self.server.requests[-1][1].items()}
-                    self.assertEqual(forwarded.get("x-forwarded-for"), CLIENT_B, forwarded)
+        for source in [CLIENT_B, "::1"]:
+            for tls, path in [(False, SHORT_REPORT), (True, "/api/summary")]:
+                for sent in [None, "198.51.100.7", "198.51.100.7, 127.0.0.3"]:
+                    with self.subTest(source=source, tls=tls, sent=sent):
+                        before = len(self.server.requests)
+                        headers = {"X-Forwarded-For": sent} if sent else {}
+                        reply = self.client(source, tls).request(path, headers)
+                        self.assertEqual(reply.status, 200, self.explain(repr(reply)))
+                        self.assertEqual(len(self.server.requests), before + 1)
+                        forwarded = {key.lower(): value
+                                     for key, value in self.server.requests[-1][1].items()}
+                        self.assertEqual(forwarded.get("x-forwarded-for"), source, forwarded)
 
     def test_dashboard_needs_the_token(self):
         """The page, API, exports and /metrics answer through the front only to the token."""
