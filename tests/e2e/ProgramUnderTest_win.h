@@ -77,6 +77,9 @@ class ProgramUnderTest {
   void Close(CloseWay way);
   // Posts WM_QUIT to the program's GUI thread.
   void PostQuit();
+  // The program's message box (a visible top-level dialog window of its process titled
+  // "Uninstall"), looked for until timeoutMs have passed; null when none came.
+  HWND WaitForMessageBox(unsigned timeoutMs) const;
 
   bool Running() const { return run_.Running(); }
   // Waits for the program to end; records when (ticks), its exit code, and then waits for the
@@ -106,6 +109,9 @@ class ProgramUnderTest {
   std::size_t childrenSeenAtExit_ = 0;
   std::string outlasting_;  // the programs of those that outlasted the bound
 };
+
+// The text of a message box (its static text control, whose identifier is 0xFFFF).
+std::string MessageBoxText(HWND box);
 
 // The lines of a text file; empty when it does not exist.
 std::vector<std::string> ReadLines(const std::string& path);

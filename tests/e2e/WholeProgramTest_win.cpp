@@ -336,19 +336,48 @@ TEST_F(WholeProgram, AQuitMessageTakenDuringTheWaitEndsTheProgramAfterIt) {
   EXPECT_EQ(Mails(1).size(), 1u);
 }
 
-TEST(WholeProgramWithoutMailProgram, TheCloseStillProceeds) {
-  MailHandlerOverride none("");
-  ASSERT_TRUE(none.Applied());
-  ScriptedServer server;
-  ASSERT_TRUE(server.Start(ServerPort, {ReplyScript{{}, true}})) << server.Problem();
-  const std::string record = TestProgramFolder() + "e2e-mail-none.txt";
-  DeleteFileA(record.c_str());
-  ProgramUnderTest run(ServerProgram, "E2E_Probe", record);
-  ASSERT_TRUE(run.WaitForDialog(StartBoundMs));
-  const DWORD closeTick = GetTickCount();
-  run.Close(CloseWay::Button);
-  ExpectCleanEnd(run, closeTick, "no mail program");
-  EXPECT_TRUE(ReadLines(record).empty());
+// Where no mail program opens, the answer is not lost: the program shows the mailbox and the text
+// in a message box, and ends once the user has closed it.
+TEST(WholeProgramWithoutMailProgram, ShowsTheAnswerInAMessageBoxThenEnds) {
+  const struct {
+    const char* name;
+    std::string handler;  // the mailto command; empty: none registered
+  } cases[] = {
+      {"no mailto handler", ""},
+      {"a handler whose program is missing",
+       "\"" + TestProgramFolder() + "no-such-mail-program.exe\" \"%1\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MailHandlerOverride handler(c.handler);
+    ASSERT_TRUE(handler.Applied());
+    ScriptedServer server;
+    ASSERT_TRUE(server.Start(ServerPort, {ReplyScript{{}, true}})) << server.Problem();
+    const std::string record = TestProgramFolder() + "e2e-mail-none.txt";
+    DeleteFileA(record.c_str());
+    ProgramUnderTest run(ServerProgram, "E2E_Probe", record);
+    ASSERT_TRUE(run.WaitForDialog(StartBoundMs));
+    run.Type("kept & 100% whole");
+    const DWORD closeTick = GetTickCount();
+    run.Close(CloseWay::Button);
+
+    const HWND box = run.WaitForMessageBox(ExitBoundMs);
+    ASSERT_NE(box, nullptr) << "no message box within " << ExitBoundMs << " ms of the close";
+    const std::string text = MessageBoxText(box);
+    EXPECT_NE(text.find("\r\n" + Mailbox + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nSubject: uninstall E2E Probe\r\n\r\nOther: kept & 100% whole\r\n"),
+              std::string::npos)
+        << text;
+    // The program waits for the user: still running while the box is up.
+    Sleep(300);
+    EXPECT_TRUE(run.Running()) << "the program ended with its message box still up";
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+
+    ASSERT_TRUE(run.WaitForExit(ExitBoundMs)) << run.WhatOutlasted();
+    EXPECT_EQ(run.ExitCode(), 0u);
+    EXPECT_GT(run.ExitTick() - closeTick, 300u);
+    EXPECT_TRUE(ReadLines(record).empty());
+  }
 }
 
 }  // namespace
