@@ -29,8 +29,33 @@ constexpr unsigned ReplyTimeoutMs = 3000;
 constexpr unsigned ExitMarginMs = 2000;
 
 const char* const OsNames[] = {
-    "Unknown",      "Windows+95",   "Windows+95+OSR+2", "Windows+98",  "Windows+98SE", "Windows+ME",
-    "Windows+NT31", "Windows+NT35", "Windows+NT351",    "Windows+NT4", "Windows+2000", "Windows+XP",
+    "Unknown",
+    "Windows+95",
+    "Windows+95+OSR+2",
+    "Windows+98",
+    "Windows+98SE",
+    "Windows+ME",
+    "Windows+NT31",
+    "Windows+NT35",
+    "Windows+NT351",
+    "Windows+NT4",
+    "Windows+2000",
+    "Windows+XP",
+    "Windows+Server+2003",
+    "Windows+Vista",
+    "Windows+Server+2008",
+    "Windows+7",
+    "Windows+Server+2008+R2",
+    "Windows+8",
+    "Windows+Server+2012",
+    "Windows+8.1",
+    "Windows+Server+2012+R2",
+    "Windows+10",
+    "Windows+11",
+    "Windows+Server+2016",
+    "Windows+Server+2019",
+    "Windows+Server+2022",
+    "Windows+Server+2025",
 };
 
 // The request exactly as the program must put it on the wire, for each Windows name it may send
