@@ -56,6 +56,15 @@ class Control {
   // the room of its mark, keeping its height.
   void SetAutoSize(bool on);
 
+  // Labels: the lines of the text each centred in the label's width (SS_CENTER, which also wraps
+  // at blanks where a line is wider than the label) instead of left-aligned and never wrapped.
+  void SetTextCentred(bool on);
+  // The width of `text` on one line in the control's font, in pixels; INT_MAX when the system
+  // cannot measure it (Windows 95's GDI takes texts of limited length), so that it counts as too
+  // wide. The height of one line of that font.
+  int TextWidth(const std::string& text) const;
+  int LineHeight() const;
+
   void SetFont(const std::string& face, int height);
   void SetFontBold(bool bold);
   void SetFontColour(Colour colour);
