@@ -15,6 +15,7 @@
 #include "ReplyWait_win.h"
 #include "ReportComposition.h"
 #include "SendReport.h"
+#include "UnsentReportBox_win.h"
 #include "UnsentReportNotice.h"
 
 namespace {
@@ -32,18 +33,13 @@ ReplySoFar ReplyOf(const HttpClient& client) {
 // Hands the prepared message to the user's mail program and does not wait for it. Where no mail
 // program opens (none is registered for mailto:, as on a clean Windows 95 or NT 4.0, or the one
 // registered is missing), the answer would be lost without a word: the user is then shown the
-// mailbox and the text in a message box, which is the one box outside the socket layer. A
-// message box because it is one call on every Windows version, brings its own modal loop and can
-// be copied from with Ctrl+C; it is task-modal, so that the dialog (when it is still visible)
-// takes no second close while it is up.
+// mailbox and the text to copy, and the close goes on once that window is closed.
 void OpenMailFallback(const std::string& productCode, const std::string& reasonText) {
   const std::string mailUri = ComposeMailUri(productCode, reasonText);
   const HINSTANCE opened =
       ShellExecuteA(nullptr, nullptr, mailUri.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   if (ShellOpenSucceeded(reinterpret_cast<std::intptr_t>(opened))) return;
-  const std::string notice = UnsentReportNotice(FeedbackMailbox, productCode, reasonText);
-  MessageBoxA(nullptr, notice.c_str(), "Uninstall",
-              MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_SETFOREGROUND);
+  ShowUnsentReport(UnsentReportMailText(FeedbackMailbox, productCode, reasonText));
 }
 
 }  // namespace

@@ -22,22 +22,20 @@ TEST(UnsentReportNotice, ShellResultsAbove32AreSuccess) {
 
 TEST(UnsentReportNotice, NamesMailboxSubjectAndReasonAsTheyStand) {
   const struct {
-    std::string productCode, reasonText;
+    std::string productCode, reasonText, text;
   } cases[] = {
-      {"Velmora Studio", "Other: "},
-      {"A&B", "Other: 100% sure & more?"},
-      {"", "Too expensive"},
-      {"\xCF\xF0", "Other: " + std::string(3000, 'x')},
+      {"Velmora Studio",
+       "Other: ", "To: feedback@example.com\r\nSubject: uninstall Velmora Studio\r\n\r\nOther: "},
+      {"A&B", "Other: 100% sure & more?",
+       "To: feedback@example.com\r\nSubject: uninstall A&B\r\n\r\nOther: 100% sure & more?"},
+      {"", "Too expensive", "To: feedback@example.com\r\nSubject: uninstall \r\n\r\nToo expensive"},
+      {"\xCF\xF0", "Other: " + std::string(3000, 'x'),
+       "To: feedback@example.com\r\nSubject: uninstall \xCF\xF0\r\n\r\nOther: " +
+           std::string(3000, 'x')},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE("product \"" + c.productCode + "\" reason \"" + c.reasonText.substr(0, 40) + "\"");
-    const std::string notice =
-        UnsentReportNotice("feedback@example.com", c.productCode, c.reasonText);
-    EXPECT_NE(notice.find("\r\n\r\nfeedback@example.com\r\n\r\n"), std::string::npos) << notice;
-    EXPECT_NE(notice.find("\r\nSubject: uninstall " + c.productCode + "\r\n\r\n" + c.reasonText +
-                          "\r\n\r\n"),
-              std::string::npos)
-        << notice;
+    EXPECT_EQ(UnsentReportMailText("feedback@example.com", c.productCode, c.reasonText), c.text)
+        << "product \"" << c.productCode << "\"";
   }
 }
 

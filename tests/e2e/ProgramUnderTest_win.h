@@ -77,9 +77,9 @@ class ProgramUnderTest {
   void Close(CloseWay way);
   // Posts WM_QUIT to the program's GUI thread.
   void PostQuit();
-  // The program's message box (a visible top-level dialog window of its process titled
-  // "Uninstall"), looked for until timeoutMs have passed; null when none came.
-  HWND WaitForMessageBox(unsigned timeoutMs) const;
+  // A dialog box of the program (a visible top-level window of its process of the dialog class,
+  // titled "Uninstall"), looked for until timeoutMs have passed; null when none came.
+  HWND WaitForDialogBox(unsigned timeoutMs) const;
 
   bool Running() const { return run_.Running(); }
   // Waits for the program to end; records when (ticks), its exit code, and then waits for the
@@ -110,8 +110,9 @@ class ProgramUnderTest {
   std::string outlasting_;  // the programs of those that outlasted the bound
 };
 
-// The text of a message box (its static text control, whose identifier is 0xFFFF).
-std::string MessageBoxText(HWND box);
+// The text of the program's box for an answer that no mail program took (its read-only edit box,
+// whose identifier is 100).
+std::string UnsentReportText(HWND box);
 
 // The lines of a text file; empty when it does not exist.
 std::vector<std::string> ReadLines(const std::string& path);

@@ -361,17 +361,59 @@ TEST_F(WholeProgram, AQuitMessageTakenDuringTheWaitEndsTheProgramAfterIt) {
   EXPECT_EQ(Mails(1).size(), 1u);
 }
 
+// The text on the clipboard; "" when it holds none.
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_TEXT)) {
+    if (const char* bytes = static_cast<const char*>(GlobalLock(data))) {
+      text = bytes;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+// Presses Ctrl+C in `window` as the user would (the window brought to the front first), and gives
+// what then arrives on the clipboard, waiting for it at most timeoutMs.
+std::string CopiedWithCtrlC(HWND window, DWORD timeoutMs) {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  SetForegroundWindow(window);
+  const DWORD start = GetTickCount();
+  while (GetForegroundWindow() != window && GetTickCount() - start < timeoutMs) Sleep(20);
+  INPUT keys[4] = {};
+  const WORD codes[4] = {VK_CONTROL, 'C', 'C', VK_CONTROL};
+  for (int i = 0; i < 4; ++i) {
+    keys[i].type = INPUT_KEYBOARD;
+    keys[i].ki.wVk = codes[i];
+    keys[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
+  }
+  SendInput(4, keys, sizeof(INPUT));
+  std::string text;
+  while ((text = ClipboardText()).empty() && GetTickCount() - start < timeoutMs) Sleep(20);
+  return text;
+}
+
 // Where no mail program opens, the answer is not lost: the program shows the mailbox and the text
-// in a message box, and ends once the user has closed it.
-TEST(WholeProgramWithoutMailProgram, ShowsTheAnswerInAMessageBoxThenEnds) {
+// in a box that they can be copied from, and ends once the user has closed it.
+TEST(WholeProgramWithoutMailProgram, ShowsTheAnswerToCopyThenEnds) {
   const struct {
     const char* name;
     std::string handler;  // the mailto command; empty: none registered
+    CloseWay way;
   } cases[] = {
-      {"no mailto handler", ""},
+      {"no mailto handler", "", CloseWay::Button},
       {"a handler whose program is missing",
-       "\"" + TestProgramFolder() + "no-such-mail-program.exe\" \"%1\""},
+       "\"" + TestProgramFolder() + "no-such-mail-program.exe\" \"%1\"", CloseWay::Button},
+      // The survey stays visible meanwhile, and takes no second close while the box is up.
+      {"no mailto handler, closed by the close box", "", CloseWay::CloseBox},
   };
+  const std::string expected =
+      "To: " + Mailbox + "\r\nSubject: uninstall E2E Probe\r\n\r\nOther: kept & 100% whole";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MailHandlerOverride handler(c.handler);
@@ -384,18 +426,17 @@ TEST(WholeProgramWithoutMailProgram, ShowsTheAnswerInAMessageBoxThenEnds) {
     ASSERT_TRUE(run.WaitForDialog(StartBoundMs));
     run.Type("kept & 100% whole");
     const DWORD closeTick = GetTickCount();
-    run.Close(CloseWay::Button);
+    run.Close(c.way);
 
-    const HWND box = run.WaitForMessageBox(ExitBoundMs);
-    ASSERT_NE(box, nullptr) << "no message box within " << ExitBoundMs << " ms of the close";
-    const std::string text = MessageBoxText(box);
-    EXPECT_NE(text.find("\r\n" + Mailbox + "\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\r\nSubject: uninstall E2E Probe\r\n\r\nOther: kept & 100% whole\r\n"),
-              std::string::npos)
-        << text;
+    const HWND box = run.WaitForDialogBox(ExitBoundMs);
+    ASSERT_NE(box, nullptr) << "no box within " << ExitBoundMs << " ms of the close";
+    EXPECT_EQ(UnsentReportText(box), expected);
+    // The user takes the text along: the whole of it is selected, Ctrl+C copies it.
+    EXPECT_EQ(CopiedWithCtrlC(box, 3000), expected);
     // The program waits for the user: still running while the box is up.
     Sleep(300);
-    EXPECT_TRUE(run.Running()) << "the program ended with its message box still up";
+    EXPECT_TRUE(run.Running()) << "the program ended with its box still up";
+    EXPECT_FALSE(IsWindowEnabled(run.Form())) << "the survey takes input beside the box";
     PostMessageA(box, WM_COMMAND, IDOK, 0);
 
     ASSERT_TRUE(run.WaitForExit(ExitBoundMs)) << run.WhatOutlasted();
