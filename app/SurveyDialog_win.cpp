@@ -45,9 +45,11 @@ bool IsAnsiLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != 0; }
 void PlaceTitle(SurveyDialog* dialog) {
   Control* title = dialog->TitleLabel;
   const int room = dialog->HeaderStrip->Width();
-  const TitleLayout layout = LayOutTitle(
-      dialog->ProductCode, room,
-      [title](const std::string& text) { return title->TextWidth(text); }, IsAnsiLeadByte);
+  const TextWidthOf widthOf = {[](const void* label, const char* text, std::size_t length) {
+                                 return static_cast<const Control*>(label)->TextWidth(text, length);
+                               },
+                               title};
+  const TitleLayout layout = LayOutTitle(dialog->ProductCode, room, widthOf, IsAnsiLeadByte);
   const int clientWidth = dialog->Form->ClientWidth();
   if (layout.Lines.size() == 1) {
     title->SetCaption(layout.Lines[0]);

@@ -45,8 +45,10 @@ std::string ShortenedCode(const std::string& code, const std::string& suffix, in
   auto head = [&](std::size_t n) { return code.substr(0, at[n]); };
   auto tail = [&](std::size_t n) { return code.substr(at[characters - n]); };
   const int room = maxWidth - widthOf(std::string(TitleEllipsis) + suffix);
-  std::size_t tailCount = LargestFitting(
-      characters, [&](std::size_t n) { return n == 0 || widthOf(tail(n)) <= room / 2; });
+  std::size_t tailCount = LargestFitting(characters, [&](std::size_t n) {
+    const std::size_t start = at[characters - n];
+    return n == 0 || widthOf(code.data() + start, code.size() - start) <= room / 2;
+  });
   auto line = [&](std::size_t headCount, std::size_t tailLength) {
     return head(headCount) + TitleEllipsis + tail(tailLength) + suffix;
   };
@@ -74,15 +76,13 @@ TitleLayout LayOutTitle(const std::string& productCode, int maxWidth, const Text
   std::size_t lastFitting = std::string::npos;
   for (std::size_t blank = title.find(' '); blank != std::string::npos;
        blank = title.find(' ', blank + 1)) {
-    if (widthOf(title.substr(0, blank)) > maxWidth) break;
+    if (widthOf(title.data(), blank) > maxWidth) break;
     lastFitting = blank;
   }
-  if (lastFitting != std::string::npos) {
-    std::string second = title.substr(lastFitting + 1);
-    if (widthOf(second) <= maxWidth) {
-      layout.Lines = {title.substr(0, lastFitting), std::move(second)};
-      return layout;
-    }
+  if (lastFitting != std::string::npos &&
+      widthOf(title.data() + lastFitting + 1, title.size() - lastFitting - 1) <= maxWidth) {
+    layout.Lines = {title.substr(0, lastFitting), title.substr(lastFitting + 1)};
+    return layout;
   }
   const std::string question = TitleText("");
   // "Why have you made up your mind to remove" without its blank, and the code with "?".

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -9,8 +9,19 @@
 // in its middle ("Velmora Studio Pro...ssional 2027"), so that its start and its end, where the
 // version stands, stay visible. Plain values in and out; the widths come from a callback.
 
-// The width in pixels of a text in the title's font.
-using TextWidthOf = std::function<int(const std::string&)>;
+// The width in pixels of a text in the title's font: `measure` asked with `context` for `length`
+// bytes at `text`. A plain pointer pair rather than std::function, whose failure path would bring
+// the library's exception support into the program.
+struct TextWidthOf {
+  int (*measure)(const void* context, const char* text, std::size_t length);
+  const void* context;
+  int operator()(const char* text, std::size_t length) const {
+    return measure(context, text, length);
+  }
+  int operator()(const std::string& text) const {
+    return measure(context, text.data(), text.size());
+  }
+};
 // Whether a byte begins a two-byte character (the ANSI code pages of East Asian Windows); a code
 // is never cut between such a pair. Null: every byte is a character.
 using LeadByteTest = bool (*)(unsigned char);

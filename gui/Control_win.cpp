@@ -235,12 +235,12 @@ void Control::SetTextCentred(bool on) {
   InvalidateRect(handle_, nullptr, TRUE);
 }
 
-int Control::TextWidth(const std::string& text) const {
+int Control::TextWidth(const char* text, std::size_t length) const {
+  if (length > INT_MAX) return INT_MAX;
   HDC dc = GetDC(handle_);
   HGDIOBJ old = SelectObject(dc, fontHandle_);
   SIZE extent = {0, 0};
-  const BOOL measured =
-      GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+  const BOOL measured = GetTextExtentPoint32A(dc, text, static_cast<int>(length), &extent);
   SelectObject(dc, old);
   ReleaseDC(handle_, dc);
   return measured ? extent.cx : INT_MAX;

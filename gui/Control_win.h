@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -59,10 +60,10 @@ class Control {
   // Labels: the lines of the text each centred in the label's width (SS_CENTER, which also wraps
   // at blanks where a line is wider than the label) instead of left-aligned and never wrapped.
   void SetTextCentred(bool on);
-  // The width of `text` on one line in the control's font, in pixels; INT_MAX when the system
-  // cannot measure it (Windows 95's GDI takes texts of limited length), so that it counts as too
-  // wide. The height of one line of that font.
-  int TextWidth(const std::string& text) const;
+  // The width of `length` bytes of text on one line in the control's font, in pixels; INT_MAX
+  // when the system cannot measure it (Windows 95's GDI takes texts of limited length), so that
+  // it counts as too wide. The height of one line of that font.
+  int TextWidth(const char* text, std::size_t length) const;
   int LineHeight() const;
 
   void SetFont(const std::string& face, int height);

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <vector>
-
 #include "UnsentReportNotice.h"
 
 namespace {
@@ -31,7 +29,7 @@ class DialogTemplate {
   // A system control by its class atom (0x0080 button, 0x0081 edit, 0x0082 static).
   void AddControl(WORD classAtom, DWORD style, short x, short y, short width, short height, WORD id,
                   const char* text) {
-    while (words_.size() % 2 != 0) Add(0);
+    while (count_ % 2 != 0) Add(0);
     AddDword(WS_CHILD | WS_VISIBLE | style);
     AddDword(0);
     Add(static_cast<WORD>(x));
@@ -45,15 +43,20 @@ class DialogTemplate {
     Add(0);  // no creation data
   }
 
-  // The words on a 4-byte boundary, as the template must begin.
-  const DLGTEMPLATE* Get() {
-    aligned_.assign((words_.size() + 1) / 2, 0);
-    CopyMemory(aligned_.data(), words_.data(), words_.size() * sizeof(WORD));
-    return reinterpret_cast<const DLGTEMPLATE*>(aligned_.data());
+  // The words, on the 4-byte boundary that the template must begin on; null when they did not
+  // fit the buffer.
+  const DLGTEMPLATE* Get() const {
+    return count_ <= Capacity ? reinterpret_cast<const DLGTEMPLATE*>(words_) : nullptr;
   }
 
  private:
-  void Add(WORD word) { words_.push_back(word); }
+  // Room for the header and three controls with the texts that this file gives them.
+  static constexpr int Capacity = 512;
+
+  void Add(WORD word) {
+    if (count_ < Capacity) words_[count_] = word;
+    ++count_;
+  }
   void AddDword(DWORD value) {
     Add(LOWORD(value));
     Add(HIWORD(value));
@@ -64,8 +67,8 @@ class DialogTemplate {
     Add(0);
   }
 
-  std::vector<WORD> words_;
-  std::vector<DWORD> aligned_;
+  alignas(4) WORD words_[Capacity] = {};
+  int count_ = 0;
 };
 
 INT_PTR CALLBACK UnsentReportProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -89,10 +92,19 @@ INT_PTR CALLBACK UnsentReportProc(HWND dialog, UINT message, WPARAM wParam, LPAR
   }
 }
 
-BOOL CALLBACK DisableEnabledWindow(HWND window, LPARAM disabled) {
+// The thread's windows that were disabled around the dialog, to be enabled again. The survey's
+// thread has a handful (the form, the socket's hidden window); the enumeration stops at the bound.
+struct DisabledWindows {
+  HWND windows[64];
+  int count = 0;
+};
+
+BOOL CALLBACK DisableEnabledWindow(HWND window, LPARAM list) {
+  auto* disabled = reinterpret_cast<DisabledWindows*>(list);
+  if (disabled->count == 64) return FALSE;
   if (IsWindowEnabled(window)) {
     EnableWindow(window, FALSE);
-    reinterpret_cast<std::vector<HWND>*>(disabled)->push_back(window);
+    disabled->windows[disabled->count++] = window;
   }
   return TRUE;
 }
@@ -113,13 +125,15 @@ void ShowUnsentReport(const std::string& mailText) {
   // its own accord; the survey's form, still visible after a close by its close box, would take a
   // second close meanwhile. So the thread's windows are disabled around it, as a task-modal
   // message box does.
-  std::vector<HWND> disabled;
+  DisabledWindows disabled;
   EnumThreadWindows(GetCurrentThreadId(), DisableEnabledWindow,
                     reinterpret_cast<LPARAM>(&disabled));
   const INT_PTR shown =
-      DialogBoxIndirectParamA(GetModuleHandleA(nullptr), form.Get(), nullptr, UnsentReportProc,
-                              reinterpret_cast<LPARAM>(mailText.c_str()));
-  for (HWND window : disabled) EnableWindow(window, TRUE);
+      form.Get()
+          ? DialogBoxIndirectParamA(GetModuleHandleA(nullptr), form.Get(), nullptr,
+                                    UnsentReportProc, reinterpret_cast<LPARAM>(mailText.c_str()))
+          : -1;
+  for (int i = 0; i < disabled.count; ++i) EnableWindow(disabled.windows[i], TRUE);
   // Should the dialog not come up, the plain message box still tells the user (its text can be
   // copied with Ctrl+C where the system offers that).
   if (shown == -1) {

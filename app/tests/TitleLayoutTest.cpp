@@ -17,6 +17,11 @@ int FakeWidth(const std::string& text) {
   return width;
 }
 
+const TextWidthOf FakeFont = {[](const void*, const char* text, std::size_t length) {
+                                return FakeWidth(std::string(text, length));
+                              },
+                              nullptr};
+
 bool ShiftJisLead(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || byte >= 0xE0; }
 
 // The question up to "remove" is 40 bytes, one "W" and one "i" among them: 38 * 6 + 10 + 3 px.
@@ -43,7 +48,7 @@ TEST(TitleLayout, OneLineTwoLinesOrShortened) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const TitleLayout layout = LayOutTitle(c.code, Room, FakeWidth);
+    const TitleLayout layout = LayOutTitle(c.code, Room, FakeFont);
     ASSERT_EQ(layout.Lines.size(), c.lines);
     EXPECT_EQ(layout.Shortened, c.shortened);
     for (const std::string& line : layout.Lines) EXPECT_LE(FakeWidth(line), Room) << line;
@@ -75,13 +80,13 @@ TEST(TitleLayout, OneLineTwoLinesOrShortened) {
 TEST(TitleLayout, TheLastBlankThatFitsEndsTheFirstLine) {
   // 241 + 6 (the blank) leaves 165 px on the first line: 27 "x" (162 px) fit, 28 do not.
   const std::string code = std::string(27, 'x') + " " + std::string(10, 'y');
-  const TitleLayout layout = LayOutTitle(code, Room, FakeWidth);
+  const TitleLayout layout = LayOutTitle(code, Room, FakeFont);
   ASSERT_EQ(layout.Lines.size(), 2u);
   EXPECT_EQ(layout.Lines[0], "Why have you made up your mind to remove " + std::string(27, 'x'));
   EXPECT_EQ(layout.Lines[1], std::string(10, 'y') + "?");
 
   const std::string longer = std::string(28, 'x') + " " + std::string(10, 'y');
-  const TitleLayout wrapped = LayOutTitle(longer, Room, FakeWidth);
+  const TitleLayout wrapped = LayOutTitle(longer, Room, FakeFont);
   ASSERT_EQ(wrapped.Lines.size(), 2u);
   EXPECT_EQ(wrapped.Lines[0], "Why have you made up your mind to remove");
   EXPECT_EQ(wrapped.Lines[1], longer + "?");
@@ -93,7 +98,7 @@ TEST(TitleLayout, NeverCutsATwoByteCharacter) {
   for (int i = 0; i < 300; ++i) code += "\x82\xA0";
   for (int room : {Room, Room - 1, Room - 3, Room - 5}) {
     SCOPED_TRACE(room);
-    const TitleLayout layout = LayOutTitle(code, room, FakeWidth, ShiftJisLead);
+    const TitleLayout layout = LayOutTitle(code, room, FakeFont, ShiftJisLead);
     ASSERT_EQ(layout.Lines.size(), 2u);
     ASSERT_TRUE(layout.Shortened);
     const std::string& second = layout.Lines[1];
