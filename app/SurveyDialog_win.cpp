@@ -4,6 +4,7 @@
 #include "Controls_win.h"
 #include "SurveyReportDialog_win.h"
 #include "SurveyTexts.h"
+#include "TitleLayout.h"
 
 namespace {
 
@@ -33,6 +34,36 @@ void SetIconFromResources(Form* form) {
                                     GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
   form->SetIcons(large, small);
   if (small) form->ReleaseWithForm(&DestroyIconOfForm, small);
+}
+
+bool IsAnsiLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != 0; }
+
+// The question on one line, fitted to its text and centred, when it fits the width of the strip
+// above it; otherwise on two centred lines of that width, in the band between the strip and the
+// group box, the product code shortened in its middle if it still does not fit. The dialog's
+// size and the other controls stay as they are.
+void PlaceTitle(SurveyDialog* dialog) {
+  Control* title = dialog->TitleLabel;
+  const int room = dialog->HeaderStrip->Width();
+  const TextWidthOf widthOf = {[](const void* label, const char* text, std::size_t length) {
+                                 return static_cast<const Control*>(label)->TextWidth(text, length);
+                               },
+                               title};
+  const TitleLayout layout = LayOutTitle(dialog->ProductCode, room, widthOf, IsAnsiLeadByte);
+  const int clientWidth = dialog->Form->ClientWidth();
+  if (layout.Lines.size() == 1) {
+    title->SetCaption(layout.Lines[0]);
+    title->SetLeft(CentredLeft(clientWidth, title->Width()));
+    return;
+  }
+  title->SetAutoSize(false);
+  title->SetTextCentred(true);
+  title->SetCaption(layout.Lines[0] + "\r\n" + layout.Lines[1]);
+  const int height = 2 * title->LineHeight();
+  title->SetSize(room, height);
+  const int bandTop = dialog->HeaderStrip->Top() + dialog->HeaderStrip->Height();
+  title->SetPosition(CentredLeft(clientWidth, room),
+                     TwoLineTitleTop(bandTop, dialog->ReasonGroup->Top(), height));
 }
 
 }  // namespace
@@ -117,9 +148,7 @@ void PopulateDialog(SurveyDialog* dialog) {
   dialog->ReasonButtons.back()->Click();
 
   dialog->QuestionLabel->SetCaption("Question:");
-  dialog->TitleLabel->SetCaption(TitleText(dialog->ProductCode));
-  dialog->TitleLabel->SetLeft(
-      CentredLeft(dialog->Form->ClientWidth(), dialog->TitleLabel->Width()));
+  PlaceTitle(dialog);
   dialog->UninstallButton->SetCaption("Uninstall");
 }
 

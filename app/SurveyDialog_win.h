@@ -41,7 +41,10 @@ SurveyDialog* CreateSurveyDialog(HWND parent, std::string (*readProductCode)() =
 // (PopulateDialog) and the edit box as the form's focus control.
 void SetUpDialog(SurveyDialog* dialog);
 
-// Makes the reason buttons, sets every text that the user sees and centres the title.
+// Makes the reason buttons, sets every text that the user sees and places the title: on one line,
+// centred, when it fits the width of the strip above it; otherwise on two centred lines of that
+// width between the strip and the group box, the product code shortened in its middle when even
+// two lines do not hold it.
 void PopulateDialog(SurveyDialog* dialog);
 
 // The click handler of UninstallButton (object: the dialog): disables the button, hides the form

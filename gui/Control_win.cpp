@@ -1,5 +1,7 @@
 #include "Control_win.h"
 
+#include <climits>
+
 #include "Form_win.h"
 #include "WindowClass_win.h"
 
@@ -223,6 +225,35 @@ void Control::FitToCaption() {
   } else {
     SetSize(extent.cx + RadioMarkRoom, Height());
   }
+}
+
+void Control::SetTextCentred(bool on) {
+  if (kind_ != Kind::Label) return;
+  const DWORD style = static_cast<DWORD>(GetWindowLongA(handle_, GWL_STYLE));
+  const DWORD alignment = on ? SS_CENTER : SS_LEFTNOWORDWRAP;
+  SetWindowLongA(handle_, GWL_STYLE, static_cast<LONG>((style & ~SS_TYPEMASK) | alignment));
+  InvalidateRect(handle_, nullptr, TRUE);
+}
+
+int Control::TextWidth(const char* text, std::size_t length) const {
+  if (length > INT_MAX) return INT_MAX;
+  HDC dc = GetDC(handle_);
+  HGDIOBJ old = SelectObject(dc, fontHandle_);
+  SIZE extent = {0, 0};
+  const BOOL measured = GetTextExtentPoint32A(dc, text, static_cast<int>(length), &extent);
+  SelectObject(dc, old);
+  ReleaseDC(handle_, dc);
+  return measured ? extent.cx : INT_MAX;
+}
+
+int Control::LineHeight() const {
+  HDC dc = GetDC(handle_);
+  HGDIOBJ old = SelectObject(dc, fontHandle_);
+  TEXTMETRICA metrics;
+  const BOOL measured = GetTextMetricsA(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(handle_, dc);
+  return measured ? metrics.tmHeight : 0;
 }
 
 void Control::SetFont(const std::string& face, int height) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,15 @@ class Control {
   // A label fits its width and height to its text; a radio button fits its width to its text and
   // the room of its mark, keeping its height.
   void SetAutoSize(bool on);
+
+  // Labels: the lines of the text each centred in the label's width (SS_CENTER, which also wraps
+  // at blanks where a line is wider than the label) instead of left-aligned and never wrapped.
+  void SetTextCentred(bool on);
+  // The width of `length` bytes of text on one line in the control's font, in pixels; INT_MAX
+  // when the system cannot measure it (Windows 95's GDI takes texts of limited length), so that
+  // it counts as too wide. The height of one line of that font.
+  int TextWidth(const char* text, std::size_t length) const;
+  int LineHeight() const;
 
   void SetFont(const std::string& face, int height);
   void SetFontBold(bool bold);

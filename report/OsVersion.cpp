@@ -31,6 +31,35 @@ OsKind ClassifyWindows9x(const OsVersion& v) {
   return OsKind::Unknown;
 }
 
+// From NT 5.2 on one pair of version numbers names a workstation and a server, told apart by the
+// product type; without it (the query failed) the workstation, the far more common one, is named.
+bool IsServer(const OsVersion& v) {
+  return v.ProductType != ProductTypeUnknown && v.ProductType != ProductTypeWorkstation;
+}
+
+OsKind WorkstationOrServer(const OsVersion& v, OsKind workstation, OsKind server) {
+  return IsServer(v) ? server : workstation;
+}
+
+// Windows 10, 11 and the servers from 2016 on all report 10.0. Windows 11 begins at build 22000;
+// each server with long-term support has a build number of its own, which its updates keep (the
+// servers of the semi-annual channel between them have others and are not named).
+OsKind ClassifyWindows10Family(const OsVersion& v) {
+  if (!IsServer(v)) return v.BuildNumber >= 22000 ? OsKind::Windows11 : OsKind::Windows10;
+  switch (v.BuildNumber) {
+    case 14393:
+      return OsKind::WindowsServer2016;
+    case 17763:
+      return OsKind::WindowsServer2019;
+    case 20348:
+      return OsKind::WindowsServer2022;
+    case 26100:
+      return OsKind::WindowsServer2025;
+    default:
+      return OsKind::Unknown;
+  }
+}
+
 OsKind ClassifyWindowsNT(const OsVersion& v) {
   switch (v.MajorVersion) {
     case 3:
@@ -43,7 +72,26 @@ OsKind ClassifyWindowsNT(const OsVersion& v) {
     case 5:
       if (v.MinorVersion == 0) return OsKind::Windows2000;
       if (v.MinorVersion == 1) return OsKind::WindowsXP;
+      // 5.2 on a workstation is Windows XP Professional x64 Edition.
+      if (v.MinorVersion == 2)
+        return v.ProductType == ProductTypeWorkstation ? OsKind::WindowsXP
+                                                       : OsKind::WindowsServer2003;
       return OsKind::Unknown;
+    case 6:
+      switch (v.MinorVersion) {
+        case 0:
+          return WorkstationOrServer(v, OsKind::WindowsVista, OsKind::WindowsServer2008);
+        case 1:
+          return WorkstationOrServer(v, OsKind::Windows7, OsKind::WindowsServer2008R2);
+        case 2:
+          return WorkstationOrServer(v, OsKind::Windows8, OsKind::WindowsServer2012);
+        case 3:
+          return WorkstationOrServer(v, OsKind::Windows81, OsKind::WindowsServer2012R2);
+        default:
+          return OsKind::Unknown;
+      }
+    case 10:
+      return v.MinorVersion == 0 ? ClassifyWindows10Family(v) : OsKind::Unknown;
     default:
       return OsKind::Unknown;
   }
@@ -57,10 +105,18 @@ void ReadOsVersion(OsQueries& queries, OsVersion& version) {
     version.PlatformId = numbers.PlatformId;
     version.MajorVersion = numbers.MajorVersion;
     version.MinorVersion = numbers.MinorVersion;
+    version.BuildNumber = numbers.BuildNumber;
     version.ServicePack =
         numbers.ServicePack.substr(0, numbers.ServicePack.find('\0')).substr(0, ServicePackLimit);
   }
   version.IsNT = version.PlatformId == PlatformNT;
+  // On the Windows 95 family dwBuildNumber repeats the version numbers in its high word.
+  if (!version.IsNT) version.BuildNumber = 0;
+  version.ProductType = ProductTypeUnknown;
+  if (version.IsNT && version.MajorVersion >= 5) {
+    std::uint8_t productType = ProductTypeUnknown;
+    if (queries.QueryProductType(productType)) version.ProductType = productType;
+  }
   version.KernelProductVersion = 0;
   if (!version.IsNT) {
     FixedFileInfo block{};

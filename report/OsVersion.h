@@ -6,8 +6,8 @@
 #include <string>
 
 // What the program knows of the running Windows version, and its classification into one of
-// twelve named kinds. The classification reads only this record; the Windows queries that fill
-// it stand behind OsQueries, so that it can be built and exercised without Windows.
+// the named kinds. The classification reads only this record; the Windows queries that fill it
+// stand behind OsQueries, so that it can be built and exercised without Windows.
 
 struct OsVersion {
   std::uint32_t PlatformId = 0;  // 1: Windows 95 family, 2: NT family
@@ -16,7 +16,17 @@ struct OsVersion {
   std::string ServicePack;                 // szCSDVersion up to its first NUL, at most 128 bytes
   bool IsNT = false;                       // PlatformId == 2
   std::uint32_t KernelProductVersion = 0;  // dwProductVersionMS of the loaded kernel32.dll, 0 on NT
+  // The NT family only: dwBuildNumber, and from NT 5 on wProductType of OSVERSIONINFOEXA
+  // (ProductTypeUnknown before NT 5, where it is not asked for, and when the query fails). They
+  // tell Windows 11 from 10 and a server from a workstation of the same version numbers.
+  std::uint32_t BuildNumber = 0;
+  std::uint8_t ProductType = 0;
 };
+
+inline constexpr std::uint8_t ProductTypeUnknown = 0;
+inline constexpr std::uint8_t ProductTypeWorkstation = 1;       // VER_NT_WORKSTATION
+inline constexpr std::uint8_t ProductTypeDomainController = 2;  // VER_NT_DOMAIN_CONTROLLER
+inline constexpr std::uint8_t ProductTypeServer = 3;            // VER_NT_SERVER
 
 // The kinds of Windows that the program names, in the order of OsNames.
 enum class OsKind {
@@ -32,12 +42,52 @@ enum class OsKind {
   WindowsNT4,
   Windows2000,
   WindowsXP,
+  WindowsServer2003,
+  WindowsVista,
+  WindowsServer2008,
+  Windows7,
+  WindowsServer2008R2,
+  Windows8,
+  WindowsServer2012,
+  Windows81,
+  WindowsServer2012R2,
+  Windows10,
+  Windows11,
+  WindowsServer2016,
+  WindowsServer2019,
+  WindowsServer2022,
+  WindowsServer2025,
   Count,  // the number of kinds, not a kind
 };
 
-inline constexpr std::array<const char*, 12> OsNames = {
-    "Unknown",      "Windows 95",   "Windows 95 OSR 2", "Windows 98",  "Windows 98SE", "Windows ME",
-    "Windows NT31", "Windows NT35", "Windows NT351",    "Windows NT4", "Windows 2000", "Windows XP",
+inline constexpr std::array<const char*, 27> OsNames = {
+    "Unknown",
+    "Windows 95",
+    "Windows 95 OSR 2",
+    "Windows 98",
+    "Windows 98SE",
+    "Windows ME",
+    "Windows NT31",
+    "Windows NT35",
+    "Windows NT351",
+    "Windows NT4",
+    "Windows 2000",
+    "Windows XP",
+    "Windows Server 2003",
+    "Windows Vista",
+    "Windows Server 2008",
+    "Windows 7",
+    "Windows Server 2008 R2",
+    "Windows 8",
+    "Windows Server 2012",
+    "Windows 8.1",
+    "Windows Server 2012 R2",
+    "Windows 10",
+    "Windows 11",
+    "Windows Server 2016",
+    "Windows Server 2019",
+    "Windows Server 2022",
+    "Windows Server 2025",
 };
 static_assert(OsNames.size() == static_cast<std::size_t>(OsKind::Count),
               "one name for each kind, in the order of OsKind");
@@ -60,10 +110,14 @@ class OsQueries {
     std::uint32_t PlatformId = 0;
     std::uint32_t MajorVersion = 0;
     std::uint32_t MinorVersion = 0;
+    std::uint32_t BuildNumber = 0;  // dwBuildNumber as the call gives it
     std::string ServicePack;
   };
-  // GetVersionExA; false when the call fails.
+  // GetVersionExA with the plain OSVERSIONINFOA, which every version takes; false when it fails.
   virtual bool QueryVersion(VersionNumbers& numbers) = 0;
+  // GetVersionExA with OSVERSIONINFOEXA, for its wProductType; false when it fails. Windows 95,
+  // 98, ME and NT 4.0 before SP6 refuse the larger structure, so it is asked only on NT 5 on.
+  virtual bool QueryProductType(std::uint8_t& productType) = 0;
   // The full path of the kernel32.dll that is loaded in this process ("" when unknown).
   virtual std::string LoadedKernelPath() = 0;
   // The fixed version block of a file; false, block untouched, when it has none of 52 bytes.
@@ -71,7 +125,8 @@ class OsQueries {
 };
 
 // Refreshes the record from the platform. A failed version query keeps the previous numbers;
-// IsNT is recomputed and the kernel's product version is read again (Windows 95 family only).
+// IsNT is recomputed and the kernel's product version is read again (Windows 95 family only), and
+// so are the build number and the product type (NT family only; the product type from NT 5 on).
 void ReadOsVersion(OsQueries& queries, OsVersion& version);
 
 // The kind that the record describes; every unrecognised combination is OsKind::Unknown.

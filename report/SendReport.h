@@ -13,7 +13,8 @@ inline constexpr std::uint32_t StopGraceMs = 100;
 
 // Sends the dialog's answer as one statistics request, waits for the server's "OK" while
 // dispatching the thread's messages (at most ReplyTimeoutMs), opens the prepared mail message when
-// the report was not confirmed, and releases everything it made. With no reason checked it returns
+// the report was not confirmed (and, when no mail program opens, shows the mailbox and the text to
+// copy until the user closes that window), and releases everything it made. With no reason checked it returns
 // at once, sending nothing. permitClose is left as it comes (set): the close always proceeds.
 // sender (the form) is not used.
 //

@@ -2,9 +2,11 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "BuildSettings.h"
 #include "HttpDone_win.h"
 #include "KOLHttp.h"
 #include "OsName.h"
@@ -13,6 +15,8 @@
 #include "ReplyWait_win.h"
 #include "ReportComposition.h"
 #include "SendReport.h"
+#include "UnsentReportBox_win.h"
+#include "UnsentReportNotice.h"
 
 namespace {
 
@@ -26,10 +30,16 @@ ReplySoFar ReplyOf(const HttpClient& client) {
   return reply;
 }
 
-// Hands the prepared message to the user's mail program and does not wait for it. Its result is
-// not looked at: without a mail program the close goes on all the same.
-void OpenMailFallback(const std::string& mailUri) {
-  ShellExecuteA(nullptr, nullptr, mailUri.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+// Hands the prepared message to the user's mail program and does not wait for it. Where no mail
+// program opens (none is registered for mailto:, as on a clean Windows 95 or NT 4.0, or the one
+// registered is missing), the answer would be lost without a word: the user is then shown the
+// mailbox and the text to copy, and the close goes on once that window is closed.
+void OpenMailFallback(const std::string& productCode, const std::string& reasonText) {
+  const std::string mailUri = ComposeMailUri(productCode, reasonText);
+  const HINSTANCE opened =
+      ShellExecuteA(nullptr, nullptr, mailUri.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (ShellOpenSucceeded(reinterpret_cast<std::intptr_t>(opened))) return;
+  ShowUnsentReport(UnsentReportMailText(FeedbackMailbox, productCode, reasonText));
 }
 
 }  // namespace
@@ -55,7 +65,7 @@ void SendReport(ReportDialog& dialog, const void* /*sender*/, bool& /*permitClos
   client->Get();
   WaitForReply(dialog, start, ReplyTimeoutMs, SystemTicks);
 
-  if (!IsConfirmed(ReplyOf(*client))) OpenMailFallback(ComposeMailUri(productCode, reasonText));
+  if (!IsConfirmed(ReplyOf(*client))) OpenMailFallback(productCode, reasonText);
 
   client->Stop();
   // The grace period counts from the same start, so it is already over once the first wait has

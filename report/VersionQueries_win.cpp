@@ -32,8 +32,35 @@ bool WindowsOsQueries::QueryVersion(VersionNumbers& numbers) {
   numbers.PlatformId = info.dwPlatformId;
   numbers.MajorVersion = info.dwMajorVersion;
   numbers.MinorVersion = info.dwMinorVersion;
+  numbers.BuildNumber = info.dwBuildNumber;
   numbers.ServicePack.assign(info.szCSDVersion,
                              strnlen(info.szCSDVersion, sizeof info.szCSDVersion));
+  return true;
+}
+
+namespace {
+
+// OSVERSIONINFOEXA, spelled out here: the headers declare it only for targets from Windows 2000 on,
+// and the program is built for Windows 95 and NT 4.0.
+struct OsVersionInfoExA {
+  OSVERSIONINFOA base;
+  WORD wServicePackMajor;
+  WORD wServicePackMinor;
+  WORD wSuiteMask;
+  BYTE wProductType;
+  BYTE wReserved;
+};
+static_assert(sizeof(OsVersionInfoExA) == 156, "OSVERSIONINFOEXA is 156 bytes");
+
+}  // namespace
+
+bool WindowsOsQueries::QueryProductType(std::uint8_t& productType) {
+  OsVersionInfoExA info;
+  std::memset(&info, 0, sizeof info);
+  info.base.dwOSVersionInfoSize = sizeof info;
+  // GetVersionExA tells the structure's kind by its size field.
+  if (!GetVersionExA(&info.base)) return false;
+  productType = info.wProductType;
   return true;
 }
 

@@ -17,6 +17,7 @@ bool ReadFixedFileInfo(const std::string& path, FixedFileInfo& block);
 class WindowsOsQueries final : public OsQueries {
  public:
   bool QueryVersion(VersionNumbers& numbers) override;
+  bool QueryProductType(std::uint8_t& productType) override;
   std::string LoadedKernelPath() override;
   bool ReadFixedFileInfo(const std::string& path, FixedFileInfo& block) override;
 };

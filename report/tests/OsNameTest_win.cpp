@@ -59,8 +59,20 @@ TEST(OsName, NamesEachWindowsVersionThatWineCanPlay) {
       {"nt40", "Windows NT4"},
       {"win2k", "Windows 2000"},
       {"winxp", "Windows XP"},
-      {"win2003", "Unknown"},
-      {"win7", "Unknown"},
+      {"win2003", "Windows Server 2003"},
+      {"winvista", "Windows Vista"},
+      {"win2008", "Windows Server 2008"},
+      // Wine 8.0 gives its win7 setting the product type of a server and win2008r2 that of a
+      // workstation (measured: wProductType 3 and 1, both 6.1.7601), so the names come out
+      // crossed: the program names what the system tells it.
+      {"win7", "Windows Server 2008 R2"},
+      {"win2008r2", "Windows 7"},
+      {"win8", "Windows 8"},
+      // The probe declares no supported systems in a manifest, so from 8.1 on it is told the
+      // numbers of Windows 8 (6.2.9200), as Windows does; Uninstall.exe declares them (see the
+      // whole-program test against the statistics server).
+      {"win81", "Windows 8"},
+      {"win10", "Windows 8"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(SetUserRegistryString(key, "Version", c.wineVersion));

@@ -42,10 +42,6 @@ TEST(OsVersion, Classification) {
       {2, 4, 5, "", 0, "Windows NT4"},
       {2, 5, 0, "Service Pack 4", 0, "Windows 2000"},
       {2, 5, 1, "Service Pack 3", 0, "Windows XP"},
-      {2, 5, 2, "", 0, "Unknown"},
-      {2, 6, 0, "", 0, "Unknown"},
-      {2, 6, 1, "Service Pack 1", 0, "Unknown"},
-      {2, 10, 0, "", 0, "Unknown"},
       {0, 4, 0, "", 0, "Unknown"},
       {3, 5, 1, "", 0, "Unknown"},
   };
@@ -63,6 +59,107 @@ TEST(OsVersion, Classification) {
   }
 }
 
+// After Windows 2000 and XP, the version numbers, the build number and the product type decide.
+TEST(OsVersion, ClassificationAfterXP) {
+  constexpr std::uint8_t Unknown = ProductTypeUnknown, Work = ProductTypeWorkstation,
+                         Server = ProductTypeServer, Domain = ProductTypeDomainController;
+  const struct {
+    std::uint32_t major, minor, build;
+    std::uint8_t productType;
+    const char* name;
+  } cases[] = {
+      // The names of the versions up to XP do not depend on the build or the product type.
+      {4, 0, 1381, Server, "Windows NT4"},
+      {5, 0, 2195, Server, "Windows 2000"},
+      {5, 1, 2600, Work, "Windows XP"},
+      {5, 1, 2600, Unknown, "Windows XP"},
+      {5, 2, 3790, Server, "Windows Server 2003"},
+      {5, 2, 3790, Domain, "Windows Server 2003"},
+      {5, 2, 3790, Unknown, "Windows Server 2003"},
+      {5, 2, 3790, Work, "Windows XP"},  // Windows XP Professional x64 Edition
+      {5, 3, 0, Server, "Unknown"},
+      {6, 0, 6002, Work, "Windows Vista"},
+      {6, 0, 6002, Server, "Windows Server 2008"},
+      {6, 0, 6002, Domain, "Windows Server 2008"},
+      {6, 0, 6002, Unknown, "Windows Vista"},
+      {6, 1, 7601, Work, "Windows 7"},
+      {6, 1, 7601, Server, "Windows Server 2008 R2"},
+      {6, 2, 9200, Work, "Windows 8"},
+      {6, 2, 9200, Server, "Windows Server 2012"},
+      {6, 3, 9600, Work, "Windows 8.1"},
+      {6, 3, 9600, Domain, "Windows Server 2012 R2"},
+      {6, 4, 9841, Work, "Unknown"},  // the first previews of Windows 10
+      {7, 0, 0, Work, "Unknown"},
+      {10, 0, 10240, Work, "Windows 10"},
+      {10, 0, 19045, Work, "Windows 10"},
+      {10, 0, 21999, Work, "Windows 10"},
+      {10, 0, 22000, Work, "Windows 11"},
+      {10, 0, 26100, Work, "Windows 11"},
+      {10, 0, 19045, Unknown, "Windows 10"},
+      {10, 0, 22631, Unknown, "Windows 11"},
+      {10, 0, 14393, Server, "Windows Server 2016"},
+      {10, 0, 14393, Domain, "Windows Server 2016"},
+      {10, 0, 17763, Server, "Windows Server 2019"},
+      {10, 0, 20348, Server, "Windows Server 2022"},
+      {10, 0, 26100, Server, "Windows Server 2025"},
+      {10, 0, 26100, Domain, "Windows Server 2025"},
+      {10, 0, 14392, Server, "Unknown"},
+      {10, 0, 17134, Server, "Unknown"},  // Windows Server, version 1803 (semi-annual channel)
+      {10, 0, 25398, Server, "Unknown"},  // Windows Server, version 23H2
+      {10, 0, 30000, Server, "Unknown"},  // a server that does not exist yet
+      {10, 1, 30000, Work, "Unknown"},
+      {11, 0, 30000, Work, "Unknown"},
+  };
+  for (const auto& c : cases) {
+    OsVersion v;
+    v.PlatformId = 2;
+    v.IsNT = true;
+    v.MajorVersion = c.major;
+    v.MinorVersion = c.minor;
+    v.BuildNumber = c.build;
+    v.ProductType = c.productType;
+    EXPECT_STREQ(NameOf(ClassifyOsVersion(v)), c.name)
+        << "version " << c.major << "." << c.minor << " build " << c.build << " product type "
+        << int(c.productType);
+  }
+}
+
+// The names stay the ones that the statistics already hold, byte for byte, with the later ones
+// after them in the same style.
+TEST(OsVersion, NamesInOrder) {
+  const std::string names[] = {
+      "Unknown",
+      "Windows 95",
+      "Windows 95 OSR 2",
+      "Windows 98",
+      "Windows 98SE",
+      "Windows ME",
+      "Windows NT31",
+      "Windows NT35",
+      "Windows NT351",
+      "Windows NT4",
+      "Windows 2000",
+      "Windows XP",
+      "Windows Server 2003",
+      "Windows Vista",
+      "Windows Server 2008",
+      "Windows 7",
+      "Windows Server 2008 R2",
+      "Windows 8",
+      "Windows Server 2012",
+      "Windows 8.1",
+      "Windows Server 2012 R2",
+      "Windows 10",
+      "Windows 11",
+      "Windows Server 2016",
+      "Windows Server 2019",
+      "Windows Server 2022",
+      "Windows Server 2025",
+  };
+  ASSERT_EQ(OsNames.size(), std::size(names));
+  for (std::size_t i = 0; i < OsNames.size(); ++i) EXPECT_EQ(OsNames[i], names[i]) << "kind " << i;
+}
+
 // Answers scripted by the test; records which questions were asked.
 class ScriptedQueries : public OsQueries {
  public:
@@ -71,10 +168,18 @@ class ScriptedQueries : public OsQueries {
   bool kernelHasBlock = true;
   std::uint32_t kernelProductVersion = 0;
   std::vector<std::string> kernelPathsRead;
+  bool productTypeSucceeds = true;
+  std::uint8_t productType = ProductTypeWorkstation;
+  int productTypeQueries = 0;
 
   bool QueryVersion(VersionNumbers& out) override {
     if (versionSucceeds) out = numbers;
     return versionSucceeds;
+  }
+  bool QueryProductType(std::uint8_t& out) override {
+    ++productTypeQueries;
+    if (productTypeSucceeds) out = productType;
+    return productTypeSucceeds;
   }
   std::string LoadedKernelPath() override { return "C:\\WINDOWS\\SYSTEM\\KERNEL32.DLL"; }
   bool ReadFixedFileInfo(const std::string& path, FixedFileInfo& block) override {
@@ -87,7 +192,7 @@ class ScriptedQueries : public OsQueries {
 
 TEST(OsVersion, ReadsTheKernelVersionOnlyOnTheWindows95Family) {
   ScriptedQueries queries;
-  queries.numbers = {1, 4, 10, " A "};
+  queries.numbers = {1, 4, 10, 0, " A "};
   queries.kernelProductVersion = 0x0004005A;
   OsVersion v;
   EXPECT_STREQ(NameOf(DetectOsKind(queries, v)), "Windows ME");
@@ -100,12 +205,53 @@ TEST(OsVersion, ReadsTheKernelVersionOnlyOnTheWindows95Family) {
   EXPECT_STREQ(NameOf(DetectOsKind(queries, v)), "Windows 98SE");
   EXPECT_EQ(v.KernelProductVersion, 0u);
 
-  queries.numbers = {2, 5, 1, "Service Pack 3"};
+  queries.numbers = {2, 5, 1, 2600, "Service Pack 3"};
   queries.kernelHasBlock = true;
   EXPECT_STREQ(NameOf(DetectOsKind(queries, v)), "Windows XP");
   EXPECT_TRUE(v.IsNT);
   EXPECT_EQ(v.KernelProductVersion, 0u);
   EXPECT_EQ(queries.kernelPathsRead.size(), 2u);
+}
+
+// Windows 95, 98, ME and NT 4.0 before SP6 refuse OSVERSIONINFOEXA: it is asked only on NT 5 on.
+TEST(OsVersion, AsksForTheProductTypeOnlyFromNT5On) {
+  const struct {
+    OsQueries::VersionNumbers numbers;
+    bool productTypeSucceeds;
+    int queries;
+    std::uint32_t build;
+    std::uint8_t productType;
+    const char* name;
+  } cases[] = {
+      {{1, 4, 0, 0x040003B6, ""}, true, 0, 0, ProductTypeUnknown, "Windows 95"},
+      {{1, 4, 90, 0x045A0BB8, " "}, true, 0, 0, ProductTypeUnknown, "Windows ME"},
+      {{2, 3, 51, 1057, "Service Pack 5"}, true, 0, 1057, ProductTypeUnknown, "Windows NT351"},
+      {{2, 4, 0, 1381, "Service Pack 5"}, true, 0, 1381, ProductTypeUnknown, "Windows NT4"},
+      {{2, 5, 0, 2195, ""}, true, 1, 2195, ProductTypeWorkstation, "Windows 2000"},
+      {{2, 6, 1, 7601, "Service Pack 1"}, true, 1, 7601, ProductTypeWorkstation, "Windows 7"},
+      {{2, 10, 0, 22631, ""}, true, 1, 22631, ProductTypeWorkstation, "Windows 11"},
+      {{2, 10, 0, 22631, ""}, false, 1, 22631, ProductTypeUnknown, "Windows 11"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedQueries queries;
+    queries.numbers = c.numbers;
+    queries.productTypeSucceeds = c.productTypeSucceeds;
+    OsVersion v;
+    EXPECT_STREQ(NameOf(DetectOsKind(queries, v)), c.name);
+    EXPECT_EQ(queries.productTypeQueries, c.queries);
+    EXPECT_EQ(v.BuildNumber, c.build);
+    EXPECT_EQ(int(v.ProductType), int(c.productType));
+  }
+  // A server's product type, asked afresh on every call.
+  ScriptedQueries queries;
+  queries.numbers = {2, 10, 0, 20348, ""};
+  queries.productType = ProductTypeServer;
+  OsVersion v;
+  EXPECT_STREQ(NameOf(DetectOsKind(queries, v)), "Windows Server 2022");
+  queries.productTypeSucceeds = false;
+  EXPECT_STREQ(NameOf(DetectOsKind(queries, v)), "Windows 10");
+  EXPECT_EQ(queries.productTypeQueries, 2);
 }
 
 TEST(OsVersion, AFailedQueryKeepsThePreviousNumbers) {
@@ -115,11 +261,11 @@ TEST(OsVersion, AFailedQueryKeepsThePreviousNumbers) {
   EXPECT_STREQ(NameOf(DetectOsKind(queries, v)), "Unknown");  // zeros on the first call
 
   queries.versionSucceeds = true;
-  queries.numbers = {2, 4, 0, "Service Pack 6a"};
+  queries.numbers = {2, 4, 0, 1381, "Service Pack 6a"};
   EXPECT_STREQ(NameOf(DetectOsKind(queries, v)), "Windows NT4");
 
   queries.versionSucceeds = false;
-  queries.numbers = {1, 4, 0, ""};
+  queries.numbers = {1, 4, 0, 0, ""};
   EXPECT_STREQ(NameOf(DetectOsKind(queries, v)), "Windows NT4");
   EXPECT_EQ(v.ServicePack, "Service Pack 6a");
   EXPECT_TRUE(v.IsNT);
@@ -127,7 +273,7 @@ TEST(OsVersion, AFailedQueryKeepsThePreviousNumbers) {
 
 TEST(OsVersion, ServicePackEndsAtNulAndAt128Bytes) {
   ScriptedQueries queries;
-  queries.numbers = {1, 4, 0, std::string(" B \0junk", 8)};
+  queries.numbers = {1, 4, 0, 0, std::string(" B \0junk", 8)};
   OsVersion v;
   EXPECT_STREQ(NameOf(DetectOsKind(queries, v)), "Windows 95 OSR 2");
   EXPECT_EQ(v.ServicePack, " B ");

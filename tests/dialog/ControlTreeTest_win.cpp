@@ -100,10 +100,9 @@ TEST_F(ControlTree, TitleLabel) {
   EXPECT_EQ(PlacementOf(title).top, 36);
 }
 
-// The title fits its text and stands centred by the rule, whatever its width.
+// A title that fits on one line fits its text and stands centred by the rule, whatever its width.
 TEST_F(ControlTree, TitleCentredForEveryProductCode) {
-  const std::string codes[] = {"Velmora Studio", "", "A & B", "X",
-                               std::string(120, 'W')};  // wider than the form
+  const std::string codes[] = {"Velmora Studio", "", "A & B", "X", "Velmora Studio Pro 2027"};
   for (const std::string& code : codes) {
     ASSERT_TRUE(Open(code)) << code;
     HWND title = dialog_->TitleLabel->Handle();
@@ -115,8 +114,81 @@ TEST_F(ControlTree, TitleCentredForEveryProductCode) {
     EXPECT_EQ(got.width, TextWidthIn(title, text)) << "code \"" << code << "\"";
     EXPECT_EQ(got.left, client.right / 2 - got.width / 2) << "code \"" << code << "\"";
     EXPECT_EQ(got.top, 36) << "code \"" << code << "\"";
-    if (code.size() == 120) {
-      EXPECT_LT(got.left, 0) << "a title wider than the form";
+    EXPECT_EQ(StyleOf(title) & SS_TYPEMASK, static_cast<DWORD>(SS_LEFTNOWORDWRAP));
+    TearDown();
+  }
+}
+
+// A product code of `length` bytes that ends in a version: words with blanks, or one word (an
+// argument's "_" stays a blank only on the command line; here the code is taken as it is).
+std::string ProductCodeOfLength(std::size_t length, bool blanks) {
+  const std::string version = blanks ? " 2027" : "_2027";
+  const std::string words = blanks ? "Velmora Studio Professional Suite " : "VelmoraStudioPro";
+  std::string code;
+  while (code.size() + version.size() < length) code += words[code.size() % words.size()];
+  return length < version.size() ? code : code + version;
+}
+
+struct TitleCase {
+  std::size_t length;
+  bool blanks;
+};
+
+const TitleCase TitleCases[] = {
+    {0, true},     {14, true},    {20, false}, {31, true},   {32, true},   {32, false},
+    {40, true},    {48, false},   {60, true},  {60, false},  {64, true},   {80, true},
+    {100, false},  {120, true},   {255, true}, {255, false}, {1000, true}, {8191, false},
+    {20000, true}, {32766, true},  // the command line's limit, less the program's name
+};
+
+// For every length up to the command line's limit the question stays readable: its text fits the
+// control (DrawText in the control's own font and style, against its client rectangle: no line is
+// cut, there are at most two), the control lies inside the form between the strip and the group,
+// and the start of the product code and its version are shown.
+TEST_F(ControlTree, TitleReadableForEveryProductCodeLength) {
+  for (const TitleCase& c : TitleCases) {
+    const std::string code = ProductCodeOfLength(c.length, c.blanks);
+    SCOPED_TRACE("length " + std::to_string(c.length) + (c.blanks ? " with blanks" : " one word"));
+    ASSERT_TRUE(Open(code));
+    HWND title = dialog_->TitleLabel->Handle();
+    const std::string text = TextOf(title);
+    RECT client;
+    GetClientRect(title, &client);
+    const RECT drawn = DrawnTextRectIn(title, text, client.right);
+    EXPECT_LE(drawn.right, client.right) << text;
+    EXPECT_LE(drawn.bottom, client.bottom)
+        << "the text needs more lines than the control: " << text;
+    TEXTMETRICA metrics;
+    HDC dc = GetDC(title);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(title, WM_GETFONT, 0, 0)));
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(title, dc);
+    EXPECT_LE(drawn.bottom, 2 * metrics.tmHeight) << "more than two lines: " << text;
+
+    RECT form;
+    GetClientRect(FormWindow(), &form);
+    const Placement got = PlacementOf(title);
+    EXPECT_GE(got.left, 0);
+    EXPECT_LE(got.left + got.width, form.right);
+    EXPECT_GE(got.top, PlacementOf(dialog_->HeaderStrip->Handle()).top + 20) << "over the strip";
+    EXPECT_LE(got.top + got.height, PlacementOf(dialog_->ReasonGroup->Handle()).top)
+        << "over the group";
+
+    // The lines joined again at the blank where they were broken.
+    std::string joined = text;
+    const std::size_t lineEnd = joined.find("\r\n");
+    if (lineEnd != std::string::npos) joined.replace(lineEnd, 2, " ");
+    const std::string start = code.substr(0, std::min<std::size_t>(code.size(), 12));
+    const std::string end = code.substr(code.size() - std::min<std::size_t>(code.size(), 5)) + "?";
+    EXPECT_NE(joined.find("remove " + start), std::string::npos) << text;
+    ASSERT_GE(joined.size(), end.size());
+    EXPECT_EQ(joined.compare(joined.size() - end.size(), end.size(), end), 0) << text;
+    if (joined.find("...") == std::string::npos) {
+      EXPECT_EQ(joined, TitleText(code)) << "wrapped, nothing left out";
+    } else {
+      EXPECT_GT(TextWidthIn(title, code + "?"), client.right)
+          << "shortened, though the code would have fitted a line of its own: " << text;
     }
     TearDown();
   }

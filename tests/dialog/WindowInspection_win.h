@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +28,22 @@ std::vector<HWND> ChildrenOf(HWND parent);
 LOGFONTA FontOf(HWND window);
 // Width of `text` in the window's font.
 int TextWidthIn(HWND window, const std::string& text);
+
+// The rectangle that `text` takes in the window's font when DrawText lays it out as a static
+// control of the window's style does (SS_CENTER wraps at `width`), from 0, 0.
+RECT DrawnTextRectIn(HWND window, const std::string& text, int width);
+
+// What the screen shows of the window (frame included), as width * height values 0x00RRGGBB,
+// row by row from the top.
+struct ScreenImage {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t At(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
+  }
+};
+ScreenImage CaptureFromScreen(HWND window);
 
 // Processes the thread's messages (the program's own pump) until `done` gives true or
 // `timeoutMs` have passed; gives the last value of `done`.

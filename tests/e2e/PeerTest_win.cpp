@@ -42,14 +42,15 @@ void SendConfirmedReport(const char* program, const std::string& argument,
 std::string Unique(const char* stem) { return stem + std::to_string(GetTickCount()); }
 
 // The server's database is read after this program has ended (by expect-stored, through
-// uninstall-stats export, which is a Linux program), so the test writes down what it expects.
-TEST(StatsServer, ConfirmsAndStoresAReportOfTheRealProgram) {
-  const std::string product = Unique("E2E_Server_");
-  SendConfirmedReport("Uninstall_e2e_endpoint.exe", product, "via the server");
+// uninstall-stats export, which is a Linux program), so the test writes down what it expects:
+// the product, the reason text and, when given, the Windows name.
+void ExpectStored(const std::string& product, const std::string& reasonText,
+                  const std::string& osName = "") {
   // The program sends "_" as a blank.
   std::string storedProduct = product;
   for (char& c : storedProduct) c = c == '_' ? ' ' : c;
-  const std::string expected = storedProduct + "\tOther: via the server\n";
+  const std::string expected =
+      storedProduct + "\t" + reasonText + (osName.empty() ? "" : "\t" + osName) + "\n";
   const std::string path = PeerFile(E2E_SERVER_PEER_DIR, "expected-reports");
   HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -59,6 +60,62 @@ TEST(StatsServer, ConfirmsAndStoresAReportOfTheRealProgram) {
       WriteFile(file, expected.data(), static_cast<DWORD>(expected.size()), &written, nullptr);
   CloseHandle(file);
   EXPECT_TRUE(wrote && written == expected.size()) << "cannot write " << path;
+}
+
+TEST(StatsServer, ConfirmsAndStoresAReportOfTheRealProgram) {
+  const std::string product = Unique("E2E_Server_");
+  SendConfirmedReport("Uninstall_e2e_endpoint.exe", product, "via the server");
+  ExpectStored(product, "Other: via the server");
+}
+
+// Wine's Windows version for one program (under AppDefaults, so that the tests running beside
+// this one keep theirs), for the lifetime of the object.
+class WineVersionOfProgram {
+ public:
+  WineVersionOfProgram(const std::string& program, const std::string& version)
+      : key_("Software\\Wine\\AppDefaults\\" + program) {
+    applied_ = SetUserRegistryString(key_, "Version", version);
+  }
+  ~WineVersionOfProgram() { DeleteUserRegistryKey(key_); }
+  WineVersionOfProgram(const WineVersionOfProgram&) = delete;
+  WineVersionOfProgram& operator=(const WineVersionOfProgram&) = delete;
+  bool Applied() const { return applied_; }
+
+ private:
+  std::string key_;
+  bool applied_ = false;
+};
+
+// The program as it ships, its manifest included, under each Windows version after XP that this
+// Wine can present, reports the name of that version. Wine 8.0 has no Windows 11 setting, and
+// none for the servers after 2008 R2: those names are covered by the classification's table.
+TEST(StatsServer, StoresTheNameOfEachLaterWindowsVersion) {
+  const char program[] = "Uninstall_e2e_endpoint.exe";
+  const struct {
+    const char* wineVersion;
+    const char* name;
+  } cases[] = {
+      {"win2003", "Windows Server 2003"},
+      {"winvista", "Windows Vista"},
+      {"win2008", "Windows Server 2008"},
+      // Wine 8.0 gives its win7 setting the product type of a server and win2008r2 that of a
+      // workstation (measured: wProductType 3 and 1, both 6.1.7601): the program names what the
+      // system tells it.
+      {"win7", "Windows Server 2008 R2"},
+      {"win2008r2", "Windows 7"},
+      {"win8", "Windows 8"},
+      // Told only to a program whose manifest names 8.1 and 10 (without, Windows 8's 6.2.9200).
+      {"win81", "Windows 8.1"},
+      {"win10", "Windows 10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wineVersion);
+    WineVersionOfProgram version(program, c.wineVersion);
+    ASSERT_TRUE(version.Applied());
+    const std::string product = Unique("E2E_Os_") + "_" + c.wineVersion;
+    SendConfirmedReport(program, product, c.wineVersion);
+    ExpectStored(product, std::string("Other: ") + c.wineVersion, c.name);
+  }
 }
 
 TEST(Nginx, ConfirmsAReportOfTheRealProgram) {

@@ -214,6 +214,14 @@ void ProgramUnderTest::Close(CloseWay way) {
 
 void ProgramUnderTest::PostQuit() { PostThreadMessageA(threadId_, WM_QUIT, 0, 0); }
 
+HWND ProgramUnderTest::WaitForDialogBox(unsigned timeoutMs) const {
+  return run_.WaitForWindow(
+      [](HWND window) { return ClassOf(window) == "#32770" && TextOf(window) == "Uninstall"; },
+      timeoutMs);
+}
+
+std::string UnsentReportText(HWND box) { return TextOf(GetDlgItem(box, 100)); }
+
 bool ProgramUnderTest::WaitForExit(unsigned timeoutMs) {
   const DWORD start = GetTickCount();
   if (!run_.WaitForExit(timeoutMs, exitCode_)) return false;

@@ -77,6 +77,9 @@ class ProgramUnderTest {
   void Close(CloseWay way);
   // Posts WM_QUIT to the program's GUI thread.
   void PostQuit();
+  // A dialog box of the program (a visible top-level window of its process of the dialog class,
+  // titled "Uninstall"), looked for until timeoutMs have passed; null when none came.
+  HWND WaitForDialogBox(unsigned timeoutMs) const;
 
   bool Running() const { return run_.Running(); }
   // Waits for the program to end; records when (ticks), its exit code, and then waits for the
@@ -106,6 +109,10 @@ class ProgramUnderTest {
   std::size_t childrenSeenAtExit_ = 0;
   std::string outlasting_;  // the programs of those that outlasted the bound
 };
+
+// The text of the program's box for an answer that no mail program took (its read-only edit box,
+// whose identifier is 100).
+std::string UnsentReportText(HWND box);
 
 // The lines of a text file; empty when it does not exist.
 std::vector<std::string> ReadLines(const std::string& path);

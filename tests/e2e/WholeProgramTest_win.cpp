@@ -29,8 +29,33 @@ constexpr unsigned ReplyTimeoutMs = 3000;
 constexpr unsigned ExitMarginMs = 2000;
 
 const char* const OsNames[] = {
-    "Unknown",      "Windows+95",   "Windows+95+OSR+2", "Windows+98",  "Windows+98SE", "Windows+ME",
-    "Windows+NT31", "Windows+NT35", "Windows+NT351",    "Windows+NT4", "Windows+2000", "Windows+XP",
+    "Unknown",
+    "Windows+95",
+    "Windows+95+OSR+2",
+    "Windows+98",
+    "Windows+98SE",
+    "Windows+ME",
+    "Windows+NT31",
+    "Windows+NT35",
+    "Windows+NT351",
+    "Windows+NT4",
+    "Windows+2000",
+    "Windows+XP",
+    "Windows+Server+2003",
+    "Windows+Vista",
+    "Windows+Server+2008",
+    "Windows+7",
+    "Windows+Server+2008+R2",
+    "Windows+8",
+    "Windows+Server+2012",
+    "Windows+8.1",
+    "Windows+Server+2012+R2",
+    "Windows+10",
+    "Windows+11",
+    "Windows+Server+2016",
+    "Windows+Server+2019",
+    "Windows+Server+2022",
+    "Windows+Server+2025",
 };
 
 // The request exactly as the program must put it on the wire, for each Windows name it may send
@@ -336,19 +361,89 @@ TEST_F(WholeProgram, AQuitMessageTakenDuringTheWaitEndsTheProgramAfterIt) {
   EXPECT_EQ(Mails(1).size(), 1u);
 }
 
-TEST(WholeProgramWithoutMailProgram, TheCloseStillProceeds) {
-  MailHandlerOverride none("");
-  ASSERT_TRUE(none.Applied());
-  ScriptedServer server;
-  ASSERT_TRUE(server.Start(ServerPort, {ReplyScript{{}, true}})) << server.Problem();
-  const std::string record = TestProgramFolder() + "e2e-mail-none.txt";
-  DeleteFileA(record.c_str());
-  ProgramUnderTest run(ServerProgram, "E2E_Probe", record);
-  ASSERT_TRUE(run.WaitForDialog(StartBoundMs));
-  const DWORD closeTick = GetTickCount();
-  run.Close(CloseWay::Button);
-  ExpectCleanEnd(run, closeTick, "no mail program");
-  EXPECT_TRUE(ReadLines(record).empty());
+// The text on the clipboard; "" when it holds none.
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_TEXT)) {
+    if (const char* bytes = static_cast<const char*>(GlobalLock(data))) {
+      text = bytes;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+// Presses Ctrl+C in `window` as the user would (the window brought to the front first), and gives
+// what then arrives on the clipboard, waiting for it at most timeoutMs.
+std::string CopiedWithCtrlC(HWND window, DWORD timeoutMs) {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  SetForegroundWindow(window);
+  const DWORD start = GetTickCount();
+  while (GetForegroundWindow() != window && GetTickCount() - start < timeoutMs) Sleep(20);
+  INPUT keys[4] = {};
+  const WORD codes[4] = {VK_CONTROL, 'C', 'C', VK_CONTROL};
+  for (int i = 0; i < 4; ++i) {
+    keys[i].type = INPUT_KEYBOARD;
+    keys[i].ki.wVk = codes[i];
+    keys[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
+  }
+  SendInput(4, keys, sizeof(INPUT));
+  std::string text;
+  while ((text = ClipboardText()).empty() && GetTickCount() - start < timeoutMs) Sleep(20);
+  return text;
+}
+
+// Where no mail program opens, the answer is not lost: the program shows the mailbox and the text
+// in a box that they can be copied from, and ends once the user has closed it.
+TEST(WholeProgramWithoutMailProgram, ShowsTheAnswerToCopyThenEnds) {
+  const struct {
+    const char* name;
+    std::string handler;  // the mailto command; empty: none registered
+    CloseWay way;
+  } cases[] = {
+      {"no mailto handler", "", CloseWay::Button},
+      {"a handler whose program is missing",
+       "\"" + TestProgramFolder() + "no-such-mail-program.exe\" \"%1\"", CloseWay::Button},
+      // The survey stays visible meanwhile, and takes no second close while the box is up.
+      {"no mailto handler, closed by the close box", "", CloseWay::CloseBox},
+  };
+  const std::string expected =
+      "To: " + Mailbox + "\r\nSubject: uninstall E2E Probe\r\n\r\nOther: kept & 100% whole";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MailHandlerOverride handler(c.handler);
+    ASSERT_TRUE(handler.Applied());
+    ScriptedServer server;
+    ASSERT_TRUE(server.Start(ServerPort, {ReplyScript{{}, true}})) << server.Problem();
+    const std::string record = TestProgramFolder() + "e2e-mail-none.txt";
+    DeleteFileA(record.c_str());
+    ProgramUnderTest run(ServerProgram, "E2E_Probe", record);
+    ASSERT_TRUE(run.WaitForDialog(StartBoundMs));
+    run.Type("kept & 100% whole");
+    const DWORD closeTick = GetTickCount();
+    run.Close(c.way);
+
+    const HWND box = run.WaitForDialogBox(ExitBoundMs);
+    ASSERT_NE(box, nullptr) << "no box within " << ExitBoundMs << " ms of the close";
+    EXPECT_EQ(UnsentReportText(box), expected);
+    // The user takes the text along: the whole of it is selected, Ctrl+C copies it.
+    EXPECT_EQ(CopiedWithCtrlC(box, 3000), expected);
+    // The program waits for the user: still running while the box is up.
+    Sleep(300);
+    EXPECT_TRUE(run.Running()) << "the program ended with its box still up";
+    EXPECT_FALSE(IsWindowEnabled(run.Form())) << "the survey takes input beside the box";
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+
+    ASSERT_TRUE(run.WaitForExit(ExitBoundMs)) << run.WhatOutlasted();
+    EXPECT_EQ(run.ExitCode(), 0u);
+    EXPECT_GT(run.ExitTick() - closeTick, 300u);
+    EXPECT_TRUE(ReadLines(record).empty());
+  }
 }
 
 }  // namespace
