@@ -14,6 +14,13 @@ set(PROGRAM_VARIANTS "" CACHE STRING
     "Extra builds of the program for other statistics hosts, as NAME=HOST[:PORT] items")
 
 if(WIN32 AND PROGRAMS_ONLY)
+  # For the 486 and every processor after it. The compiler's default here is the Pentium Pro,
+  # whose cmov (and the fcomi and fcmov of its floating point unit) a Pentium, a 486 and their
+  # clones cannot execute: the program would die at launch on the machines Windows 95 runs on.
+  # The i586 target would add nothing the program uses, only scheduling for the Pentium, and
+  # would give up the 486; the program's start-up code is its own (app/runtime), built the same
+  # way, and the shipped-program check (tests/shipped) holds the linked code to this target.
+  add_compile_options(-march=i486)
   add_compile_options(-fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
     -ffunction-sections -fdata-sections)
   add_link_options(-Wl,--gc-sections)
