@@ -143,9 +143,7 @@ void AsyncSocket::Connect() {
   // Close has left no socket open, so a new one is made every time.
   SocketHandle = socket(AF_INET, SOCK_STREAM, 0);
   CheckSocketResult(AsResult(SocketHandle));
-  HWND window = window_ != nullptr ? window_->Handle : nullptr;
-  CheckSocketResult(
-      WSAAsyncSelect(SocketHandle, window, WM_SOCKETEVENT, FD_READ | FD_CONNECT | FD_CLOSE));
+  SelectEvents(FD_READ | FD_CONNECT | FD_CLOSE);
   sockaddr_in address;
   std::memcpy(&address, &RemoteAddress, sizeof address);
   if (connect(SocketHandle, reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
@@ -160,6 +158,14 @@ void AsyncSocket::Close() {
   Notify(WM_SOCKETCLOSE, 0);
   CheckSocketResult(closesocket(SocketHandle));
   SocketHandle = InvalidSocketHandle;
+  // What the closed connection did not take is not sent on another.
+  unsent_.clear();
+  writeSelected_ = false;
+}
+
+void AsyncSocket::SelectEvents(long events) {
+  HWND window = window_ != nullptr ? window_->Handle : nullptr;
+  CheckSocketResult(WSAAsyncSelect(SocketHandle, window, WM_SOCKETEVENT, events));
 }
 
 void AsyncSocket::PeerClosed() {
@@ -176,8 +182,50 @@ void AsyncSocket::SendBuffer(const void* data, std::int32_t& count) {
 }
 
 void AsyncSocket::SendText(const std::string& text) {
-  auto count = static_cast<std::int32_t>(text.size());
-  SendBuffer(text.data(), count);
+  // Bytes already waiting go first: the new text waits behind them for the next write event.
+  const bool waiting = !unsent_.empty();
+  unsent_ += text;
+  if (!waiting) SendUnsent();
+}
+
+void AsyncSocket::SendUnsent() {
+  // Sends until the platform has taken everything or refuses with would-block. Only that
+  // refusal makes Windows Sockets post a write event once it can take more (a send that takes
+  // part of its bytes does not), so a partial send is followed by another at once.
+  std::size_t sent = 0;
+  while (sent < unsent_.size()) {
+    const std::size_t left = unsent_.size() - sent;
+    const int chunk =
+        left < static_cast<std::size_t>(MaxSendChunk) ? static_cast<int>(left) : MaxSendChunk;
+    const int taken = send(SocketHandle, unsent_.data() + sent, chunk, 0);
+    if (taken == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
+      WaitForWriteEvent();
+      break;
+    }
+    if (taken == SOCKET_ERROR) {
+      // The connection cannot carry the rest; reported once, and nothing more is tried on it.
+      CheckSocketResult(SocketError);
+      unsent_.clear();
+      return;
+    }
+    if (taken == 0) {
+      // Not a would-block, so no write event is promised; the next one that comes, or the next
+      // SendText, tries again.
+      WaitForWriteEvent();
+      break;
+    }
+    sent += static_cast<std::size_t>(taken);
+  }
+  unsent_.erase(0, sent);
+}
+
+void AsyncSocket::WaitForWriteEvent() {
+  if (writeSelected_) return;
+  // From now on write events of this connection are the socket's own (see SendText). Selected
+  // only once bytes wait: an owner that never has a send refused sees no write events it did not
+  // ask for.
+  writeSelected_ = true;
+  SelectEvents(FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
 }
 
 void AsyncSocket::ReceiveBuffer(void* buffer, std::int32_t& count) {
@@ -242,7 +290,11 @@ void AsyncSocket::SocketWindowProc(void* object, WindowMessage& message) {
       break;
     }
     case FD_WRITE:
-      socket.Notify(WM_SOCKETWRITE, 0);
+      if (socket.writeSelected_) {
+        socket.SendUnsent();
+      } else {
+        socket.Notify(WM_SOCKETWRITE, 0);
+      }
       break;
     case FD_OOB:
       socket.Notify(WM_SOCKETOOB, 0);
