@@ -21,8 +21,8 @@
 //   - OnError also from dispatch when the rest of a SendText fails to go on a write event;
 //   - OnConnect, OnRead, OnAccept, OnWrite, OnOOB, OnLookup: from message dispatch only. OnRead
 //     runs after the announced bytes have been queued (value = the count announced); OnWrite
-//     runs for a write event only while the connection's write events are not the socket's own
-//     (it selects them once SendText has bytes waiting, and keeps them for that connection);
+//     runs for a write event only while the socket's write events are not its own (they become
+//     its own, for the rest of its life, once SendText has had bytes wait and selected them);
 //     OnLookup runs when the name that SetAddress looks up has been found, and for a
 //     WM_SOCKETLOOKUP posted to the window by anyone else;
 //   - OnError also from dispatch when a lookup fails that a Connect waits for.
@@ -169,10 +169,12 @@ class AsyncSocket {
   bool connectWhenResolved_ = false;
   // The error of the last SetAddress's lookup, 0 when it found its name (or was not needed).
   int lookupError_ = 0;
-  // Bytes of SendText not yet taken by the platform, and whether this connection has FD_WRITE
-  // selected for them. While it has, a write event sends them and raises no OnWrite.
+  // Bytes of SendText not yet taken by the platform, and whether the current connection has
+  // FD_WRITE selected for them. Once any connection of the socket has had it, the socket's write
+  // events are its own: each sends what waits and none raises OnWrite.
   std::string unsent_;
   bool writeSelected_ = false;
+  bool ownsWriteEvents_ = false;
   // The most bytes handed to one send: a count the platform's int holds.
   static constexpr int MaxSendChunk = 64 * 1024;
 };

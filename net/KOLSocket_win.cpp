@@ -221,10 +221,12 @@ void AsyncSocket::SendUnsent() {
 
 void AsyncSocket::WaitForWriteEvent() {
   if (writeSelected_) return;
-  // From now on write events of this connection are the socket's own (see SendText). Selected
-  // only once bytes wait: an owner that never has a send refused sees no write events it did not
-  // ask for.
+  // Selected only once bytes wait: an owner whose sends are never refused sees no write events
+  // it did not ask for. From now on every write event of this socket is its own, also one that
+  // comes after its connection has closed (the platform may have posted it before), which must
+  // not reach an owner that has no write handler.
   writeSelected_ = true;
+  ownsWriteEvents_ = true;
   SelectEvents(FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
 }
 
@@ -290,7 +292,7 @@ void AsyncSocket::SocketWindowProc(void* object, WindowMessage& message) {
       break;
     }
     case FD_WRITE:
-      if (socket.writeSelected_) {
+      if (socket.ownsWriteEvents_) {
         socket.SendUnsent();
       } else {
         socket.Notify(WM_SOCKETWRITE, 0);

@@ -218,6 +218,12 @@ TEST_F(ConnectedSocket, ALongTextGoesWholeThroughASmallSendBuffer) {
   EXPECT_EQ(socket->UnsentCount(), 0);
   EXPECT_EQ(log->Count(WM_SOCKETERROR), 0);
   EXPECT_EQ(log->Count(WM_SOCKETWRITE), 0) << "the write events were the socket's own";
+
+  // A write event that the platform posted before the connection closed comes after the close.
+  socket->Close();
+  SendMessageA(socket->Window()->Handle, WM_SOCKETEVENT, 0, FD_WRITE);
+  EXPECT_EQ(log->Count(WM_SOCKETWRITE), 0) << "a late write event reached the owner";
+  EXPECT_EQ(log->Count(WM_SOCKETERROR), 0);
 }
 
 TEST_F(ConnectedSocket, DestroyingAConnectedSocketRaisesItsClose) {
