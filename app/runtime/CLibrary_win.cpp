@@ -35,8 +35,8 @@ int strncmp(const char* a, const char* b, std::size_t limit) {
   return runtime::CompareTextsUpTo(a, b, limit);
 }
 
-// The process heap, serialized by the system: the program has one thread, but Windows' own
-// threads (Windows Sockets' lookups under some systems) never touch it either way.
+// The process heap. Its calls are serialized by the system, which keeps it sound also where a
+// system DLL's thread allocates from it beside the program's one thread.
 void* malloc(std::size_t size) { return HeapAlloc(GetProcessHeap(), 0, size != 0 ? size : 1); }
 void* calloc(std::size_t count, std::size_t size) {
   if (size != 0 && count > static_cast<std::size_t>(-1) / size) return nullptr;
