@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "KOLSocket.h"
+#include "SendBufferSeam_win.h"
 #include "SocketNotifications_win.h"
 #include "objects_win.h"
 
@@ -32,11 +33,17 @@ std::vector<std::unique_ptr<char[]>> RetiredLookupBuffers;
 
 constexpr std::int32_t SocketError = -1;
 
+// The send buffer of new connections that a test build sets (SendBufferSeam_win.h); 0 keeps the
+// system's.
+int ConnectionSendBufferBytes = 0;
+
 std::int32_t AsResult(SOCKET handle) {
   return handle == INVALID_SOCKET ? SocketError : static_cast<std::int32_t>(handle);
 }
 
 }  // namespace
+
+void SetConnectionSendBufferBytes(int bytes) { ConnectionSendBufferBytes = bytes; }
 
 AsyncSocket* NewAsyncSocket() {
   ++SocketRefCount;
@@ -143,6 +150,11 @@ void AsyncSocket::Connect() {
   // Close has left no socket open, so a new one is made every time.
   SocketHandle = socket(AF_INET, SOCK_STREAM, 0);
   CheckSocketResult(AsResult(SocketHandle));
+  if (ConnectionSendBufferBytes > 0 && SocketHandle != INVALID_SOCKET) {
+    CheckSocketResult(setsockopt(SocketHandle, SOL_SOCKET, SO_SNDBUF,
+                                 reinterpret_cast<const char*>(&ConnectionSendBufferBytes),
+                                 sizeof ConnectionSendBufferBytes));
+  }
   SelectEvents(FD_READ | FD_CONNECT | FD_CLOSE);
   sockaddr_in address;
   std::memcpy(&address, &RemoteAddress, sizeof address);
