@@ -203,32 +203,29 @@ void AsyncSocket::SendText(const std::string& text) {
 void AsyncSocket::SendUnsent() {
   // Sends until the platform has taken everything or refuses with would-block. Only that
   // refusal makes Windows Sockets post a write event once it can take more (a send that takes
-  // part of its bytes does not), so a partial send is followed by another at once.
-  std::size_t sent = 0;
-  while (sent < unsent_.size()) {
-    const std::size_t left = unsent_.size() - sent;
-    const int chunk =
-        left < static_cast<std::size_t>(MaxSendChunk) ? static_cast<int>(left) : MaxSendChunk;
-    const int taken = send(SocketHandle, unsent_.data() + sent, chunk, 0);
-    if (taken == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
-      WaitForWriteEvent();
-      break;
+  // part of its bytes does not), so a partial send is followed by another at once. What is taken
+  // leaves unsent_ at once, and handlers run only as the last step: one may call SendText or
+  // Close, which change unsent_.
+  while (!unsent_.empty()) {
+    const int chunk = unsent_.size() < static_cast<std::size_t>(MaxSendChunk)
+                          ? static_cast<int>(unsent_.size())
+                          : MaxSendChunk;
+    const int taken = send(SocketHandle, unsent_.data(), chunk, 0);
+    if (taken > 0) {
+      unsent_.erase(0, static_cast<std::size_t>(taken));
+      continue;
     }
-    if (taken == SOCKET_ERROR) {
+    if (taken == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) {
       // The connection cannot carry the rest; reported once, and nothing more is tried on it.
-      CheckSocketResult(SocketError);
       unsent_.clear();
+      CheckSocketResult(SocketError);
       return;
     }
-    if (taken == 0) {
-      // Not a would-block, so no write event is promised; the next one that comes, or the next
-      // SendText, tries again.
-      WaitForWriteEvent();
-      break;
-    }
-    sent += static_cast<std::size_t>(taken);
+    // Refused with would-block, or (never seen) nothing taken without an error: the next write
+    // event, or the next SendText, goes on.
+    WaitForWriteEvent();
+    return;
   }
-  unsent_.erase(0, sent);
 }
 
 void AsyncSocket::WaitForWriteEvent() {
