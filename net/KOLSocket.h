@@ -18,10 +18,13 @@
 //   - OnClose: from Close, from Connect on an open socket (for the old handle), from the
 //     destructor on an open socket, and from dispatch for the peer's close; the peer's close
 //     first dispatches the read notifications already posted, so they come before it;
+//   - OnError also from dispatch when the rest of a SendText fails to go on a write event;
 //   - OnConnect, OnRead, OnAccept, OnWrite, OnOOB, OnLookup: from message dispatch only. OnRead
-//     runs after the announced bytes have been queued (value = the count announced); OnLookup
-//     runs when the name that SetAddress looks up has been found, and for a WM_SOCKETLOOKUP
-//     posted to the window by anyone else;
+//     runs after the announced bytes have been queued (value = the count announced); OnWrite
+//     runs for a write event only while the socket's write events are not its own (they become
+//     its own, for the rest of its life, once SendText has had bytes wait and selected them);
+//     OnLookup runs when the name that SetAddress looks up has been found, and for a
+//     WM_SOCKETLOOKUP posted to the window by anyone else;
 //   - OnError also from dispatch when a lookup fails that a Connect waits for.
 // Handlers may therefore run nested, while another operation of the same socket is further down
 // the stack, and they may call the socket's operations (Close, ReadLine, SendText, ...). A
@@ -94,9 +97,14 @@ class AsyncSocket {
 
   // One send of count bytes; count becomes the number of bytes taken, or -1 (with OnError).
   void SendBuffer(const void* data, std::int32_t& count);
-  // SendBuffer of the text's bytes. A partial send is not retried; a would-block refusal is
-  // reported as WSAEWOULDBLOCK.
+  // Sends the whole text, without blocking: what the platform does not take at once (its send
+  // buffer is full: 8 KB on old Windows, and a long report is about 100 KB) is kept and sent
+  // when the platform reports that it can take more (FD_WRITE), in order, behind any bytes of
+  // earlier calls that still wait. A failed send raises OnError once and drops the rest; Close
+  // (and Connect, the destructor, the peer's close) drops what still waits.
   void SendText(const std::string& text);
+  // The bytes of SendText that still wait for the platform to take them.
+  std::int32_t UnsentCount() const { return static_cast<std::int32_t>(unsent_.size()); }
   // One recv into buffer; count (in: room, out: received) becomes the count, 0, or -1.
   void ReceiveBuffer(void* buffer, std::int32_t& count);
 
@@ -142,6 +150,12 @@ class AsyncSocket {
   // The answer of the pending lookup (the lParam of its WM_SOCKETLOOKUP).
   void LookupAnswered(std::uint32_t lParam);
   void PeerClosed();
+  // WSAAsyncSelect of the socket's window and WM_SOCKETEVENT for these events.
+  void SelectEvents(long events);
+  // Sends from the front of unsent_ until all is taken or the platform refuses.
+  void SendUnsent();
+  // Adds FD_WRITE to the selected events, once per connection.
+  void WaitForWriteEvent();
   void Notify(std::uint16_t code, std::int32_t value);
   static void SocketWindowProc(void* object, WindowMessage& message);
 
@@ -155,6 +169,14 @@ class AsyncSocket {
   bool connectWhenResolved_ = false;
   // The error of the last SetAddress's lookup, 0 when it found its name (or was not needed).
   int lookupError_ = 0;
+  // Bytes of SendText not yet taken by the platform, and whether the current connection has
+  // FD_WRITE selected for them. Once any connection of the socket has had it, the socket's write
+  // events are its own: each sends what waits and none raises OnWrite.
+  std::string unsent_;
+  bool writeSelected_ = false;
+  bool ownsWriteEvents_ = false;
+  // The most bytes handed to one send: a count the platform's int holds.
+  static constexpr int MaxSendChunk = 64 * 1024;
 };
 
 // Creates a socket with no connection, port 0 and address 0.0.0.0. The first live socket starts

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "KOLSocket.h"
+#include "SendBufferSeam_win.h"
 #include "SocketNotifications_win.h"
 #include "objects_win.h"
 
@@ -32,11 +33,17 @@ std::vector<std::unique_ptr<char[]>> RetiredLookupBuffers;
 
 constexpr std::int32_t SocketError = -1;
 
+// The send buffer of new connections that a test build sets (SendBufferSeam_win.h); 0 keeps the
+// system's.
+int ConnectionSendBufferBytes = 0;
+
 std::int32_t AsResult(SOCKET handle) {
   return handle == INVALID_SOCKET ? SocketError : static_cast<std::int32_t>(handle);
 }
 
 }  // namespace
+
+void SetConnectionSendBufferBytes(int bytes) { ConnectionSendBufferBytes = bytes; }
 
 AsyncSocket* NewAsyncSocket() {
   ++SocketRefCount;
@@ -143,9 +150,12 @@ void AsyncSocket::Connect() {
   // Close has left no socket open, so a new one is made every time.
   SocketHandle = socket(AF_INET, SOCK_STREAM, 0);
   CheckSocketResult(AsResult(SocketHandle));
-  HWND window = window_ != nullptr ? window_->Handle : nullptr;
-  CheckSocketResult(
-      WSAAsyncSelect(SocketHandle, window, WM_SOCKETEVENT, FD_READ | FD_CONNECT | FD_CLOSE));
+  if (ConnectionSendBufferBytes > 0 && SocketHandle != INVALID_SOCKET) {
+    CheckSocketResult(setsockopt(SocketHandle, SOL_SOCKET, SO_SNDBUF,
+                                 reinterpret_cast<const char*>(&ConnectionSendBufferBytes),
+                                 sizeof ConnectionSendBufferBytes));
+  }
+  SelectEvents(FD_READ | FD_CONNECT | FD_CLOSE);
   sockaddr_in address;
   std::memcpy(&address, &RemoteAddress, sizeof address);
   if (connect(SocketHandle, reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
@@ -160,6 +170,14 @@ void AsyncSocket::Close() {
   Notify(WM_SOCKETCLOSE, 0);
   CheckSocketResult(closesocket(SocketHandle));
   SocketHandle = InvalidSocketHandle;
+  // What the closed connection did not take is not sent on another.
+  unsent_.clear();
+  writeSelected_ = false;
+}
+
+void AsyncSocket::SelectEvents(long events) {
+  HWND window = window_ != nullptr ? window_->Handle : nullptr;
+  CheckSocketResult(WSAAsyncSelect(SocketHandle, window, WM_SOCKETEVENT, events));
 }
 
 void AsyncSocket::PeerClosed() {
@@ -176,8 +194,49 @@ void AsyncSocket::SendBuffer(const void* data, std::int32_t& count) {
 }
 
 void AsyncSocket::SendText(const std::string& text) {
-  auto count = static_cast<std::int32_t>(text.size());
-  SendBuffer(text.data(), count);
+  // Bytes already waiting go first: the new text waits behind them for the next write event.
+  const bool waiting = !unsent_.empty();
+  unsent_ += text;
+  if (!waiting) SendUnsent();
+}
+
+void AsyncSocket::SendUnsent() {
+  // Sends until the platform has taken everything or refuses with would-block. Only that
+  // refusal makes Windows Sockets post a write event once it can take more (a send that takes
+  // part of its bytes does not), so a partial send is followed by another at once. What is taken
+  // leaves unsent_ at once, and handlers run only as the last step: one may call SendText or
+  // Close, which change unsent_.
+  while (!unsent_.empty()) {
+    const int chunk = unsent_.size() < static_cast<std::size_t>(MaxSendChunk)
+                          ? static_cast<int>(unsent_.size())
+                          : MaxSendChunk;
+    const int taken = send(SocketHandle, unsent_.data(), chunk, 0);
+    if (taken > 0) {
+      unsent_.erase(0, static_cast<std::size_t>(taken));
+      continue;
+    }
+    if (taken == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) {
+      // The connection cannot carry the rest; reported once, and nothing more is tried on it.
+      unsent_.clear();
+      CheckSocketResult(SocketError);
+      return;
+    }
+    // Refused with would-block, or (never seen) nothing taken without an error: the next write
+    // event, or the next SendText, goes on.
+    WaitForWriteEvent();
+    return;
+  }
+}
+
+void AsyncSocket::WaitForWriteEvent() {
+  if (writeSelected_) return;
+  // Selected only once bytes wait: an owner whose sends are never refused sees no write events
+  // it did not ask for. From now on every write event of this socket is its own, also one that
+  // comes after its connection has closed (the platform may have posted it before), which must
+  // not reach an owner that has no write handler.
+  writeSelected_ = true;
+  ownsWriteEvents_ = true;
+  SelectEvents(FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
 }
 
 void AsyncSocket::ReceiveBuffer(void* buffer, std::int32_t& count) {
@@ -242,7 +301,11 @@ void AsyncSocket::SocketWindowProc(void* object, WindowMessage& message) {
       break;
     }
     case FD_WRITE:
-      socket.Notify(WM_SOCKETWRITE, 0);
+      if (socket.ownsWriteEvents_) {
+        socket.SendUnsent();
+      } else {
+        socket.Notify(WM_SOCKETWRITE, 0);
+      }
       break;
     case FD_OOB:
       socket.Notify(WM_SOCKETOOB, 0);

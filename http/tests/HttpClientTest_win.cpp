@@ -129,6 +129,39 @@ TEST_F(HttpClientTest, SendsTheRequestBytesExactly) {
   }
 }
 
+// The longest report: a typed reason at the edit box's limit, percent-encoded, about 99 KB of
+// request line. With the send buffer of an old Windows (8 KB; 4 KB here) and a server that
+// begins to read only after a pause, the request cannot go in one send; all of it must arrive.
+TEST_F(HttpClientTest, ALongRequestArrivesWholeThroughASmallSendBuffer) {
+  std::string path = "/stat/uninstall.php?prj=Velmora+Studio&reason=Other%3a+";
+  while (path.size() < 99 * 1024) path += "%E9t%E9+";
+  path += "&os=Windows+95";
+  LoopbackServer server({PauseMs(300), AwaitRequest(), SendBytes("HTTP/1.1 200 OK\r\n\r\nOK\r\n"),
+                         CloseConnection()});
+  DoneRecorder done;
+  std::unique_ptr<HttpClient> client = StartClient(LoopbackUrl(server, path), done);
+  // Get has opened the socket (a dotted address needs no lookup); the connection is not up yet.
+  ASSERT_NE(client->Socket->SocketHandle, InvalidSocketHandle);
+  int sendBuffer = 4096;
+  ASSERT_EQ(setsockopt(client->Socket->SocketHandle, SOL_SOCKET, SO_SNDBUF,
+                       reinterpret_cast<const char*>(&sendBuffer), sizeof sendBuffer),
+            0);
+  std::int32_t mostUnsent = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    if (client->Socket->UnsentCount() > mostUnsent) mostUnsent = client->Socket->UnsentCount();
+    return client->ServerClosed();
+  })) << "the server did not close; it received "
+      << server.Received().size() << " bytes";
+  ASSERT_TRUE(server.WaitUntilDone(kDeadlineMs));
+  EXPECT_EQ(server.Error(), "");
+  EXPECT_GT(mostUnsent, 0) << "one send took the whole request: the test shows nothing";
+  const std::string expected =
+      "GET " + path + " HTTP/1.1\r\nUser-Agent: KOL-HTTP\r\nHost: 127.0.0.1\r\n\r\n";
+  EXPECT_EQ(server.Received().size(), expected.size());
+  EXPECT_TRUE(server.Received() == expected) << "the request arrived changed";
+  EXPECT_EQ(Describe(client->HeaderLines), "[HTTP/1.1 200 OK][][OK]");
+}
+
 TEST_F(HttpClientTest, OneBatchReplyGivesFourLinesAndOneDone) {
   LoopbackServer server({AwaitRequest(),
                          SendBytes("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nOK\r\n"),

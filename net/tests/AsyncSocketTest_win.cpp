@@ -178,6 +178,54 @@ TEST_F(ConnectedSocket, SendTextReachesThePeer) {
   EXPECT_EQ(log->Count(WM_SOCKETERROR), 0);
 }
 
+// The longest report is about 99 KB; old Windows gives a socket a send buffer of 8 KB. With a
+// send buffer that small and a peer that has not read yet, one send cannot take the
+// text: the rest must go on the write events, in order, and all of it must arrive.
+TEST_F(ConnectedSocket, ALongTextGoesWholeThroughASmallSendBuffer) {
+  int sendBuffer = 4096;
+  ASSERT_EQ(setsockopt(socket->SocketHandle, SOL_SOCKET, SO_SNDBUF,
+                       reinterpret_cast<const char*>(&sendBuffer), sizeof sendBuffer),
+            0);
+  std::string first = "GET /stat/uninstall.php?reason=";
+  for (int i = 0; first.size() < 99 * 1024; ++i) first += "%E9" + std::to_string(i % 10);
+  const std::string second = " HTTP/1.1\r\n";
+  const std::string third = "\r\n";
+  socket->SendText(first);
+  const std::int32_t unsentAfterFirst = socket->UnsentCount();
+  socket->SendText(second);
+  socket->SendText(third);
+  EXPECT_GT(unsentAfterFirst, 0) << "one send took the whole text: the test shows nothing";
+  EXPECT_EQ(log->Count(WM_SOCKETERROR), 0) << "a would-block refusal is no error";
+
+  // The peer reads with a bounded wait per step, the socket's messages dispatched in between.
+  const std::string expected = first + second + third;
+  std::string received;
+  const DWORD start = GetTickCount();
+  while (received.size() < expected.size() && GetTickCount() - start < 10000) {
+    PumpPending();
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(peer, &readable);
+    timeval timeout{0, 10000};
+    if (select(0, &readable, nullptr, nullptr, &timeout) != 1) continue;
+    char buffer[8192];
+    const int n = recv(peer, buffer, sizeof buffer, 0);
+    ASSERT_GT(n, 0) << "the connection ended after " << received.size() << " bytes";
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+  ASSERT_EQ(received.size(), expected.size()) << "not all bytes arrived within 10 s";
+  EXPECT_TRUE(received == expected) << "the bytes arrived changed or out of order";
+  EXPECT_EQ(socket->UnsentCount(), 0);
+  EXPECT_EQ(log->Count(WM_SOCKETERROR), 0);
+  EXPECT_EQ(log->Count(WM_SOCKETWRITE), 0) << "the write events were the socket's own";
+
+  // A write event that the platform posted before the connection closed comes after the close.
+  socket->Close();
+  SendMessageA(socket->Window()->Handle, WM_SOCKETEVENT, 0, FD_WRITE);
+  EXPECT_EQ(log->Count(WM_SOCKETWRITE), 0) << "a late write event reached the owner";
+  EXPECT_EQ(log->Count(WM_SOCKETERROR), 0);
+}
+
 TEST_F(ConnectedSocket, DestroyingAConnectedSocketRaisesItsClose) {
   const SocketHandleType handle = socket->SocketHandle;
   socket.reset();

@@ -78,6 +78,40 @@ TEST(ReplyWait, BlocksBetweenPassesInsteadOfPolling) {
   EXPECT_LE(dialog.passes, 5);
 }
 
+// A system that refuses every wait (as an old one refuses a wake mask with bits it does not
+// know): the loop must sleep between its looks at the queue instead of spinning.
+int RefusedWaits = 0;
+bool RefusingWait(std::uint32_t) {
+  ++RefusedWaits;
+  return false;
+}
+
+TEST(ReplyWait, ARefusedWaitSleepsInsteadOfSpinning) {
+  PumpingDialog dialog;
+  TickOffset = 0;
+  RefusedWaits = 0;
+  const std::uint32_t start = ShiftedTicks();
+  WaitForReply(dialog, start, 300, ShiftedTicks, RefusingWait);
+  EXPECT_TRUE(dialog.waiting);
+  EXPECT_GE(ElapsedMs(start, LastShiftedTick.load()), 300u);
+  EXPECT_LT(ElapsedMs(start, LastShiftedTick.load()), 1000u) << "the time bound holds";
+  // Sleeping FailedWaitSleepMaxMs between looks makes about 30 passes in 300 ms; a spin makes
+  // many thousands.
+  EXPECT_GE(RefusedWaits, 2);
+  EXPECT_LE(RefusedWaits, 60);
+  EXPECT_EQ(dialog.passes, RefusedWaits) << "one look at the queue before each wait";
+}
+
+TEST(ReplyWait, TheSleepAfterARefusedWaitIsShortAndNeverPastTheTimeLeft) {
+  const struct {
+    std::uint32_t remainingMs;
+    std::uint32_t sleepMs;
+  } rows[] = {{0, 0}, {1, 1}, {9, 9}, {10, 10}, {11, 10}, {3000, 10}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(FailedWaitSleepMs(row.remainingMs), row.sleepMs) << "remaining " << row.remainingMs;
+  }
+}
+
 // A window whose handler clears the flag, like the completion notification of the client.
 PumpingDialog* NotifiedDialog = nullptr;
 constexpr UINT NotifyMessage = WM_APP + 7;

@@ -91,6 +91,8 @@ bool ScriptedServer::ReceiveSome(Connection* connection, unsigned timeoutMs) {
 
 void ScriptedServer::Serve(Connection* connection, ReplyScript script) {
   bool open = true;
+  const DWORD acceptedTick = GetTickCount();
+  while (!stopping_ && GetTickCount() - acceptedTick < script.readAfterMs) Sleep(10);
   auto requestComplete = [&] {
     std::lock_guard<std::mutex> lock(mutex_);
     return connection->requestComplete;

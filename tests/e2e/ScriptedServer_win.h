@@ -25,6 +25,9 @@ struct ReplyScript {
   std::vector<ReplyPiece> pieces;
   // Closes the connection after the last piece; otherwise holds it open until the client closes.
   bool closeAfter = false;
+  // A slow server: reads nothing for this long after taking the connection, so that the
+  // client's send buffer fills and its sends are refused meanwhile.
+  unsigned readAfterMs = 0;
 };
 
 class ScriptedServer {

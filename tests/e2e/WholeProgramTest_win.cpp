@@ -19,6 +19,8 @@ const std::string Mailbox = E2E_MAILBOX;
 constexpr unsigned short ServerPort = E2E_SERVER_PORT;
 const char ServerProgram[] = "Uninstall_e2e_server.exe";
 const char UnresolvableProgram[] = "Uninstall_e2e_unresolvable.exe";
+// The program with the send buffer of an old Windows' socket.
+const char SmallSendBufferProgram[] = "Uninstall_e2e_smallsend.exe";
 // The longest a close may take: the 3000 ms wait and a generous allowance for the mail handler
 // and the end of the process on a loaded machine. Not a speed goal: a run past it hangs.
 constexpr unsigned ExitBoundMs = 8000;
@@ -264,6 +266,42 @@ TEST_F(WholeProgram, TheReasonTravelsInTheRequestAndTheMail) {
     const std::vector<std::string> mails = Mails(1);
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0], MailUri("E2E+Probe", c.mailBody));
+  }
+}
+
+// The longest report: the edit box full (32,767 characters, its default limit for typing), each
+// character percent-encoded, about 98 KB of request line, arrives whole and is confirmed within
+// the report's bound. On loopback under Wine one send would take all of it, so both runs give
+// the server a slow start; the build of the program with an old Windows' small send buffer
+// then has its sends cut short, and must send the rest as the socket takes more.
+TEST_F(WholeProgram, TheLongestReportArrivesWholeAndIsConfirmed) {
+  const std::string typed(32767, '\xE9');
+  std::string encoded;
+  for (std::size_t i = 0; i < typed.size(); ++i) encoded += "%e9";
+  for (const char* program : {ServerProgram, SmallSendBufferProgram}) {
+    SCOPED_TRACE(program);
+    mail_->Clear();
+    ScriptedServer server;
+    ReplyScript slow = OneBatch(OkHeader + "OK\r\n");
+    slow.readAfterMs = 500;
+    ASSERT_TRUE(server.Start(ServerPort, {slow})) << server.Problem();
+    auto run = Start(program);
+    ASSERT_TRUE(run->EditBox());
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(run->EditBox(), WM_SETTEXT, 0,
+                                    reinterpret_cast<LPARAM>(typed.c_str()), SMTO_ABORTIFHUNG, 5000,
+                                    &result));
+    const DWORD closeTick = GetTickCount();
+    run->Close(CloseWay::Button);
+    ExpectCleanEnd(*run, closeTick, program);
+    EXPECT_LT(run->ExitTick() - closeTick, ReplyTimeoutMs + ExitMarginMs);
+    server.Stop();
+    ASSERT_EQ(server.ConnectionCount(), 1u);
+    const std::string received = server.Received(0);
+    EXPECT_EQ(ExpectedRequests("E2E+Probe", "Other%3a+" + encoded).count(received), 1u)
+        << "received " << received.size() << " bytes, beginning " << received.substr(0, 120);
+    const std::vector<std::string> mails = Mails(0);
+    EXPECT_TRUE(mails.empty()) << "the report was not confirmed: the mail opened";
   }
 }
 
