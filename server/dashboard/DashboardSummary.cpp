@@ -7,8 +7,6 @@
 
 namespace stats {
 
-namespace {}  // namespace
-
 std::vector<DayTotal> DayBars(const std::vector<DayTotal>& counted, std::int64_t first,
                               std::int64_t last, int daysPerBar) {
   std::vector<DayTotal> bars;
@@ -26,11 +24,24 @@ DashboardSummary ReadSummary(ReportReader& reader, const DashboardView& view, st
   DashboardSummary summary;
   summary.view = view;
   summary.today = today;
-  summary.products = reader.Products();
-  summary.databaseEmpty = summary.products.empty();
+  summary.databaseEmpty = !reader.HasReports();
   if (summary.databaseEmpty) return summary;
   const ReportFilter& filter = view.filter;
-  summary.productTotals = reader.ProductTotals(filter);
+  ProductQuery products;
+  products.search = view.productSearch;
+  products.limit = ProductsPerPage;
+  ProductPage listed = reader.ProductTotals(filter, products);
+  summary.productTotals = std::move(listed.rows);
+  summary.productsMatching = listed.matching;
+  for (const ProductTotal& total : summary.productTotals) summary.products.push_back(total.product);
+  std::sort(summary.products.begin(), summary.products.end());
+  // The chosen product stays a choice even when the list does not show it.
+  if (filter.product &&
+      !std::binary_search(summary.products.begin(), summary.products.end(), *filter.product)) {
+    summary.products.insert(
+        std::lower_bound(summary.products.begin(), summary.products.end(), *filter.product),
+        *filter.product);
+  }
   CountTotals totals = reader.Totals(filter);
   summary.total = totals.total;
   summary.systems = std::move(totals.systemChoices);
@@ -62,12 +73,17 @@ DashboardSummary ReadSummary(ReportReader& reader, const DashboardView& view, st
   }
   summary.systemTotals = std::move(totals.systems);
   summary.reasonBySystem = std::move(totals.reasonBySystem);
+  summary.otherSystems = totals.otherSystems;
   TypedTextQuery query;
   query.search = view.search;
   query.after = view.after;
   query.limit = TypedTextsPerPage;
   summary.typed = reader.TypedTexts(filter, query);
   return summary;
+}
+
+std::string OtherSystemsLabel(std::int64_t distinct) {
+  return "other values (" + std::to_string(distinct) + " distinct)";
 }
 
 std::string ReasonLabel(int reason) {
