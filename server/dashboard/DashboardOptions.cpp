@@ -20,6 +20,20 @@ void AddDashboardFlags(CLI::App& serve, DashboardOptions& options) {
                   "(Authorization: Bearer TOKEN, or the login form). Without it they answer "
                   "only on loopback listeners")
       ->envname("UNINSTALL_STATS_DASHBOARD_TOKEN_FILE");
+  serve
+      .add_option("--dashboard-threads", options.threads,
+                  "Threads of the dashboard's own that read the page, the API and the exports, "
+                  "apart from the threads that answer ingest and /health")
+      ->check(CLI::Range(std::size_t{1}, std::size_t{64}))
+      ->capture_default_str()
+      ->envname("UNINSTALL_STATS_DASHBOARD_THREADS");
+  serve
+      .add_option("--dashboard-queue", options.waiting,
+                  "Page, API and export requests that may wait for a dashboard thread; the next "
+                  "one gets 503 with Retry-After")
+      ->check(CLI::Range(std::size_t{0}, std::size_t{10000}))
+      ->capture_default_str()
+      ->envname("UNINSTALL_STATS_DASHBOARD_QUEUE");
 }
 
 std::string ReadTokenFile(const std::string& path) {
@@ -45,6 +59,8 @@ void InstallDashboard(const DashboardOptions& options, const std::string& databa
   settings.database = database;
   settings.access = access;
   settings.log = log;
+  settings.threads = options.threads;
+  settings.waiting = options.waiting;
 
   // The addresses themselves are in the server's "listening on" line, with the ports it bound.
   std::string where;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,12 +14,14 @@ namespace stats {
 
 // The dashboard's settings of `serve`.
 struct DashboardOptions {
-  std::string listen;     // empty: on the ingest listeners
-  std::string tokenFile;  // empty: no token, loopback listeners only
+  std::string listen;        // empty: on the ingest listeners
+  std::string tokenFile;     // empty: no token, loopback listeners only
+  std::size_t threads = 2;   // the dashboard's own reading threads
+  std::size_t waiting = 32;  // requests that may wait for one of them
 };
 
-// Adds --dashboard-listen and --dashboard-token-file (with their environment variables) to
-// `serve`. The options object must outlive the parse.
+// Adds --dashboard-listen, --dashboard-token-file, --dashboard-threads and --dashboard-queue (with
+// their environment variables) to `serve`. The options object must outlive the parse.
 void AddDashboardFlags(CLI::App& serve, DashboardOptions& options);
 
 // Sets the dashboard up before the server starts: reads the token file, registers the routes

@@ -64,9 +64,12 @@ DashboardSummary ReadSummary(ReportReader& reader, const DashboardView& view, st
   if (unknown > 0) summary.reasons.push_back({UnknownReason, unknown});
   // A period without a start or an end takes it from the days that have reports.
   if (!totals.days.empty() || filter.sinceDay) {
-    const std::int64_t first = filter.sinceDay.value_or(totals.days.front().day);
-    const std::int64_t last = std::max(
-        first, filter.untilDay.value_or(totals.days.empty() ? today : totals.days.back().day));
+    // Not value_or: its argument is evaluated even when the filter has the day, and the days
+    // may be empty then.
+    const std::int64_t first = filter.sinceDay ? *filter.sinceDay : totals.days.front().day;
+    const std::int64_t last =
+        std::max(first, filter.untilDay ? *filter.untilDay
+                                        : (totals.days.empty() ? today : totals.days.back().day));
     const std::int64_t span = last - first + 1;
     summary.daysPerBar = static_cast<int>((span + MaxDayBars - 1) / MaxDayBars);
     summary.days = DayBars(totals.days, first, last, summary.daysPerBar);
