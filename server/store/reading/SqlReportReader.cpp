@@ -123,7 +123,7 @@ class SqlReportReader : public ReportReader {
     CountTotalsBuilder builder(filter);
     const SqlCondition named = NamedSystems(filter);
     SqlRow row;
-    const auto addReasonOs = [&](const char* table, const SqlCondition& where) {
+    const auto addReasonOs = [&](const std::string& table, const SqlCondition& where) {
       std::vector<SqlValue> params = named.params;
       params.insert(params.end(), where.params.begin(), where.params.end());
       const auto rows =
@@ -138,13 +138,13 @@ class SqlReportReader : public ReportReader {
       }
     };
     const MonthSplit split = SplitByMonths(filter.sinceDay, filter.untilDay);
-    std::vector<std::pair<const char*, SqlCondition>> parts;
+    std::vector<std::pair<std::string, SqlCondition>> parts;
     for (const DayRange& days : split.days) {
       ReportFilter range;
       range.product = filter.product;
       range.sinceDay = days.first;
       range.untilDay = days.last;
-      parts.emplace_back("daily_counts", FilterCondition(range, FilteredTable::DailyCounts));
+      parts.emplace_back(DailyCountsFor(range), FilterCondition(range, FilteredTable::DailyCounts));
     }
     if (split.hasMonths)
       parts.emplace_back("monthly_counts", MonthsCondition(PeriodOf(filter), split));
@@ -321,28 +321,52 @@ class SqlReportReader : public ReportReader {
   // reason. The database makes them distinct; only the number comes back.
   std::int64_t CountOtherSystems(const ReportFilter& filter, const MonthSplit& split,
                                  const SqlCondition& named) {
-    std::string sql;
-    std::vector<SqlValue> params;
-    const auto add = [&](const char* table, const SqlCondition& where) {
-      if (!sql.empty()) sql += " UNION ";
-      sql += std::string("SELECT os FROM ") + table + " WHERE " + where.sql + " AND os NOT IN (" +
-             named.sql + ")";
-      params.insert(params.end(), where.params.begin(), where.params.end());
-      params.insert(params.end(), named.params.begin(), named.params.end());
-    };
+    std::vector<std::pair<std::string, SqlCondition>> parts;
     ReportFilter kinds = PeriodOf(filter);
     kinds.reason = filter.reason;
     for (const DayRange& days : split.days) {
       ReportFilter range = kinds;
       range.sinceDay = days.first;
       range.untilDay = days.last;
-      add("daily_counts", FilterCondition(range, FilteredTable::DailyCounts));
+      parts.emplace_back(DailyCountsFor(range), FilterCondition(range, FilteredTable::DailyCounts));
     }
-    if (split.hasMonths) add("monthly_counts", MonthsCondition(kinds, split));
-    if (sql.empty()) return 0;
+    if (split.hasMonths) parts.emplace_back("monthly_counts", MonthsCondition(kinds, split));
+    if (parts.empty()) return 0;
+    std::string sql;
+    std::vector<SqlValue> params;
+    for (const auto& [table, where] : parts) {
+      if (!sql.empty()) sql += " UNION ";
+      sql +=
+          "SELECT os FROM " + table + " WHERE " + where.sql + " AND os NOT IN (" + named.sql + ")";
+      params.insert(params.end(), where.params.begin(), where.params.end());
+      params.insert(params.end(), named.params.begin(), named.params.end());
+    }
+    // One table needs no UNION to make the values distinct.
+    if (parts.size() == 1) {
+      sql = "SELECT DISTINCT os" + sql.substr(std::string("SELECT os").size());
+    }
     return session_->Query("SELECT COUNT(*) FROM (" + sql + ") AS other_systems", params)
         .at(0)
         .Int(0);
+  }
+
+  // daily_counts, to be read for the days of `range`: for every product over a range that holds
+  // much of the table, "read it whole" ({SCAN}), since SQLite would otherwise go through the day
+  // index and look up each row in the table, several times slower once most rows are in the
+  // range (as after a flood of made-up codes in the last days). The index tells the count in the
+  // range without touching the table.
+  std::string DailyCountsFor(const ReportFilter& range) {
+    if (range.product) return "daily_counts";
+    ReportFilter period;
+    period.sinceDay = range.sinceDay;
+    period.untilDay = range.untilDay;
+    const SqlCondition days = FilterCondition(period, FilteredTable::DailyCounts);
+    const std::int64_t inRange =
+        session_->Query("SELECT COUNT(*) FROM daily_counts WHERE " + days.sql, days.params)
+            .at(0)
+            .Int(0);
+    const std::int64_t all = session_->Query("SELECT COUNT(*) FROM daily_counts", {}).at(0).Int(0);
+    return inRange * 4 > all ? "daily_counts {SCAN}" : "daily_counts";
   }
 
   std::unique_ptr<SqlSession> session_;
