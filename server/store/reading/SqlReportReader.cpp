@@ -155,10 +155,11 @@ class SqlReportReader : public ReportReader {
     const bool kindChosen = filter.os || filter.reason;
     const SqlCondition where =
         FilterCondition(kindChosen ? filter : PeriodOf(filter), FilteredTable::DailyCounts);
-    const auto rows = session_->Stream(
-        kindChosen ? "SELECT day, SUM(count) FROM daily_counts WHERE " + where.sql + " GROUP BY day"
-                   : "SELECT day, count FROM product_days WHERE " + where.sql,
-        where.params);
+    const auto rows =
+        session_->Stream(kindChosen ? "SELECT day, SUM(count) FROM " + DailyCountsFor(filter) +
+                                          " WHERE " + where.sql + " GROUP BY day"
+                                    : "SELECT day, count FROM product_days WHERE " + where.sql,
+                         where.params);
     while (rows->Next(row)) builder.AddDay(row.Int(0), row.Int(1));
     return builder.Finish();
   }
@@ -277,12 +278,11 @@ class SqlReportReader : public ReportReader {
   // the condition of each table: a row a product and day from the totals per day; when an OS
   // or a reason is chosen, the whole months from the monthly counts and the days around them
   // from the daily counts.
-  static SqlCondition CountsOf(const ReportFilter& filter, const SqlCondition& extra) {
+  SqlCondition CountsOf(const ReportFilter& filter, const SqlCondition& extra) {
     SqlCondition query;
-    const auto add = [&](const char* table, const SqlCondition& where) {
+    const auto add = [&](const std::string& table, const SqlCondition& where) {
       if (!query.sql.empty()) query.sql += " UNION ALL ";
-      query.sql +=
-          std::string("SELECT product, count FROM ") + table + " WHERE " + where.sql + extra.sql;
+      query.sql += "SELECT product, count FROM " + table + " WHERE " + where.sql + extra.sql;
       query.params.insert(query.params.end(), where.params.begin(), where.params.end());
       query.params.insert(query.params.end(), extra.params.begin(), extra.params.end());
     };
@@ -295,7 +295,7 @@ class SqlReportReader : public ReportReader {
       ReportFilter range = filter;
       range.sinceDay = days.first;
       range.untilDay = days.last;
-      add("daily_counts", FilterCondition(range, FilteredTable::DailyCounts));
+      add(DailyCountsFor(range), FilterCondition(range, FilteredTable::DailyCounts));
     }
     if (split.hasMonths) add("monthly_counts", MonthsCondition(filter, split));
     if (query.sql.empty()) query.sql = "SELECT product, count FROM product_days WHERE 1 = 0";
