@@ -91,8 +91,8 @@ std::string ProductSearchForm(const DashboardSummary& summary) {
   return form;
 }
 
-// How much of the list the table shows: "Showing the 50 most reported of 100000 products
-// containing “x”."
+// How much of the list the table shows: "The 50 most reported of 100003 products containing
+// “x” in this period; …", or only how many when it shows them all.
 std::string ProductsNote(const DashboardSummary& summary) {
   const std::string search = summary.view.productSearch;
   const std::string which = search.empty() ? std::string("products")
