@@ -85,6 +85,13 @@ DashboardSummary ReadSummary(ReportReader& reader, const DashboardView& view, st
   return summary;
 }
 
+ShownText ShownTypedText(const std::string& text) {
+  if (text.size() <= TypedTextShown) return ShownText{text, 0};
+  std::size_t end = TypedTextShown;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return ShownText{text.substr(0, end), text.size() - end};
+}
+
 std::string OtherSystemsLabel(std::int64_t distinct) {
   return "other values (" + std::to_string(distinct) + " distinct)";
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,6 +58,18 @@ constexpr int ProductsPerPage = 50;
 // "other values (N distinct)": the label of the entry that adds up the OS values outside the
 // program's names.
 std::string OtherSystemsLabel(std::int64_t distinct);
+
+// The most bytes of one typed text that the page and the API show: a sender can type 32,767
+// characters, and 25 of those would make a page of megabytes. The export holds every text whole.
+constexpr std::size_t TypedTextShown = 1000;
+
+// The part of a typed text that is shown (at most TypedTextShown bytes, cut at a character's
+// start) and how many bytes are left out.
+struct ShownText {
+  std::string text;
+  std::size_t omittedBytes = 0;
+};
+ShownText ShownTypedText(const std::string& text);
 
 // Typed texts a page shows.
 constexpr int TypedTextsPerPage = 25;

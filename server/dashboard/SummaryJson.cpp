@@ -75,11 +75,14 @@ std::string SummaryJson(const DashboardSummary& summary) {
   Json& typed = json["typed_texts"];
   typed["search"] = summary.view.search;
   Json& rows = typed["rows"] = Json::array();
+  // Each text cut as the page cuts it; "text_omitted_bytes" says how much the export adds.
   for (const TypedText& text : summary.typed.rows) {
+    const ShownText shown = ShownTypedText(text.text);
     rows.push_back({{"day", FormatUtcDay(text.day)},
                     {"product", text.product},
                     {"os", text.os},
-                    {"text", text.text},
+                    {"text", shown.text},
+                    {"text_omitted_bytes", shown.omittedBytes},
                     {"count", text.count}});
   }
   typed["next"] = summary.typed.next ? Json(FormatCursor(*summary.typed.next)) : Json(nullptr);

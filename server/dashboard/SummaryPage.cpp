@@ -214,6 +214,18 @@ std::string CrossTable(const DashboardSummary& summary) {
   return html;
 }
 
+// A typed text as the page shows it: its first TypedTextShown bytes, and how much more the export
+// holds.
+std::string ShownTextHtml(const std::string& text) {
+  const ShownText shown = ShownTypedText(text);
+  std::string html = Html(shown.text);
+  if (shown.omittedBytes > 0) {
+    html += "<span class=\"more\">\u2026 " + std::to_string(shown.omittedBytes) +
+            " more bytes (the export holds the whole text)</span>";
+  }
+  return html;
+}
+
 std::string TypedSection(const DashboardSummary& summary) {
   const DashboardView& view = summary.view;
   std::string html =
@@ -230,7 +242,7 @@ std::string TypedSection(const DashboardSummary& summary) {
   for (const TypedText& text : summary.typed.rows) {
     html += "<tr><td>" + FormatUtcDay(text.day) + "</td><td>" + Html(text.product) + "</td><td>" +
             Html(text.os) + "</td><td class=\"text\">" +
-            (text.text.empty() ? std::string("<i>(empty)</i>") : Html(text.text)) +
+            (text.text.empty() ? std::string("<i>(empty)</i>") : ShownTextHtml(text.text)) +
             "</td><td class=\"n\">" + std::to_string(text.count) + "</td></tr>";
   }
   if (summary.typed.rows.empty()) html += "<tr><td colspan=\"5\">No typed texts.</td></tr>";
@@ -316,7 +328,7 @@ svg{max-width:100%;height:auto;background:#fff}
 svg rect{fill:#2f6fde}svg text{font-size:12px;fill:#1d2330}svg .axis{fill:#5a6478;font-size:11px}
 svg.days{width:720px}svg.bars{width:680px}
 .pair{display:flex;flex-wrap:wrap;gap:0 32px}
-td.text{max-width:520px;overflow-wrap:anywhere}
+td.text{max-width:520px;overflow-wrap:anywhere}td.text .more{color:#5a6478;margin-left:4px}
 .paging a{margin-right:12px}
 .login{max-width:420px}.error{color:#b3261e}
 #overview{font-size:15px}#overview a{margin-left:10px}

@@ -123,6 +123,32 @@ TEST_P(BoundedPageTest, EveryProductIsReachableThroughTheSearch) {
   EXPECT_NE(SummaryPage(chosen).find("<option value=\"Junk101999\" selected>"), std::string::npos);
 }
 
+TEST_P(BoundedPageTest, LongTypedTextsAreCutOnThePage) {
+  // 25 texts as long as the edit box takes, in two-byte characters: 64 KB each.
+  std::vector<IngestReport> reports;
+  std::string longest;
+  for (int i = 0; i < 32767; ++i) longest += "\xc3\xa9";
+  for (int i = 0; i < TypedTextsPerPage; ++i) {
+    IngestReport report =
+        MakeReport("Real", "Other: x", "Windows 7", (Today - 1) * MsPerDay + 1000 + i);
+    report.typedText = std::to_string(i) + longest;
+    report.reasonText = "Other: " + *report.typedText;
+    reports.push_back(report);
+  }
+  OpenReportStore(database_, backend_->Options())->StoreBatch(reports);
+  const DashboardSummary summary = Summary("period=7");
+  ASSERT_EQ(summary.typed.rows.size(), static_cast<std::size_t>(TypedTextsPerPage));
+  const std::string page = SummaryPage(summary);
+  EXPECT_LT(page.size(), 150u * 1024) << "25 long texts made the page heavy";
+  EXPECT_NE(page.find("more bytes (the export holds the whole text)"), std::string::npos);
+  const auto json = nlohmann::json::parse(SummaryJson(summary));
+  EXPECT_LT(json.dump().size(), 100u * 1024);
+  const auto& first = json.at("typed_texts").at("rows")[0];
+  EXPECT_EQ(first.at("text").get<std::string>().size() +
+                first.at("text_omitted_bytes").get<std::size_t>(),
+            summary.typed.rows[0].text.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BoundedPageTest, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& row) {
                            return row.param;
