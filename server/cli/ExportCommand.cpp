@@ -1,5 +1,7 @@
 #include "ExportCommand.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -78,10 +80,14 @@ void RunExport(const ExportSettings& settings) {
     // whenever both go to the same terminal.
     std::optional<TerminalProgress> progress;
     if (output.owned) progress.emplace("exporting", reader->CountReports(filter));
+    // On a terminal not even TAB, CR and LF inside a cell are written raw: a typed text must not
+    // be able to move the cursor over the lines before it.
+    const ExportTarget target =
+        isatty(fileno(output.file)) ? ExportTarget::Terminal : ExportTarget::File;
     std::string buffer = ExportHeader(format);
     std::int64_t done = 0;
     reader->ForEachReport(filter, [&](const StoredReport& report) {
-      AppendExportRow(format, report, buffer);
+      AppendExportRow(format, report, buffer, target);
       if (buffer.size() >= 1 << 16) Write(output.file, buffer, name);
       if (progress) progress->Update(++done);
       return true;

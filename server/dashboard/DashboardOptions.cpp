@@ -50,6 +50,19 @@ void AddDashboardFlags(CLI::App& serve, DashboardOptions& options) {
                   "cookie without the token in the address bar, once, within " +
                       std::to_string(SignInLinkMinutes) + " minutes")
       ->envname("UNINSTALL_STATS_SIGN_IN_LINK_FILE");
+      .add_option("--dashboard-threads", options.threads,
+                  "Threads of the dashboard's own that read the page, the API and the exports, "
+                  "apart from the threads that answer ingest and /health")
+      ->check(WholeNumberFrom(1, 64))
+      ->capture_default_str()
+      ->envname("UNINSTALL_STATS_DASHBOARD_THREADS");
+  serve
+      .add_option("--dashboard-queue", options.waiting,
+                  "Page, API and export requests that may wait for a dashboard thread; the next "
+                  "one gets 503 with Retry-After")
+      ->check(WholeNumberFrom(0, 10000))
+      ->capture_default_str()
+      ->envname("UNINSTALL_STATS_DASHBOARD_QUEUE");
 }
 
 std::string ReadTokenFile(const std::string& path) {
@@ -111,6 +124,9 @@ InstalledDashboard InstallDashboard(const DashboardOptions& options, const std::
   settings.database = database;
   settings.access = installed.access;
   settings.log = log;
+  settings.threads = options.threads;
+  settings.waiting = options.waiting;
+
   // The addresses themselves are in the server's "listening on" line, with the ports it bound.
   std::string where;
   if (options.listen.empty()) {

@@ -8,6 +8,7 @@
 #include "ReportStore.h"
 #include "SummaryJson.h"
 #include "SummaryPage.h"
+#include "WorkQueue.h"
 
 namespace stats {
 
@@ -29,6 +30,14 @@ HttpResponse Text(int status, const std::string& contentType, std::string body) 
 
 HttpResponse Unavailable() {
   return Text(503, "text/plain; charset=utf-8", "The database cannot be read now.\n");
+}
+
+// Every dashboard thread is busy and the queue before them is full.
+HttpResponse Busy() {
+  HttpResponse response =
+      Text(503, "text/plain; charset=utf-8", "The dashboard is busy; try again in a moment.\n");
+  response.headers.emplace_back("Retry-After", "2");
+  return response;
 }
 
 // The export's body, produced piece by piece on the worker threads: a borrowed reader and its
@@ -88,6 +97,42 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
   auto today = settings.today ? settings.today : UtcToday;
   auto log = settings.log;
   GuardRoutes(routes, settings.access);
+  auto queue = std::make_shared<WorkQueue>(settings.threads, settings.waiting);
+
+  // The page, the API and the exports are asynchronous routes: the guard runs at once on the io
+  // thread (it only compares and looks up, it never waits), and the reading goes to the
+  // dashboard's own threads, whose queue is bounded. So they are marked open to the front
+  // end's guard, which would otherwise run the same check a second time.
+  const RouteGuard guard = routes.Guard();
+  RouteOptions selfGuarded;
+  selfGuarded.open = true;
+  const auto addRead = [&routes, guard, queue, log, selfGuarded](const std::string& path,
+                                                                 RouteHandler handler) {
+    routes.AddAsync(
+        path,
+        [guard, queue, log, handler](const HttpRequest& request, ReplyFunction reply) {
+          if (guard) {
+            if (auto refused = guard(request)) return reply(std::move(*refused));
+          }
+          // The copy crosses threads; the header lookup is valid only while this call runs,
+          // and the reads need nothing but the path and the query.
+          HttpRequest copy = request;
+          copy.header = nullptr;
+          auto replyOnce = std::make_shared<ReplyFunction>(std::move(reply));
+          const bool queued = queue->TryPost([copy = std::move(copy), handler, replyOnce, log] {
+            HttpResponse response;
+            try {
+              response = handler(copy);
+            } catch (const std::exception& error) {
+              if (log) log("dashboard: " + copy.path + " failed: " + error.what());
+              response = Text(500, "text/plain; charset=utf-8", "The page failed.\n");
+            }
+            (*replyOnce)(std::move(response));
+          });
+          if (!queued) (*replyOnce)(Busy());
+        },
+        selfGuarded);
+  };
 
   // Reads a summary with a borrowed reader; nullopt when the database failed (logged).
   auto summaryOf = [pool, today,
@@ -107,7 +152,7 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
     }
   };
 
-  routes.Add("/", [summaryOf](const HttpRequest& request) {
+  addRead("/", [summaryOf](const HttpRequest& request) {
     if (request.path != "/") return Text(404, "text/plain; charset=utf-8", "Not found.\n");
     const auto summary = summaryOf(request);
     if (!summary) return Unavailable();
@@ -115,7 +160,7 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
     response.headers.emplace_back("Content-Security-Policy", PagePolicy);
     return response;
   });
-  routes.Add("/api/summary", [summaryOf](const HttpRequest& request) {
+  addRead("/api/summary", [summaryOf](const HttpRequest& request) {
     const auto summary = summaryOf(request);
     if (!summary) return Unavailable();
     return Text(200, "application/json", SummaryJson(*summary));
@@ -123,23 +168,23 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
 
   for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::JsonLines}) {
     const bool csv = format == ExportFormat::Csv;
-    routes.Add(csv ? "/export.csv" : "/export.json",
-               [pool, today, log, format, csv](const HttpRequest& request) {
-                 const ReportFilter filter = ParseDashboardView(request.query, today()).filter;
-                 std::shared_ptr<ExportProducer> producer;
-                 try {
-                   producer = std::make_shared<ExportProducer>(pool->Borrow(), format, filter);
-                 } catch (const std::exception& error) {
-                   if (log) log(std::string("export: cannot read the database: ") + error.what());
-                   return Unavailable();
-                 }
-                 HttpResponse response = Text(200, ExportContentType(format), "");
-                 response.headers.emplace_back("Content-Disposition",
-                                               std::string("attachment; filename=\"") +
-                                                   (csv ? "reports.csv" : "reports.jsonl") + "\"");
-                 response.stream = [producer](std::string& out) { return producer->Next(out); };
-                 return response;
-               });
+    addRead(csv ? "/export.csv" : "/export.json",
+            [pool, today, log, format, csv](const HttpRequest& request) {
+              const ReportFilter filter = ParseDashboardView(request.query, today()).filter;
+              std::shared_ptr<ExportProducer> producer;
+              try {
+                producer = std::make_shared<ExportProducer>(pool->Borrow(), format, filter);
+              } catch (const std::exception& error) {
+                if (log) log(std::string("export: cannot read the database: ") + error.what());
+                return Unavailable();
+              }
+              HttpResponse response = Text(200, ExportContentType(format), "");
+              response.headers.emplace_back("Content-Disposition",
+                                            std::string("attachment; filename=\"") +
+                                                (csv ? "reports.csv" : "reports.jsonl") + "\"");
+              response.stream = [producer](std::string& out) { return producer->Next(out); };
+              return response;
+            });
   }
 
   RouteOptions open;
@@ -155,20 +200,21 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
   logout.methods = {"POST"};
   routes.Add(
       "/logout", [access](const HttpRequest& request) { return access->Logout(request); }, logout);
-  routes.Add(
+  // The style sheet and the script are answered on the io thread: they are fixed texts.
+  routes.AddAsync(
       "/dashboard.css",
-      [](const HttpRequest&) {
+      [](const HttpRequest&, ReplyFunction reply) {
         HttpResponse response = Text(200, "text/css; charset=utf-8", DashboardStyle());
         response.headers[1].second = "max-age=3600";
-        return response;
+        reply(std::move(response));
       },
       open);
-  routes.Add(
+  routes.AddAsync(
       "/dashboard.js",
-      [](const HttpRequest&) {
+      [](const HttpRequest&, ReplyFunction reply) {
         HttpResponse response = Text(200, "text/javascript; charset=utf-8", DashboardScript());
         response.headers[1].second = "max-age=3600";
-        return response;
+        reply(std::move(response));
       },
       open);
 }

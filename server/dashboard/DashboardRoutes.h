@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,11 +19,19 @@ struct DashboardSettings {
   std::function<std::int64_t()> today;
   // Logs a failed read (one line, without the request's data).
   std::function<void(const std::string&)> log;
+  // The dashboard's own threads for the page, the API and the opening of exports, and how many
+  // requests may wait for one before the next gets 503 with Retry-After.
+  std::size_t threads = 2;
+  std::size_t waiting = 32;
 };
 
 // Registers the dashboard on a listener's table: / (the page), /api/summary, /export.csv,
 // /export.json, /login, /logout, /dashboard.css, /dashboard.js; and sets the table's guard to the
-// access rule, which then covers every route not marked open (/metrics among them).
+// access rule, which then covers every route not marked open (/metrics among them). The page, the
+// API and the exports run the guard themselves and then read on the dashboard's own threads
+// (`threads`, with at most `waiting` requests queued), so that they never hold up the server's
+// workers; only the chunks of an export's body are read on the server's workers, a piece of
+// bounded size each.
 void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings);
 
 // Only the guard, for a listener that serves no dashboard but has guarded routes (/metrics on

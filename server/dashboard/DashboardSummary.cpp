@@ -7,8 +7,6 @@
 
 namespace stats {
 
-namespace {}  // namespace
-
 std::vector<DayTotal> DayBars(const std::vector<DayTotal>& counted, std::int64_t first,
                               std::int64_t last, int daysPerBar) {
   std::vector<DayTotal> bars;
@@ -26,11 +24,24 @@ DashboardSummary ReadSummary(ReportReader& reader, const DashboardView& view, st
   DashboardSummary summary;
   summary.view = view;
   summary.today = today;
-  summary.products = reader.Products();
-  summary.databaseEmpty = summary.products.empty();
+  summary.databaseEmpty = !reader.HasReports();
   if (summary.databaseEmpty) return summary;
   const ReportFilter& filter = view.filter;
-  summary.productTotals = reader.ProductTotals(filter);
+  ProductQuery products;
+  products.search = view.productSearch;
+  products.limit = ProductsPerPage;
+  ProductPage listed = reader.ProductTotals(filter, products);
+  summary.productTotals = std::move(listed.rows);
+  summary.productsMatching = listed.matching;
+  for (const ProductTotal& total : summary.productTotals) summary.products.push_back(total.product);
+  std::sort(summary.products.begin(), summary.products.end());
+  // The chosen product stays a choice even when the list does not show it.
+  if (filter.product &&
+      !std::binary_search(summary.products.begin(), summary.products.end(), *filter.product)) {
+    summary.products.insert(
+        std::lower_bound(summary.products.begin(), summary.products.end(), *filter.product),
+        *filter.product);
+  }
   CountTotals totals = reader.Totals(filter);
   summary.total = totals.total;
   summary.systems = std::move(totals.systemChoices);
@@ -53,21 +64,36 @@ DashboardSummary ReadSummary(ReportReader& reader, const DashboardView& view, st
   if (unknown > 0) summary.reasons.push_back({UnknownReason, unknown});
   // A period without a start or an end takes it from the days that have reports.
   if (!totals.days.empty() || filter.sinceDay) {
-    const std::int64_t first = filter.sinceDay.value_or(totals.days.front().day);
-    const std::int64_t last = std::max(
-        first, filter.untilDay.value_or(totals.days.empty() ? today : totals.days.back().day));
+    // Not value_or: its argument is evaluated even when the filter has the day, and the days
+    // may be empty then.
+    const std::int64_t first = filter.sinceDay ? *filter.sinceDay : totals.days.front().day;
+    const std::int64_t last =
+        std::max(first, filter.untilDay ? *filter.untilDay
+                                        : (totals.days.empty() ? today : totals.days.back().day));
     const std::int64_t span = last - first + 1;
     summary.daysPerBar = static_cast<int>((span + MaxDayBars - 1) / MaxDayBars);
     summary.days = DayBars(totals.days, first, last, summary.daysPerBar);
   }
   summary.systemTotals = std::move(totals.systems);
   summary.reasonBySystem = std::move(totals.reasonBySystem);
+  summary.otherSystems = totals.otherSystems;
   TypedTextQuery query;
   query.search = view.search;
   query.after = view.after;
   query.limit = TypedTextsPerPage;
   summary.typed = reader.TypedTexts(filter, query);
   return summary;
+}
+
+ShownText ShownTypedText(const std::string& text) {
+  if (text.size() <= TypedTextShown) return ShownText{text, 0};
+  std::size_t end = TypedTextShown;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return ShownText{text.substr(0, end), text.size() - end};
+}
+
+std::string OtherSystemsLabel(std::int64_t distinct) {
+  return "other values (" + std::to_string(distinct) + " distinct)";
 }
 
 std::string ReasonLabel(int reason) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,17 +14,23 @@ namespace stats {
 struct DashboardSummary {
   DashboardView view;
   std::int64_t today = 0;
-  bool databaseEmpty = false;                  // no report at all, whatever the filter
-  std::vector<std::string> products, systems;  // the filter choices
+  bool databaseEmpty = false;  // no report at all, whatever the filter
+  // The filter choices: the listed products (and the chosen one), the program's Windows names
+  // with reports (and the chosen one).
+  std::vector<std::string> products, systems;
   std::int64_t total = 0;
+  // The most reported products of the period, at most ProductsPerPage, of those matching the
+  // view's product search; `productsMatching` of them in all.
   std::vector<ProductTotal> productTotals;
+  std::int64_t productsMatching = 0;
   // Every day of the period, days without reports as 0; a period longer than MaxDayBars days in
   // runs of `daysPerBar` days, each entry named by its first day.
   std::vector<DayTotal> days;
   int daysPerBar = 1;
   std::vector<ReasonTotal> reasons;
-  std::vector<OsTotal> systemTotals;
+  std::vector<OsTotal> systemTotals;  // the program's names, then the other values in one entry
   std::vector<ReasonOsTotal> reasonBySystem;
+  std::int64_t otherSystems = 0;  // distinct values in the `other` entry
   TypedTextPage typed;
 };
 
@@ -44,6 +51,25 @@ constexpr std::int64_t MaxDayBars = 366;
 // `last`, in runs of `daysPerBar` days.
 std::vector<DayTotal> DayBars(const std::vector<DayTotal>& counted, std::int64_t first,
                               std::int64_t last, int daysPerBar);
+
+// The most products the page and the API list; the others are found through the product search.
+constexpr int ProductsPerPage = 50;
+
+// "other values (N distinct)": the label of the entry that adds up the OS values outside the
+// program's names.
+std::string OtherSystemsLabel(std::int64_t distinct);
+
+// The most bytes of one typed text that the page and the API show: a sender can type 32,767
+// characters, and 25 of those would make a page of megabytes. The export holds every text whole.
+constexpr std::size_t TypedTextShown = 1000;
+
+// The part of a typed text that is shown (at most TypedTextShown bytes, cut at a character's
+// start) and how many bytes are left out.
+struct ShownText {
+  std::string text;
+  std::size_t omittedBytes = 0;
+};
+ShownText ShownTypedText(const std::string& text);
 
 // Typed texts a page shows.
 constexpr int TypedTextsPerPage = 25;

@@ -32,6 +32,14 @@ std::optional<std::int64_t> ParseInt(std::string_view text) {
   return value;
 }
 
+// The first `limit` bytes of `text` or fewer, never ending inside a UTF-8 sequence.
+std::string CutUtf8(const std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 void Append(std::string& query, const char* key, const std::string& value) {
   if (!query.empty()) query += '&';
   query += key;
@@ -108,6 +116,8 @@ DashboardView ParseDashboardView(std::string_view query, std::int64_t today) {
       since = ParseUtcDay(value);
     } else if (key == "until") {
       until = ParseUtcDay(value);
+    } else if (key == "product_search") {
+      view.productSearch = CutUtf8(value, MaxProductSearch);
     } else if (key == "q") {
       view.search = value;
     } else if (key == "after") {
@@ -136,6 +146,7 @@ std::string FilterQuery(const DashboardView& view) {
   }
   if (view.filter.os) Append(query, "os", *view.filter.os);
   if (view.filter.reason) Append(query, "reason", std::to_string(*view.filter.reason));
+  if (!view.productSearch.empty()) Append(query, "product_search", view.productSearch);
   return query;
 }
 

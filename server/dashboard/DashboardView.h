@@ -15,13 +15,19 @@ namespace stats {
 // What one request to the page, the API or an export asks to see, read from the URL's query,
 // so that a link shows the same view. Keys: product, period (7, 30, 90, 365, all or custom;
 // default 30), since and until (YYYY-MM-DD, UTC, for custom), os, reason (0..6, or -1 for a text
-// that is none of the seven), q (typed-text search), after (where the typed-text page starts).
+// that is none of the seven), product_search (the products list: codes containing it), q
+// (typed-text search), after (where the typed-text page starts).
 struct DashboardView {
   std::string period = "30";
-  ReportFilter filter;  // with the period resolved to days
+  ReportFilter filter;        // with the period resolved to days
+  std::string productSearch;  // at most MaxProductSearch bytes
   std::string search;
   std::optional<TypedTextCursor> after;
 };
+
+// The longest product search kept; a longer one is cut (at a character's start), since no
+// product the program sends is found by more than a part of its code.
+constexpr std::size_t MaxProductSearch = 200;
 
 // The periods the form offers, in order, with their labels.
 const std::vector<std::pair<std::string, std::string>>& DashboardPeriods();

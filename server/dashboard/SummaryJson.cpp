@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "JsonText.h"
 #include "UtcDate.h"
 
 namespace stats {
@@ -32,6 +33,10 @@ std::string SummaryJson(const DashboardSummary& summary) {
       {"reason", filter.reason ? Json(ReasonLabel(*filter.reason)) : Json(nullptr)},
   };
   json["total"] = summary.total;
+  // The products list: the most reported first, at most ProductsPerPage; the others through
+  // product_search.
+  json["product_search"] = summary.view.productSearch;
+  json["products_matching"] = summary.productsMatching;
   Json& products = json["products"] = Json::array();
   for (const ProductTotal& total : summary.productTotals) {
     products.push_back(
@@ -52,26 +57,36 @@ std::string SummaryJson(const DashboardSummary& summary) {
                        {"share", Share(reason.count, summary.total)}});
   }
   Json& systems = json["systems"] = Json::array();
+  // The values outside the program's Windows names are one entry with "os": null and
+  // "other_values": how many distinct values it adds up.
   for (const OsTotal& os : summary.systemTotals) {
-    systems.push_back(
-        {{"os", os.os}, {"count", os.count}, {"share", Share(os.count, summary.total)}});
+    Json entry = {{"os", os.other ? Json(nullptr) : Json(os.os)},
+                  {"count", os.count},
+                  {"share", Share(os.count, summary.total)}};
+    if (os.other) entry["other_values"] = summary.otherSystems;
+    systems.push_back(std::move(entry));
   }
   Json& cross = json["reason_by_os"] = Json::array();
   for (const ReasonOsTotal& cell : summary.reasonBySystem) {
-    cross.push_back({{"reason", ReasonLabel(cell.reason)}, {"os", cell.os}, {"count", cell.count}});
+    cross.push_back({{"reason", ReasonLabel(cell.reason)},
+                     {"os", cell.other ? Json(nullptr) : Json(cell.os)},
+                     {"count", cell.count}});
   }
   Json& typed = json["typed_texts"];
   typed["search"] = summary.view.search;
   Json& rows = typed["rows"] = Json::array();
+  // Each text cut as the page cuts it; "text_omitted_bytes" says how much the export adds.
   for (const TypedText& text : summary.typed.rows) {
+    const ShownText shown = ShownTypedText(text.text);
     rows.push_back({{"day", FormatUtcDay(text.day)},
                     {"product", text.product},
                     {"os", text.os},
-                    {"text", text.text},
+                    {"text", shown.text},
+                    {"text_omitted_bytes", shown.omittedBytes},
                     {"count", text.count}});
   }
   typed["next"] = summary.typed.next ? Json(FormatCursor(*summary.typed.next)) : Json(nullptr);
-  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return EscapeJsonControls(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 }  // namespace stats

@@ -1,6 +1,7 @@
 #include "SummaryPage.h"
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include "HtmlText.h"
@@ -54,6 +55,10 @@ std::string FilterForm(const DashboardSummary& summary) {
   form += Option(std::to_string(UnknownReason), ReasonLabel(UnknownReason),
                  filter.reason == UnknownReason);
   form += "</select></label>";
+  if (!view.productSearch.empty()) {
+    form += "<input type=\"hidden\" name=\"product_search\" value=\"" + Html(view.productSearch) +
+            "\">";
+  }
   if (!view.search.empty()) {
     form += "<input type=\"hidden\" name=\"q\" value=\"" + Html(view.search) + "\">";
   }
@@ -69,11 +74,44 @@ std::string PeriodText(const DashboardSummary& summary) {
   return FormatUtcDay(*filter.sinceDay) + " to " + FormatUtcDay(*filter.untilDay);
 }
 
+// The products list's own search: a GET form that keeps the view's filters and asks the server
+// for the codes containing the text, so that every product is reachable while the list stays
+// short.
+std::string ProductSearchForm(const DashboardSummary& summary) {
+  DashboardView view = summary.view;
+  view.productSearch.clear();
+  std::string form = "<form id=\"product-search\" method=\"get\" action=\"/#products\">";
+  for (const auto& [key, value] : ParseFormQuery(FilterQuery(view))) {
+    form += "<input type=\"hidden\" name=\"" + Html(key) + "\" value=\"" + Html(value) + "\">";
+  }
+  form +=
+      "<label>Find a product <input type=\"search\" name=\"product_search\" maxlength=\"" +
+      std::to_string(MaxProductSearch) + "\" value=\"" + Html(summary.view.productSearch) +
+      "\" placeholder=\"part of the code\"></label><button type=\"submit\">Find</button></form>";
+  return form;
+}
+
+// How much of the list the table shows: "The 50 most reported of 100003 products containing
+// “x” in this period; …", or only how many when it shows them all.
+std::string ProductsNote(const DashboardSummary& summary) {
+  const std::string search = summary.view.productSearch;
+  const std::string which = search.empty() ? std::string("products")
+                                           : "products containing \u201c" + Html(search) + "\u201d";
+  const auto shown = static_cast<std::int64_t>(summary.productTotals.size());
+  if (shown == summary.productsMatching) {
+    return "<p class=\"note\" id=\"products-note\">" + std::to_string(shown) + " " + which +
+           " in this period.</p>";
+  }
+  return "<p class=\"note\" id=\"products-note\">The " + std::to_string(shown) +
+         " most reported of " + std::to_string(summary.productsMatching) + " " + which +
+         " in this period; find the others by their code.</p>";
+}
+
 std::string ProductsTable(const DashboardSummary& summary) {
-  std::string html =
-      "<section id=\"products\"><h2>Products</h2><table><thead><tr><th>Product</th>"
-      "<th class=\"n\">Reports</th><th class=\"n\">Period before</th><th class=\"n\">Trend</th>"
-      "</tr></thead><tbody>";
+  std::string html = "<section id=\"products\"><h2>Products</h2>" + ProductSearchForm(summary) +
+                     ProductsNote(summary) +
+                     "<table><thead><tr><th>Product</th><th class=\"n\">Reports</th><th "
+                     "class=\"n\">Period before</th><th class=\"n\">Trend</th></tr></thead><tbody>";
   for (const ProductTotal& total : summary.productTotals) {
     DashboardView view = summary.view;
     view.filter.product = total.product;
@@ -87,7 +125,11 @@ std::string ProductsTable(const DashboardSummary& summary) {
             "</td><td class=\"n\">" + Html(TrendText(total)) + "</td></tr>";
   }
   if (summary.productTotals.empty()) {
-    html += "<tr><td colspan=\"4\">No reports in this period.</td></tr>";
+    html += std::string("<tr><td colspan=\"4\">") +
+            (summary.view.productSearch.empty() ? "No reports in this period."
+                                                : "No product with that in its code has reports "
+                                                  "in this period.") +
+            "</td></tr>";
   }
   html += "</tbody></table></section>";
   return html;
@@ -120,26 +162,40 @@ std::string ReasonsSection(const DashboardSummary& summary) {
          HorizontalBarChart("Reasons", rows, summary.total) + "</section>";
 }
 
+// The column and bar label of a Windows version, or of the other values together.
+std::string SystemLabel(const DashboardSummary& summary, const OsTotal& os) {
+  return os.other ? OtherSystemsLabel(summary.otherSystems) : os.os;
+}
+
 std::string SystemsSection(const DashboardSummary& summary) {
   std::vector<BarRow> rows;
-  for (const OsTotal& os : summary.systemTotals) rows.push_back(BarRow{os.os, os.count});
+  for (const OsTotal& os : summary.systemTotals) {
+    rows.push_back(BarRow{SystemLabel(summary, os), os.count});
+  }
   return "<section id=\"systems\"><h2>Windows versions</h2>" +
          HorizontalBarChart("Windows versions", rows, summary.total) + "</section>";
 }
 
 std::string CrossTable(const DashboardSummary& summary) {
-  std::vector<std::string> systems;
-  for (const OsTotal& os : summary.systemTotals) systems.push_back(os.os);
-  std::map<std::pair<int, std::string>, std::int64_t> cells;
+  // A column per entry of the systems chart, keyed by the OS name; the other values together
+  // by nullopt.
+  std::vector<std::optional<std::string>> systems;
+  for (const OsTotal& os : summary.systemTotals) {
+    systems.push_back(os.other ? std::nullopt : std::optional<std::string>(os.os));
+  }
+  std::map<std::pair<int, std::optional<std::string>>, std::int64_t> cells;
   std::set<int> reasons;
   for (const ReasonOsTotal& cell : summary.reasonBySystem) {
-    cells[{cell.reason, cell.os}] = cell.count;
+    cells[{cell.reason, cell.other ? std::nullopt : std::optional<std::string>(cell.os)}] =
+        cell.count;
     reasons.insert(cell.reason);
   }
   std::string html =
       "<section id=\"cross\"><h2>Reason by Windows version</h2><div class=\"wide\"><table>"
       "<thead><tr><th>Reason</th>";
-  for (const std::string& os : systems) html += "<th class=\"n\">" + Html(os) + "</th>";
+  for (const OsTotal& os : summary.systemTotals) {
+    html += "<th class=\"n\">" + Html(SystemLabel(summary, os)) + "</th>";
+  }
   html += "</tr></thead><tbody>";
   // The seven in their order, then the texts that are none of them, as in the reasons chart.
   std::vector<int> order(reasons.begin(), reasons.end());
@@ -147,7 +203,7 @@ std::string CrossTable(const DashboardSummary& summary) {
   if (!order.empty() && order.front() == UnknownReason) order.erase(order.begin());
   for (int reason : order) {
     html += "<tr><th>" + Html(ReasonLabel(reason)) + "</th>";
-    for (const std::string& os : systems) {
+    for (const auto& os : systems) {
       const auto found = cells.find({reason, os});
       html += "<td class=\"n\">" +
               (found == cells.end() ? std::string("0") : std::to_string(found->second)) + "</td>";
@@ -155,6 +211,18 @@ std::string CrossTable(const DashboardSummary& summary) {
     html += "</tr>";
   }
   html += "</tbody></table></div></section>";
+  return html;
+}
+
+// A typed text as the page shows it: its first TypedTextShown bytes, and how much more the export
+// holds.
+std::string ShownTextHtml(const std::string& text) {
+  const ShownText shown = ShownTypedText(text);
+  std::string html = Html(shown.text);
+  if (shown.omittedBytes > 0) {
+    html += "<span class=\"more\">\u2026 " + std::to_string(shown.omittedBytes) +
+            " more bytes (the export holds the whole text)</span>";
+  }
   return html;
 }
 
@@ -174,7 +242,7 @@ std::string TypedSection(const DashboardSummary& summary) {
   for (const TypedText& text : summary.typed.rows) {
     html += "<tr><td>" + FormatUtcDay(text.day) + "</td><td>" + Html(text.product) + "</td><td>" +
             Html(text.os) + "</td><td class=\"text\">" +
-            (text.text.empty() ? std::string("<i>(empty)</i>") : Html(text.text)) +
+            (text.text.empty() ? std::string("<i>(empty)</i>") : ShownTextHtml(text.text)) +
             "</td><td class=\"n\">" + std::to_string(text.count) + "</td></tr>";
   }
   if (summary.typed.rows.empty()) html += "<tr><td colspan=\"5\">No typed texts.</td></tr>";
@@ -265,7 +333,7 @@ svg{max-width:100%;height:auto;background:#fff}
 svg rect{fill:#2f6fde}svg text{font-size:12px;fill:#1d2330}svg .axis{fill:#5a6478;font-size:11px}
 svg.days{width:720px}svg.bars{width:680px}
 .pair{display:flex;flex-wrap:wrap;gap:0 32px}
-td.text{max-width:520px;overflow-wrap:anywhere}
+td.text{max-width:520px;overflow-wrap:anywhere}td.text .more{color:#5a6478;margin-left:4px}
 .paging a{margin-right:12px}
 .login{max-width:420px}.error{color:#b3261e}
 #overview{font-size:15px}#overview a{margin-left:10px}

@@ -68,19 +68,25 @@ std::string RenderMetrics(const MetricsSnapshot& s) {
   return out.str();
 }
 
+HttpResponse HealthResponse(bool healthy) {
+  HttpResponse response;
+  response.status = healthy ? 200 : 503;
+  response.headers.emplace_back("Content-Type", "text/plain");
+  response.headers.emplace_back("Cache-Control", "no-store");
+  response.body = healthy ? "healthy\r\n" : "the database does not take reports\r\n";
+  return response;
+}
+
 void AddHealthRoute(RouteTable& routes, std::function<bool()> healthy) {
   RouteOptions options;
   options.open = true;
-  routes.Add(
+  // Answered on the io thread from the writer's state, never queued behind the worker threads:
+  // a load balancer asks while the page or an export keeps every worker busy, and must not take
+  // the node out for that.
+  routes.AddAsync(
       "/health",
-      [healthy = std::move(healthy)](const HttpRequest&) {
-        HttpResponse response;
-        const bool up = healthy();
-        response.status = up ? 200 : 503;
-        response.headers.emplace_back("Content-Type", "text/plain");
-        response.headers.emplace_back("Cache-Control", "no-store");
-        response.body = up ? "healthy\r\n" : "the database does not take reports\r\n";
-        return response;
+      [healthy = std::move(healthy)](const HttpRequest&, ReplyFunction reply) {
+        reply(HealthResponse(healthy()));
       },
       options);
 }

@@ -24,8 +24,12 @@ struct MetricsSnapshot {
 // The Prometheus text exposition format (version 0.0.4) of a snapshot.
 std::string RenderMetrics(const MetricsSnapshot& snapshot);
 
-// Registers /health, open to everyone: 200 while `healthy()` says the store takes reports, 503
-// otherwise.
+// What /health answers: 200 "healthy" while the store takes reports, 503 saying why otherwise.
+HttpResponse HealthResponse(bool healthy);
+
+// Registers /health, open to everyone, as an asynchronous route: `healthy()` runs on an io
+// thread, so it must answer at once (the writer's state behind a short lock), and the reply
+// never waits for a worker thread.
 void AddHealthRoute(RouteTable& routes, std::function<bool()> healthy);
 
 // Registers /metrics. It is not open: once the dashboard sets the table's guard, the guard covers

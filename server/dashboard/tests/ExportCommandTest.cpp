@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -144,6 +150,78 @@ TEST_P(ExportCommandTest, PurgeDeletesOneProductUpToADayAndNothingElse) {
   EXPECT_EQ(run("--product Alpha"), 0);
   EXPECT_EQ(Lines(Export("--format json --product Alpha"), "\n").size(), 0u);
   EXPECT_NE(run(""), 0) << "a purge without a product must be refused";
+}
+
+// What export writes to a terminal (a pseudo-terminal here, as a maker's shell would be): the
+// texts a sender typed are all there, but no byte of them is a control character. The terminal
+// itself turns each LF into CR LF, so a CR is allowed at a line's end only.
+std::string TerminalOutput(const std::vector<std::string>& arguments) {
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(UNINSTALL_STATS_BINARY));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(UNINSTALL_STATS_BINARY, argv.data());
+    _exit(127);
+  }
+  EXPECT_GT(child, 0) << "forkpty failed";
+  if (child <= 0) return "";
+  std::string output;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    pollfd ready{master, POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+      ADD_FAILURE() << "export wrote nothing more for 20 s";
+      kill(child, SIGKILL);
+      break;
+    }
+    char bytes[4096];
+    const ssize_t n = read(master, bytes, sizeof bytes);
+    if (n <= 0) break;  // EIO once the child has closed the terminal
+    output.append(bytes, static_cast<std::size_t>(n));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  return output;
+}
+
+TEST_P(ExportCommandTest, ATerminalGetsNoControlCharacterFromATypedText) {
+  const std::string typed =
+      "\x1b]0;retitled\x07\x1b[2J\x1b[31mred\rback\ttab\x7f \xc2\x9b"
+      "1m";
+  auto store = OpenReportStore(database_, backend_->Options());
+  IngestReport report = MakeReport("Gamma", "Other: x", "Windows XP", (Day0 + 3) * MsPerDay);
+  report.reasonText = "Other: " + typed;
+  report.typedText = typed;
+  store->StoreBatch({report});
+  for (const char* format : {"csv", "json"}) {
+    SCOPED_TRACE(format);
+    const std::string output = TerminalOutput(
+        {"export", "--database", database_, "--format", format, "--product", "Gamma"});
+    EXPECT_NE(output.find("retitled"), std::string::npos) << output;
+    EXPECT_NE(output.find("red"), std::string::npos);
+    std::string raw;
+    for (std::size_t i = 0; i < output.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(output[i]);
+      // CSV ends its rows in CR LF, which the terminal makes CR CR LF.
+      const bool lineEnd =
+          byte == '\n' || (byte == '\r' && (output.compare(i + 1, 1, "\n") == 0 ||
+                                            output.compare(i + 1, 2, "\r\n") == 0));
+      if ((byte < 0x20 && !lineEnd) || byte == 0x7f ||
+          (byte == 0xc2 && i + 1 < output.size() &&
+           static_cast<unsigned char>(output[i + 1]) < 0xa0)) {
+        raw += std::to_string(byte) + " at " + std::to_string(i) + "; ";
+      }
+    }
+    EXPECT_EQ(raw, "") << output;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ExportCommandTest, ::testing::Values("sqlite", "postgresql"),

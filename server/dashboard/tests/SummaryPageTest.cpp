@@ -30,6 +30,30 @@ TEST(TrendTextTest, ComparesWithThePeriodBefore) {
   }
 }
 
+TEST(ShownTypedTextTest, CutsLongTextsAtACharactersStart) {
+  const std::string euro = "\xe2\x82\xac";  // three bytes
+  const struct {
+    const char* name;
+    std::string text;
+    std::size_t shown;
+  } rows[] = {
+      {"short", "too slow", 8},
+      {"exactly the limit", std::string(TypedTextShown, 'x'), TypedTextShown},
+      {"one byte more", std::string(TypedTextShown + 1, 'x'), TypedTextShown},
+      {"a character across the limit", std::string(TypedTextShown - 1, 'x') + euro,
+       TypedTextShown - 1},
+      {"a character ending at the limit", std::string(TypedTextShown - 3, 'x') + euro + "y",
+       TypedTextShown},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ShownText shown = ShownTypedText(row.text);
+    EXPECT_EQ(shown.text.size(), row.shown);
+    EXPECT_EQ(shown.text, row.text.substr(0, row.shown));
+    EXPECT_EQ(shown.omittedBytes, row.text.size() - row.shown);
+  }
+}
+
 DashboardSummary HostileSummary() {
   DashboardSummary summary;
   summary.today = 20089;

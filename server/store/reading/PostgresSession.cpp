@@ -9,7 +9,8 @@ namespace stats {
 
 namespace {
 
-// Rewrites `?` into libpq's numbered parameters and `{LIKE}` into ILIKE.
+// Rewrites `?` into libpq's numbered parameters, `{LIKE}` into ILIKE, and drops `{SCAN}`
+// (PostgreSQL's planner chooses between the index and a scan from its statistics itself).
 std::string PostgresSql(const std::string& sql) {
   std::string out;
   out.reserve(sql.size() + 16);
@@ -19,6 +20,8 @@ std::string PostgresSql(const std::string& sql) {
       out += '$' + std::to_string(++number);
     } else if (sql.compare(i, 6, "{LIKE}") == 0) {
       out += "ILIKE";
+      i += 5;
+    } else if (sql.compare(i, 6, "{SCAN}") == 0) {
       i += 5;
     } else {
       out += sql[i];

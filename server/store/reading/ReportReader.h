@@ -40,27 +40,52 @@ struct ReasonTotal {
   std::int64_t count = 0;
 };
 
+// One Windows version's count; `other` for the one entry that adds up every value outside the
+// program's names (ProgramWindowsNames), whose `os` is then empty.
 struct OsTotal {
   std::string os;
   std::int64_t count = 0;
+  bool other = false;
 };
 
 struct ReasonOsTotal {
   int reason = UnknownReason;
   std::string os;
   std::int64_t count = 0;
+  bool other = false;
 };
 
-// The counts of one filter by day, by reason, by Windows version and by both.
+// The counts of one filter by day, by reason, by Windows version and by both. The versions are
+// the program's names (and the filter's own OS, whatever it is); every other value is added up
+// in one entry marked `other`, so that the counts stay as few as the names however many made-up
+// values are stored.
 struct CountTotals {
   std::int64_t total = 0;
-  std::vector<DayTotal> days;                 // days with reports, oldest first
-  std::vector<ReasonTotal> reasons;           // by reason number, UnknownReason first
-  std::vector<OsTotal> systems;               // most reports first, then by name
-  std::vector<ReasonOsTotal> reasonBySystem;  // by reason, then OS name
-  // Every Windows version with reports of the filter's product and period, whatever its OS and
-  // reason, sorted: the choices beside the filter.
+  std::vector<DayTotal> days;        // days with reports, oldest first
+  std::vector<ReasonTotal> reasons;  // by reason number, UnknownReason first
+  // Most reports first, then by name; the `other` entry, when there are reports outside the
+  // names, last.
+  std::vector<OsTotal> systems;
+  // By reason, then OS name; the `other` entries after all of them, by reason.
+  std::vector<ReasonOsTotal> reasonBySystem;
+  // How many distinct values the `other` entry adds up.
+  std::int64_t otherSystems = 0;
+  // The program's Windows names with reports of the filter's product and period, whatever its OS
+  // and reason, sorted: the choices beside the filter.
   std::vector<std::string> systemChoices;
+};
+
+// Which products a list shows.
+struct ProductQuery {
+  // Products whose code contains this, case-insensitively (ASCII letters); "" for all.
+  std::string search;
+  int limit = 50;
+};
+
+// The most reported products of a period, and how many there are in all.
+struct ProductPage {
+  std::vector<ProductTotal> rows;  // most reports first, then by code; at most the query's limit
+  std::int64_t matching = 0;       // products with reports in the period that match the search
 };
 
 // Where a page of typed texts ends: the next page starts after it.
@@ -105,9 +130,10 @@ class ReportReader {
 
   // How many reports the filter matches.
   virtual std::int64_t CountReports(const ReportFilter& filter) = 0;
-  // Every product with reports in the filter's period (the filter's product is ignored), most
-  // reports first.
-  virtual std::vector<ProductTotal> ProductTotals(const ReportFilter& filter) = 0;
+  // The products with reports in the filter's period, OS and reason (the filter's product is
+  // ignored), most reports first, at most `query.limit` of them. The database orders and cuts the
+  // list, so its cost in memory is the limit's, however many products are stored.
+  virtual ProductPage ProductTotals(const ReportFilter& filter, const ProductQuery& query) = 0;
   // The counts by day, reason and OS of the filter's product and period: the whole calendar
   // months from the monthly counts, the days around them from the daily counts, the chart of
   // days from the totals per day (from the daily counts when an OS or a reason is chosen).
@@ -116,9 +142,11 @@ class ReportReader {
   // wherever it starts: it continues from the cursor on an index.
   virtual TypedTextPage TypedTexts(const ReportFilter& filter, const TypedTextQuery& query) = 0;
 
-  // Every product ever stored, sorted, for the filter choices. It steps from product to product
-  // on the index instead of reading every count.
+  // Every product ever stored, sorted. It steps from product to product on the index instead of
+  // reading every count; its length is the number of products, so the page does not use it.
   virtual std::vector<std::string> Products() = 0;
+  // Whether any report is stored at all.
+  virtual bool HasReports() = 0;
 };
 
 // Opens a reader for "sqlite:PATH" (read-only; the file must exist) or a libpq URI. Throws

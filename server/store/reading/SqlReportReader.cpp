@@ -10,6 +10,7 @@
 #include "DatabaseUri.h"
 #include "FilterCondition.h"
 #include "MonthRanges.h"
+#include "WindowsNames.h"
 
 namespace stats {
 
@@ -55,64 +56,112 @@ class SqlReportReader : public ReportReader {
 
   std::int64_t CountReports(const ReportFilter& filter) override { return Sum(filter); }
 
-  std::vector<ProductTotal> ProductTotals(const ReportFilter& filter) override {
+  ProductPage ProductTotals(const ReportFilter& filter, const ProductQuery& query) override {
     ReportFilter all = filter;
     all.product.reset();
-    std::vector<ProductTotal> totals;
-    for (const auto& [product, count] : TotalsByProduct(all)) {
-      totals.push_back(ProductTotal{product, count, std::nullopt});
+    SqlCondition search;
+    if (!query.search.empty()) {
+      search.sql = " AND product {LIKE} ? ESCAPE '\\'";
+      search.params.emplace_back(LikeContaining(query.search));
     }
-    if (all.sinceDay) {
+    ProductPage page;
+    // The database groups, orders and cuts: only the shown products come back, however many
+    // are stored.
+    const SqlCondition counts = CountsOf(all, search);
+    std::vector<SqlValue> params = counts.params;
+    const int limit = std::clamp(query.limit, 1, 1000);
+    params.emplace_back(std::int64_t{limit});
+    for (const SqlRow& row :
+         session_->Query("SELECT product, SUM(count) AS total FROM (" + counts.sql +
+                             ") AS counts GROUP BY product HAVING SUM(count) "
+                             "> 0 ORDER BY total DESC, product LIMIT ?",
+                         params)) {
+      page.rows.push_back(ProductTotal{row.Text(0), row.Int(1), std::nullopt});
+    }
+    // Counted over a GROUP BY rather than with COUNT(DISTINCT): PostgreSQL hashes the groups
+    // but sorts for a distinct count (47 against 133 ms for 100,000 products).
+    page.matching = session_
+                        ->Query("SELECT COUNT(*) FROM (SELECT product FROM (" + counts.sql +
+                                    ") AS counts GROUP BY product) AS products",
+                                counts.params)
+                        .at(0)
+                        .Int(0);
+    if (all.sinceDay && !page.rows.empty()) {
       const std::int64_t until = all.untilDay.value_or(*all.sinceDay);
       const std::int64_t length = std::max<std::int64_t>(1, until - *all.sinceDay + 1);
       ReportFilter before = all;
       before.untilDay = *all.sinceDay - 1;
       before.sinceDay = *all.sinceDay - length;
-      std::map<std::string, std::int64_t> previous;
-      for (auto& [product, count] : TotalsByProduct(before)) previous[product] = count;
-      for (ProductTotal& total : totals) {
-        const auto found = previous.find(total.product);
-        total.previousTotal = found == previous.end() ? 0 : found->second;
+      // Only the shown products' counts of the period before.
+      SqlCondition shown;
+      shown.sql = " AND product IN (";
+      for (std::size_t i = 0; i < page.rows.size(); ++i) {
+        shown.sql += i == 0 ? "?" : ", ?";
+        shown.params.emplace_back(page.rows[i].product);
+      }
+      shown.sql += ")";
+      const SqlCondition previous = CountsOf(before, shown);
+      std::map<std::string, std::int64_t> totals;
+      for (const SqlRow& row : session_->Query(
+               "SELECT product, SUM(count) FROM (" + previous.sql + ") AS counts GROUP BY product",
+               previous.params)) {
+        totals[row.Text(0)] = row.Int(1);
+      }
+      for (ProductTotal& total : page.rows) {
+        const auto found = totals.find(total.product);
+        total.previousTotal = found == totals.end() ? 0 : found->second;
       }
     }
-    return totals;
+    return page;
   }
 
   CountTotals Totals(const ReportFilter& filter) override {
     // Only product and period go to the database: with a product they are a range of a primary
     // key, and the OS and reason are applied while adding up, on the same rows. The whole
     // calendar months of the period come from the monthly counts, only the days around them
-    // from the daily ones, so that a longer period costs months, not days times kinds.
+    // from the daily ones, so that a longer period costs months, not days times kinds. The
+    // database groups the OS values outside the program's names into one (NULL), so that what
+    // comes back is a few rows per reason however many values senders made up.
     CountTotalsBuilder builder(filter);
+    const SqlCondition named = NamedSystems(filter);
     SqlRow row;
-    const auto addReasonOs = [&](const std::string& sql, const std::vector<SqlValue>& params) {
-      const auto rows = session_->Stream(sql, params);
+    const auto addReasonOs = [&](const std::string& table, const SqlCondition& where) {
+      std::vector<SqlValue> params = named.params;
+      params.insert(params.end(), where.params.begin(), where.params.end());
+      const auto rows =
+          session_->Stream(std::string("SELECT reason, CASE WHEN os IN (") + named.sql +
+                               ") THEN os END AS named_os, SUM(count) FROM " + table + " WHERE " +
+                               where.sql + " GROUP BY reason, named_os",
+                           params);
       while (rows->Next(row)) {
-        builder.AddReasonOs(static_cast<int>(row.Int(0)), row.Text(1), row.Int(2));
+        builder.AddReasonOs(static_cast<int>(row.Int(0)),
+                            row.IsNull(1) ? std::nullopt : std::optional<std::string>(row.Text(1)),
+                            row.Int(2));
       }
     };
     const MonthSplit split = SplitByMonths(filter.sinceDay, filter.untilDay);
+    std::vector<std::pair<std::string, SqlCondition>> parts;
     for (const DayRange& days : split.days) {
       ReportFilter range;
       range.product = filter.product;
       range.sinceDay = days.first;
       range.untilDay = days.last;
-      const SqlCondition where = FilterCondition(range, FilteredTable::DailyCounts);
-      addReasonOs("SELECT reason, os, count FROM daily_counts WHERE " + where.sql, where.params);
+      parts.emplace_back(DailyCountsFor(range), FilterCondition(range, FilteredTable::DailyCounts));
     }
-    if (split.hasMonths) {
-      const SqlCondition where = MonthsCondition(PeriodOf(filter), split);
-      addReasonOs("SELECT reason, os, count FROM monthly_counts WHERE " + where.sql, where.params);
-    }
+    if (split.hasMonths)
+      parts.emplace_back("monthly_counts", MonthsCondition(PeriodOf(filter), split));
+    for (const auto& [table, where] : parts) addReasonOs(table, where);
+    if (!filter.os) builder.SetOtherSystems(CountOtherSystems(filter, split, named));
     // The chart of days: a row a day from the totals per day, unless an OS or a reason is
     // chosen, which only the daily counts tell apart.
     const bool kindChosen = filter.os || filter.reason;
     const SqlCondition where =
         FilterCondition(kindChosen ? filter : PeriodOf(filter), FilteredTable::DailyCounts);
-    const auto rows = session_->Stream(
-        kindChosen ? "SELECT day, SUM(count) FROM daily_counts WHERE " + where.sql + " GROUP BY day"
-                   : "SELECT day, count FROM product_days WHERE " + where.sql,
-        where.params);
+    const auto rows =
+        session_->Stream(kindChosen ? "SELECT day, SUM(count) FROM " + DailyCountsFor(filter) +
+                                          " WHERE " + where.sql + " GROUP BY day"
+                                    : "SELECT day, count FROM product_days WHERE " + where.sql,
+                         where.params);
     while (rows->Next(row)) builder.AddDay(row.Int(0), row.Int(1));
     return builder.Finish();
   }
@@ -153,6 +202,10 @@ class SqlReportReader : public ReportReader {
           TypedText{row.Text(0), row.Int(1), row.Text(2), row.Text(3), row.Int(4), row.Int(5)});
     }
     return page;
+  }
+
+  bool HasReports() override {
+    return !session_->Query("SELECT 1 FROM product_days LIMIT 1", {}).empty();
   }
 
   std::vector<std::string> Products() override {
@@ -223,20 +276,99 @@ class SqlReportReader : public ReportReader {
     return total;
   }
 
-  // One sum per product on the primary key's (product, day) range: a grouping of the whole
-  // period by product would sort every count of every product first, which costs several times
-  // as much once the counts are many.
-  std::vector<std::pair<std::string, std::int64_t>> TotalsByProduct(const ReportFilter& filter) {
-    std::vector<std::pair<std::string, std::int64_t>> totals;
-    for (const std::string& product : Products()) {
-      ReportFilter one = filter;
-      one.product = product;
-      const std::int64_t count = Sum(one);
-      if (count > 0) totals.emplace_back(product, count);
+  // The counts of the filter as one SQL query giving (product, count) rows, `extra` added to
+  // the condition of each table: a row a product and day from the totals per day; when an OS
+  // or a reason is chosen, the whole months from the monthly counts and the days around them
+  // from the daily counts.
+  SqlCondition CountsOf(const ReportFilter& filter, const SqlCondition& extra) {
+    SqlCondition query;
+    const auto add = [&](const std::string& table, const SqlCondition& where) {
+      if (!query.sql.empty()) query.sql += " UNION ALL ";
+      query.sql += "SELECT product, count FROM " + table + " WHERE " + where.sql + extra.sql;
+      query.params.insert(query.params.end(), where.params.begin(), where.params.end());
+      query.params.insert(query.params.end(), extra.params.begin(), extra.params.end());
+    };
+    if (!filter.os && !filter.reason) {
+      add("product_days", FilterCondition(filter, FilteredTable::DailyCounts));
+      return query;
     }
-    std::stable_sort(totals.begin(), totals.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
-    return totals;
+    const MonthSplit split = SplitByMonths(filter.sinceDay, filter.untilDay);
+    for (const DayRange& days : split.days) {
+      ReportFilter range = filter;
+      range.sinceDay = days.first;
+      range.untilDay = days.last;
+      add(DailyCountsFor(range), FilterCondition(range, FilteredTable::DailyCounts));
+    }
+    if (split.hasMonths) add("monthly_counts", MonthsCondition(filter, split));
+    if (query.sql.empty()) query.sql = "SELECT product, count FROM product_days WHERE 1 = 0";
+    return query;
+  }
+
+  // The placeholders and values of the OS names counted by name: the program's, and the
+  // filter's own OS whatever it is.
+  static SqlCondition NamedSystems(const ReportFilter& filter) {
+    SqlCondition named;
+    for (const std::string& os : ProgramWindowsNames()) {
+      named.sql += named.sql.empty() ? "?" : ", ?";
+      named.params.emplace_back(os);
+    }
+    if (filter.os && !IsProgramWindowsName(*filter.os)) {
+      named.sql += ", ?";
+      named.params.emplace_back(*filter.os);
+    }
+    return named;
+  }
+
+  // How many distinct OS values outside `named` have reports of the filter's product, period and
+  // reason. The database makes them distinct; only the number comes back.
+  std::int64_t CountOtherSystems(const ReportFilter& filter, const MonthSplit& split,
+                                 const SqlCondition& named) {
+    std::vector<std::pair<std::string, SqlCondition>> parts;
+    ReportFilter kinds = PeriodOf(filter);
+    kinds.reason = filter.reason;
+    for (const DayRange& days : split.days) {
+      ReportFilter range = kinds;
+      range.sinceDay = days.first;
+      range.untilDay = days.last;
+      parts.emplace_back(DailyCountsFor(range), FilterCondition(range, FilteredTable::DailyCounts));
+    }
+    if (split.hasMonths) parts.emplace_back("monthly_counts", MonthsCondition(kinds, split));
+    if (parts.empty()) return 0;
+    std::string sql;
+    std::vector<SqlValue> params;
+    for (const auto& [table, where] : parts) {
+      if (!sql.empty()) sql += " UNION ";
+      sql +=
+          "SELECT os FROM " + table + " WHERE " + where.sql + " AND os NOT IN (" + named.sql + ")";
+      params.insert(params.end(), where.params.begin(), where.params.end());
+      params.insert(params.end(), named.params.begin(), named.params.end());
+    }
+    // One table needs no UNION to make the values distinct.
+    if (parts.size() == 1) {
+      sql = "SELECT DISTINCT os" + sql.substr(std::string("SELECT os").size());
+    }
+    return session_->Query("SELECT COUNT(*) FROM (" + sql + ") AS other_systems", params)
+        .at(0)
+        .Int(0);
+  }
+
+  // daily_counts, to be read for the days of `range`: for every product over a range that holds
+  // much of the table, "read it whole" ({SCAN}), since SQLite would otherwise go through the day
+  // index and look up each row in the table, several times slower once most rows are in the
+  // range (as after a flood of made-up codes in the last days). The index tells the count in the
+  // range without touching the table.
+  std::string DailyCountsFor(const ReportFilter& range) {
+    if (range.product) return "daily_counts";
+    ReportFilter period;
+    period.sinceDay = range.sinceDay;
+    period.untilDay = range.untilDay;
+    const SqlCondition days = FilterCondition(period, FilteredTable::DailyCounts);
+    const std::int64_t inRange =
+        session_->Query("SELECT COUNT(*) FROM daily_counts WHERE " + days.sql, days.params)
+            .at(0)
+            .Int(0);
+    const std::int64_t all = session_->Query("SELECT COUNT(*) FROM daily_counts", {}).at(0).Int(0);
+    return inRange * 4 > all ? "daily_counts {SCAN}" : "daily_counts";
   }
 
   std::unique_ptr<SqlSession> session_;

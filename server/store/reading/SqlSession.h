@@ -30,9 +30,11 @@ class SqlRowStream {
 };
 
 // The one thing that differs between the backends for reading: how a query runs. The SQL is
-// written once, with `?` for each parameter (never inside a literal) and ILIKE written as
-// `{LIKE}`. One thread at a time; a stream belongs to the session and must end (be destroyed)
-// before the session runs anything else.
+// written once, with `?` for each parameter (never inside a literal), ILIKE written as
+// `{LIKE}`, and `{SCAN}` after a table name where reading the whole table is known to be cheaper
+// than its indexes (SQLite's NOT INDEXED; nothing on PostgreSQL, whose planner has statistics). One
+// thread at a time; a stream belongs to the session and must end (be destroyed) before the session
+// runs anything else.
 class SqlSession {
  public:
   virtual ~SqlSession() = default;

@@ -9,12 +9,16 @@ namespace stats {
 
 namespace {
 
-std::string Placeholders(std::string sql) {
-  const std::string like = "{LIKE}";
-  // SQLite's LIKE already ignores the case of ASCII letters.
-  for (std::size_t at = sql.find(like); at != std::string::npos; at = sql.find(like, at)) {
-    sql.replace(at, like.size(), "LIKE");
+void ReplaceAll(std::string& sql, const std::string& from, const std::string& to) {
+  for (std::size_t at = sql.find(from); at != std::string::npos; at = sql.find(from, at)) {
+    sql.replace(at, from.size(), to);
   }
+}
+
+std::string Placeholders(std::string sql) {
+  // SQLite's LIKE already ignores the case of ASCII letters.
+  ReplaceAll(sql, "{LIKE}", "LIKE");
+  ReplaceAll(sql, "{SCAN}", "NOT INDEXED");
   return sql;
 }
 

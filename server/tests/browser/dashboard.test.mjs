@@ -198,6 +198,24 @@ describe("the dashboard in chromium", () => {
     await second.close();
   });
 
+  test("the product search lists the codes that contain it and keeps the filters", { timeout: 60000 }, async () => {
+    await open(`${periodQuery}&reason=0`);
+    await page.fill("#product-search input[name=product_search]", "tidy");
+    await Promise.all([page.waitForURL(/product_search=tidy/, Bound), page.click("#product-search button")]);
+    assert.match(page.url(), /reason=0/, "the search keeps the filters");
+    const listed = await page.$$eval("#products tbody td a", (links) => links.map((link) => link.textContent));
+    const expected = sql(database,
+      `SELECT DISTINCT product FROM reports WHERE ${inPeriod} AND reason = 0 AND product LIKE '%tidy%' ORDER BY product`)
+      .map(([product]) => product);
+    assert.ok(expected.length > 0, "no product with 'tidy' in its code to find");
+    assert.deepEqual([...listed].sort(), expected);
+    assert.match(await page.textContent("#products-note"), /containing \u201ctidy\u201d/);
+    // Choosing a product from the filtered list keeps the search for the list.
+    await Promise.all([page.waitForURL(/product=/, Bound), page.click("#products tbody td a")]);
+    assert.match(page.url(), /product_search=tidy/);
+    assert.equal(await page.inputValue("#product-search input[name=product_search]"), "tidy");
+  });
+
   test("typed texts are searched and paged without gaps or repeats", { timeout: 120000 }, async () => {
     await open(`${periodQuery}&product=PhotoTidy`);
     const groups = sqlNumber(database, `SELECT count(*) FROM typed_texts WHERE ${inPeriod} AND product = 'PhotoTidy'`);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ReportReader.h"
@@ -202,7 +203,7 @@ TEST_P(ReportReaderTest, CountsOverCalendarMonthsMatchTheReportsAfterDeletions) 
 }
 
 TEST_P(ReportReaderTest, ProductTotalsCompareWithThePeriodBefore) {
-  const auto totals = reader_->ProductTotals({"Beta", Day0 + 2, Day0 + 3, {}, {}});
+  const auto totals = reader_->ProductTotals({"Beta", Day0 + 2, Day0 + 3, {}, {}}, {}).rows;
   ASSERT_EQ(totals.size(), 2u);  // the product filter does not narrow the list of products
   EXPECT_EQ(totals[0].product, "Alpha");
   EXPECT_EQ(totals[0].total, 2);
@@ -210,10 +211,136 @@ TEST_P(ReportReaderTest, ProductTotalsCompareWithThePeriodBefore) {
   EXPECT_EQ(totals[1].product, "Beta");
   EXPECT_EQ(totals[1].total, 1);
   EXPECT_EQ(totals[1].previousTotal, 1);
-  const auto allTime = reader_->ProductTotals({});
+  const auto allTime = reader_->ProductTotals({}, {}).rows;
   ASSERT_EQ(allTime.size(), 2u);
   EXPECT_EQ(allTime[0].total, 7);
   EXPECT_FALSE(allTime[0].previousTotal.has_value());
+}
+
+TEST_P(ReportReaderTest, ProductTotalsAreCutToTheMostReportedAndFoundBySearch) {
+  // Products P00..P11 with 1..12 reports over two days, so that the order is by count, and a
+  // limit of 5 shows the five with the most.
+  std::vector<IngestReport> more;
+  for (int p = 0; p < 12; ++p) {
+    const std::string product = (p < 10 ? "P0" : "P") + std::to_string(p);
+    for (int i = 0; i <= p; ++i) {
+      more.push_back(MakeReport(product, i % 2 ? "Unstable" : "Other: x", "Windows XP",
+                                (Day0 + 10 + i % 2) * MsPerDay + p * 100 + i));
+    }
+  }
+  store_->StoreBatch(more);
+  const struct {
+    const char* name;
+    ReportFilter filter;
+    std::string search;
+    int limit;
+    std::vector<std::pair<std::string, std::int64_t>> rows;
+    std::int64_t matching;
+  } cases[] = {
+      {"the most reported",
+       {{}, Day0 + 10, Day0 + 11, {}, {}},
+       "",
+       5,
+       {{"P11", 12}, {"P10", 11}, {"P09", 10}, {"P08", 9}, {"P07", 8}},
+       12},
+      {"a search", {{}, Day0 + 10, Day0 + 11, {}, {}}, "p1", 5, {{"P11", 12}, {"P10", 11}}, 2},
+      {"a search and a limit",
+       {{}, Day0 + 10, Day0 + 11, {}, {}},
+       "0",
+       3,
+       {{"P10", 11}, {"P09", 10}, {"P08", 9}},
+       11},
+      {"a reason, ties by code",
+       {{}, Day0 + 10, Day0 + 11, {}, 0},
+       "",
+       2,
+       {{"P11", 6}, {"P09", 5}},
+       11},
+      {"all time, an OS",
+       {{}, {}, {}, "Windows XP", {}},
+       "",
+       3,
+       {{"P11", 12}, {"P10", 11}, {"P09", 10}},
+       13},
+      {"nothing found", {}, "zz", 5, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProductQuery query;
+    query.search = c.search;
+    query.limit = c.limit;
+    const ProductPage page = reader_->ProductTotals(c.filter, query);
+    std::vector<std::pair<std::string, std::int64_t>> rows;
+    for (const ProductTotal& total : page.rows) rows.emplace_back(total.product, total.total);
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(page.matching, c.matching);
+  }
+}
+
+TEST_P(ReportReaderTest, SystemsOutsideTheProgramsNamesAreOneEntry) {
+  // Over a month boundary, so that both the daily and the monthly counts hold made-up values.
+  const std::int64_t Jan31 = 20484, Feb1 = 20485, Mar3 = 20515;  // 2026
+  std::vector<IngestReport> more;
+  const struct {
+    const char* os;
+    const char* reason;
+    std::int64_t day;
+  } rows[] = {
+      {"Made up 1", "Unstable", Jan31}, {"Made up 1", "Unstable", Feb1},
+      {"Made up 2", "Unstable", Feb1},  {"Made up 3", "Too expensive", Mar3},
+      {"Windows 7", "Unstable", Feb1},  {"Unknown", "Unstable", Mar3},
+  };
+  int second = 0;
+  for (const auto& row : rows) {
+    more.push_back(MakeReport("Delta", row.reason, row.os, row.day * MsPerDay + 1000 * ++second));
+  }
+  store_->StoreBatch(more);
+  const struct {
+    const char* name;
+    ReportFilter filter;
+    std::vector<std::tuple<std::string, std::int64_t, bool>> systems;
+    std::int64_t otherSystems;
+    std::vector<std::string> choices;
+  } cases[] = {
+      {"the whole period",
+       {"Delta", Jan31, Mar3, {}, {}},
+       {{"Unknown", 1, false}, {"Windows 7", 1, false}, {"", 4, true}},
+       3,
+       {"Unknown", "Windows 7"}},
+      {"a reason",
+       {"Delta", Jan31, Mar3, {}, 0},
+       {{"Unknown", 1, false}, {"Windows 7", 1, false}, {"", 3, true}},
+       2,
+       {"Unknown", "Windows 7"}},
+      {"a made-up value chosen is counted by its name",
+       {"Delta", Jan31, Mar3, "Made up 1", {}},
+       {{"Made up 1", 2, false}},
+       0,
+       {"Made up 1", "Unknown", "Windows 7"}},
+      {"no made-up values",
+       {"Alpha", {}, {}, {}, {}},
+       {{"Windows XP", 5, false}, {"Windows 2000", 1, false}, {"Windows 98", 1, false}},
+       0,
+       {"Windows 2000", "Windows 98", "Windows XP"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CountTotals totals = reader_->Totals(c.filter);
+    std::vector<std::tuple<std::string, std::int64_t, bool>> systems;
+    for (const OsTotal& os : totals.systems) systems.emplace_back(os.os, os.count, os.other);
+    EXPECT_EQ(systems, c.systems);
+    EXPECT_EQ(totals.otherSystems, c.otherSystems);
+    EXPECT_EQ(totals.systemChoices, c.choices);
+    std::int64_t crossOther = 0, crossTotal = 0;
+    for (const ReasonOsTotal& cell : totals.reasonBySystem) {
+      crossTotal += cell.count;
+      if (cell.other) crossOther += cell.count;
+    }
+    EXPECT_EQ(crossTotal, totals.total);
+    EXPECT_EQ(crossOther, c.systems.empty() || !std::get<2>(c.systems.back())
+                              ? 0
+                              : std::get<1>(c.systems.back()));
+  }
 }
 
 TEST_P(ReportReaderTest, TypedTextsNewestFirstGroupedAndSearched) {
