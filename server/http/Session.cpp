@@ -134,9 +134,7 @@ void Session::ReadHead() {
   parser_->header_limit(static_cast<std::uint32_t>(kHeaderLimit));
   // The body's limit depends on the route, which is known only once the head is read.
   parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-  // Capacity left over from a body read with a pipelined request behind it is freed, so that the
-  // buffer holds no more than the allowance counts.
-  if (buffer_.capacity() > std::max(kFreeHeadBytes, buffer_.size())) buffer_.shrink_to_fit();
+  FitHeadBuffer();
   ReadHeadBytes();
 }
 
@@ -155,9 +153,11 @@ void Session::ReadHeadBytes() {
     }
   }
   std::size_t limit = headAllowance_.Limit();
-  if (buffer_.size() >= limit || buffer_.capacity() > limit) {
-    const std::size_t next = std::max(NextHeadLimit(limit, kHeaderLimit), buffer_.capacity());
-    if (next <= buffer_.size() || !headAllowance_.GrowTo(next)) return RefuseHead();
+  // A full buffer grows (doubling, up to the head limit); capacity left from before is counted.
+  std::size_t wanted = buffer_.size() >= limit ? NextHeadLimit(limit, kHeaderLimit) : limit;
+  wanted = std::max(wanted, buffer_.capacity());
+  if (wanted > limit || buffer_.size() >= limit) {
+    if (wanted <= buffer_.size() || !headAllowance_.GrowTo(wanted)) return RefuseHead();
     limit = headAllowance_.Limit();
   }
   buffer_.max_size(limit);
@@ -174,12 +174,20 @@ void Session::ReadHeadBytes() {
                           });
 }
 
-// Gives the head's bytes back to the budget and frees what the buffer holds beyond its contents
-// (a pipelined request's start), so that a long head's memory is returned as soon as it is read.
+// Gives the head's bytes back to the budget and frees what the buffer holds beyond its contents,
+// so that a long head's memory is returned as soon as it is read. What pipelined requests left in
+// the buffer is counted again when the next head is read.
 void Session::ReleaseHeadBuffer() {
   headAllowance_.Reset();
   buffer_.max_size(std::numeric_limits<std::size_t>::max());
-  if (buffer_.capacity() > kFreeHeadBytes) buffer_.shrink_to_fit();
+  FitHeadBuffer();
+}
+
+// Frees the buffer's capacity once it is more than twice its contents (and than the free bytes),
+// not every time something is consumed: a burst of many small pipelined requests would otherwise
+// copy what is left of it once a request.
+void Session::FitHeadBuffer() {
+  if (buffer_.capacity() > std::max(kFreeHeadBytes, 2 * buffer_.size())) buffer_.shrink_to_fit();
 }
 
 // The budget of unfinished heads (in all, or this client's share) has no room for this head.

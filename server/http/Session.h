@@ -85,6 +85,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void ReadHead();
   void ReadHeadBytes();
   void ReleaseHeadBuffer();
+  void FitHeadBuffer();
   void RefuseHead();
   void OnHead(boost::beast::error_code error);
   void Route(HttpRequest request, bool hasBody);
