@@ -7,6 +7,7 @@
 #include <chrono>
 #include <exception>
 #include <limits>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -144,7 +145,14 @@ void Session::ReadHead() {
 void Session::ReadHeadBytes() {
   if (buffer_.size() > 0) {
     beast::error_code error;
-    const std::size_t used = parser_->put(buffer_.data(), error);
+    std::size_t used = 0;
+    try {
+      used = parser_->put(buffer_.data(), error);
+    } catch (const std::length_error&) {
+      // Beast's field container throws for a field name or value past 65,535 bytes, before the
+      // parser's own limit is looked at: a head past the limit, answered from the bytes buffered.
+      error = http::error::header_limit;
+    }
     buffer_.consume(used);
     if (error != http::error::need_more) {
       // Whole (or refused by the parser, which OnHead answers from the bytes still buffered).
