@@ -9,8 +9,14 @@ HeadBudget::HeadBudget(std::size_t total, std::size_t perClient)
     : total_(total), perClient_(perClient) {}
 
 bool HeadBudget::Take(const std::string& client, bool perClientLimit, std::size_t bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (bytes > total_ - held_) return false;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (bytes > total_ - held_) {
+    const bool began = !full_;
+    full_ = true;
+    lock.unlock();
+    if (began && notify_) notify_(true);
+    return false;
+  }
   auto found = byClient_.find(client);
   const std::size_t clientHeld = found == byClient_.end() ? 0 : found->second;
   if (perClientLimit && bytes > perClient_ - std::min(clientHeld, perClient_)) return false;
@@ -25,12 +31,21 @@ bool HeadBudget::Take(const std::string& client, bool perClientLimit, std::size_
 
 void HeadBudget::Give(const std::string& client, std::size_t bytes) {
   if (bytes == 0) return;
-  std::lock_guard<std::mutex> lock(mutex_);
-  held_ -= bytes;
-  auto found = byClient_.find(client);
-  if (found == byClient_.end()) return;
-  found->second -= bytes;
-  if (found->second == 0) byClient_.erase(found);
+  bool ended = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ -= bytes;
+    auto found = byClient_.find(client);
+    if (found != byClient_.end()) {
+      found->second -= bytes;
+      if (found->second == 0) byClient_.erase(found);
+    }
+    if (full_ && held_ <= total_ / 2) {
+      full_ = false;
+      ended = true;
+    }
+  }
+  if (ended && notify_) notify_(false);
 }
 
 std::size_t HeadBudget::Held() const {

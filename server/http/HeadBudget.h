@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace stats {
 
@@ -29,10 +31,18 @@ class HeadBudget {
   std::size_t Held() const;
   std::size_t HeldBy(const std::string& client) const;
 
+  // Called, outside the lock and on the thread that caused it, with true when the total first
+  // refuses bytes and with false once what is held has fallen to half the total again: one log
+  // line when the budget runs out and one when it recovers, not one per refused head. Set before
+  // the budget is used.
+  void OnFull(std::function<void(bool full)> notify) { notify_ = std::move(notify); }
+
  private:
   const std::size_t total_;
   const std::size_t perClient_;
+  std::function<void(bool full)> notify_;
   mutable std::mutex mutex_;
+  bool full_ = false;
   std::size_t held_ = 0;
   std::unordered_map<std::string, std::size_t> byClient_;  // only clients holding bytes now
 };

@@ -62,6 +62,12 @@ struct HttpServer::Impl : SessionHost {
         log(std::move(l)),
         headBudget(options.maxHeadBytes, options.maxHeadBytesPerClient),
         registry(options.maxConnections, options.maxConnectionsPerClient) {
+    headBudget.OnFull([this](bool full) {
+      const std::string budget = std::to_string(options.maxHeadBytes >> 20) + " MiB";
+      Log(full ? "unfinished request heads hold the whole budget of " + budget +
+                     ": heads that need more get 503 until they are read or closed"
+               : "unfinished request heads fit in their budget of " + budget + " again");
+    });
     const std::size_t count = std::max<std::size_t>(1, options.ioThreads);
     for (std::size_t i = 0; i < count; ++i) {
       contexts.push_back(std::make_unique<net::io_context>(1));

@@ -125,6 +125,37 @@ TEST(HeadBudget, LimitsTheTotalAndEachClientsShare) {
   EXPECT_EQ(budget.HeldBy("front"), 20u);
 }
 
+TEST(HeadBudget, SaysOnceWhenTheTotalRunsOutAndOnceWhenHalfIsFreeAgain) {
+  HeadBudget budget(100, 100);
+  std::vector<bool> said;
+  budget.OnFull([&said](bool full) { said.push_back(full); });
+  struct Row {
+    const char* name;
+    bool take;  // else give
+    std::size_t bytes;
+    std::vector<bool> said;  // every notice so far
+  };
+  const Row rows[] = {
+      {"within", true, 90, {}},
+      {"refused: it ran out", true, 20, {true}},
+      {"refused again: nothing new", true, 20, {true}},
+      {"some back, still more than half held", false, 30, {true}},
+      {"refused once more: nothing new", true, 50, {true}},
+      {"half the total held: it recovered", false, 10, {true, false}},
+      {"within, and again past it", true, 50, {true, false}},
+      {"refused: it ran out again", true, 1, {true, false, true}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.take) {
+      budget.Take("a", true, row.bytes);
+    } else {
+      budget.Give("a", row.bytes);
+    }
+    EXPECT_EQ(said, row.said);
+  }
+}
+
 TEST(HeadBudget, AnAllowanceGrowsWithinTheBudgetAndGivesAllBack) {
   HeadBudget budget(3 * kFreeHeadBytes, 2 * kFreeHeadBytes);
   {

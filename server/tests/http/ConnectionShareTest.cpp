@@ -56,7 +56,11 @@ class ConnectionShareTest : public ::testing::Test {
       return response;
     });
     server_ = std::make_unique<HttpServer>(
-        options, std::vector<ListenerConfig>{{ListenAddress{"127.0.0.1", 0}, routes}}, nullptr);
+        options, std::vector<ListenerConfig>{{ListenAddress{"127.0.0.1", 0}, routes}},
+        [this](const std::string& line) {
+          std::lock_guard<std::mutex> lock(logMutex_);
+          log_.push_back(line);
+        });
     server_->Start();
     port_ = server_->BoundAddresses().at(0).port;
   }
@@ -126,6 +130,16 @@ class ConnectionShareTest : public ::testing::Test {
 
   std::unique_ptr<HttpServer> server_;
   std::uint16_t port_ = 0;
+  // How many lines of the log contain `text`.
+  int Logged(const std::string& text) {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    int count = 0;
+    for (const std::string& line : log_) count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+  }
+
+  std::mutex logMutex_;
+  std::vector<std::string> log_;
   std::mutex heldMutex_;
   std::condition_variable heldArrived_;
   std::vector<ReplyFunction> held_;
@@ -251,6 +265,7 @@ TEST_F(ConnectionShareTest, UnfinishedHeadsPastTheBudgetAreRefusedAndHealthStill
     EXPECT_TRUE(refused(*other));
   }
   ExpectHealthAnswered("127.0.0.12");
+  EXPECT_EQ(Logged("hold the whole budget of 1 MiB"), 1);
   // The heads within the budget are served once they end.
   for (std::size_t i = 0; i < held.size(); ++i) {
     SCOPED_TRACE("held head " + std::to_string(i));
@@ -261,6 +276,7 @@ TEST_F(ConnectionShareTest, UnfinishedHeadsPastTheBudgetAreRefusedAndHealthStill
   }
   // Their bytes went back to the budget: a long head from the client that was refused fits now.
   ASSERT_TRUE(WaitForHeldHeadBytes(0)) << server_->HeldHeadBytes();
+  EXPECT_EQ(Logged("fit in their budget of 1 MiB again"), 1);
   auto after = holds("127.0.0.11");
   ASSERT_TRUE(after->Send(" HTTP/1.1\r\nHost: localhost\r\n\r\n"));
   const auto response = after->ReadResponse();
