@@ -162,9 +162,12 @@ std::string ClientNetworkKey(std::string_view text) {
 
 std::string ClientKey(std::string_view peer, const ForwardingHeaders& headers,
                       const TrustedProxies& trusted) {
-  const std::optional<ip::address> peerAddress = ParseAddress(peer);
-  if (!peerAddress || !trusted.Contains(*peerAddress)) return ClientNetworkKey(peer);
-  ip::address client = *peerAddress;
+  // The peer's address is the socket's own, so a link-local one may carry its scope ("%eth0").
+  boost::system::error_code error;
+  const ip::address peerAddress = ip::make_address(std::string(peer), error);
+  if (error) return std::string(peer);
+  if (!trusted.Contains(peerAddress)) return ClientNetworkKey(peerAddress);
+  ip::address client = peerAddress;
   const HopList hops = Hops(headers);
   for (auto element = hops.elements.rbegin(); element != hops.elements.rend(); ++element) {
     const Hop hop = hops.forwarded ? ForwardedFor(*element) : ParseNode(*element);

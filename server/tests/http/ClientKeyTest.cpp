@@ -213,6 +213,8 @@ TEST(ClientKey, BelievesForwardingHeadersFromTrustedProxiesOnly) {
       {"Forwarded unterminated quote", "127.0.0.1", {}, {"for=\"192.0.2.60"}, "127.0.0.1"},
       {"Forwarded garbage", "127.0.0.1", {}, {";;==,,\"\\"}, "127.0.0.1"},
       {"a trusted IPv6 front", "::1", {"203.0.113.5"}, {}, "203.0.113.5"},
+      {"a link-local peer with its scope", "fe80::1:2%lo", {"203.0.113.5"}, {}, "fe80::/64"},
+      {"a peer that is no address", "", {"203.0.113.5"}, {}, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
