@@ -1,7 +1,9 @@
 #include "TrustedProxies.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
+#include <string_view>
 
 namespace stats {
 
@@ -39,7 +41,13 @@ ip::address Unmapped(const ip::address& address) {
 
 TrustedProxies TrustedProxies::Parse(const std::vector<std::string>& entries) {
   TrustedProxies proxies;
-  for (const std::string& entry : entries) {
+  for (const std::string& written : entries) {
+    // Blanks around an entry are the list's, not the address's ("127.0.0.1, ::1").
+    const std::size_t first = written.find_first_not_of(" \t");
+    const std::string entry =
+        first == std::string::npos
+            ? std::string()
+            : written.substr(first, written.find_last_not_of(" \t") - first + 1);
     const std::size_t slash = entry.find('/');
     const std::string host = entry.substr(0, slash);
     boost::system::error_code error;

@@ -18,7 +18,7 @@ class TrustedProxies {
  public:
   TrustedProxies() = default;
 
-  // Parses ADDRESS or ADDRESS/PREFIX entries. Throws std::invalid_argument naming the entry that
+  // Parses ADDRESS or ADDRESS/PREFIX entries (blanks around one are ignored). Throws std::invalid_argument naming the entry that
   // is no address, whose prefix is out of range, or that has bits set past its prefix ("10.1.0.0/8"
   // is refused rather than read as 10.0.0.0/8, since a mistyped trust rule should be seen).
   static TrustedProxies Parse(const std::vector<std::string>& entries);

@@ -33,7 +33,8 @@ TEST(TrustedProxies, ParsesAddressesAndNetworksAndRefusesWhatIsNone) {
       {"localhost", false},
       {"", false},
       {"fe80::1%eth0", false},
-      {"10.0.0.1 ", false},
+      {" 10.0.0.1\t", true},
+      {"10.0.0.1 /8", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.entry);
