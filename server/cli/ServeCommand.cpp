@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConnectionRegistry.h"
 #include "DashboardOptions.h"
 #include "DatabaseDisplay.h"
 #include "DatabaseOption.h"
@@ -24,6 +25,7 @@
 #include "RateLimiter.h"
 #include "ReportStore.h"
 #include "TextDecoder.h"
+#include "TrustedProxies.h"
 
 namespace stats {
 
@@ -37,6 +39,10 @@ struct ServeSettings {
   std::uint32_t rateLimit = 0;
   std::string productsFile;
   std::size_t maxConnections = 4096;
+  std::optional<std::size_t> maxConnectionsPerClient;  // default: DefaultConnectionsPerClient
+  std::size_t maxHeadMemory = 64;                      // MiB
+  std::size_t maxHeadMemoryPerClient = 4;              // MiB
+  std::vector<std::string> trustedProxies;
   std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
   double headerTimeout = 10;
   double idleTimeout = 60;
@@ -90,6 +96,13 @@ void RunServe(const ServeSettings& settings) {
     } catch (const std::invalid_argument& error) {
       Fail(error.what(), 2);
     }
+  }
+
+  TrustedProxies trustedProxies;
+  try {
+    trustedProxies = TrustedProxies::Parse(settings.trustedProxies);
+  } catch (const std::invalid_argument& error) {
+    Fail(error.what(), 2);
   }
 
   std::optional<TextDecoder> decoder;
@@ -146,6 +159,11 @@ void RunServe(const ServeSettings& settings) {
   serverOptions.ioThreads = settings.threads;
   serverOptions.workerThreads = std::max<std::size_t>(2, settings.threads);
   serverOptions.maxConnections = settings.maxConnections;
+  serverOptions.maxConnectionsPerClient = settings.maxConnectionsPerClient.value_or(
+      DefaultConnectionsPerClient(settings.maxConnections));
+  serverOptions.maxHeadBytes = settings.maxHeadMemory << 20;
+  serverOptions.maxHeadBytesPerClient = settings.maxHeadMemoryPerClient << 20;
+  serverOptions.trustedProxies = trustedProxies;
   serverOptions.headerTimeout = Milliseconds(settings.headerTimeout);
   serverOptions.idleTimeout = Milliseconds(settings.idleTimeout);
   HttpServer server(serverOptions, listeners, LogEvent);
@@ -170,7 +188,12 @@ void RunServe(const ServeSettings& settings) {
            " io threads" + (products ? "; " + std::to_string(products->Size()) + " products" : "") +
            (settings.rateLimit > 0 ? "; at most " + std::to_string(settings.rateLimit) +
                                          " reports per client and minute"
-                                   : ""));
+                                   : "") +
+           "; at most " + std::to_string(serverOptions.maxConnectionsPerClient) +
+           " connections per client" +
+           (serverOptions.trustedProxies.Empty()
+                ? ""
+                : "; client addresses forwarded by " + serverOptions.trustedProxies.Describe()));
   try {
     WriteSignInLink(settings.dashboard, dashboard, server.BoundAddresses(), LogEvent);
   } catch (const std::runtime_error& error) {
@@ -226,10 +249,38 @@ void AddServeCommand(CLI::App& app) {
       ->envname("UNINSTALL_STATS_PRODUCTS_FILE");
   serve
       ->add_option("--max-connections", settings->maxConnections,
-                   "Open connections at most; more are closed at once")
+                   "Open connections at most; when full, the connection idle longest is closed "
+                   "to make room, and when none is idle the new one is closed at once")
       ->envname("UNINSTALL_STATS_MAX_CONNECTIONS")
       ->check(WholeNumberFrom(1, 1000000))
       ->capture_default_str();
+  serve
+      ->add_option("--max-connections-per-client", settings->maxConnectionsPerClient,
+                   "Open connections of one client (an IPv4 address, an IPv6 /64) at most; more "
+                   "are closed at once. Not applied to a --trusted-proxy (default: a sixteenth of "
+                   "--max-connections, at most 64)")
+      ->envname("UNINSTALL_STATS_MAX_CONNECTIONS_PER_CLIENT")
+      ->check(WholeNumberFrom(1, 1000000));
+  serve
+      ->add_option("--max-head-memory", settings->maxHeadMemory,
+                   "MiB held at most for request heads not yet received whole, in all; a head "
+                   "that needs more gets 503 and its connection is closed")
+      ->envname("UNINSTALL_STATS_MAX_HEAD_MEMORY")
+      ->check(WholeNumberFrom(1, 1 << 20))
+      ->capture_default_str();
+  serve
+      ->add_option("--max-head-memory-per-client", settings->maxHeadMemoryPerClient,
+                   "The same per client (a --trusted-proxy counts only in the total)")
+      ->envname("UNINSTALL_STATS_MAX_HEAD_MEMORY_PER_CLIENT")
+      ->check(WholeNumberFrom(1, 1 << 20))
+      ->capture_default_str();
+  serve
+      ->add_option("--trusted-proxy", settings->trustedProxies,
+                   "A front (ADDRESS or ADDRESS/PREFIX) whose X-Forwarded-For (or Forwarded) "
+                   "names the client for the per-client limits; repeat or separate with commas "
+                   "(default: none, every client is the connection's address)")
+      ->delimiter(',')
+      ->envname("UNINSTALL_STATS_TRUSTED_PROXY");
   serve->add_option("--threads", settings->threads, "Threads that serve the sockets")
       ->envname("UNINSTALL_STATS_THREADS")
       ->check(WholeNumberFrom(1, 1024))

@@ -10,12 +10,16 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <condition_variable>
-#include <list>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
+#include "ClientKey.h"
+#include "ConnectionRegistry.h"
+#include "HeadBudget.h"
 #include "RequestLimits.h"
 #include "Session.h"
 
@@ -32,10 +36,12 @@ struct HttpServer::Impl : SessionHost {
   bool running = false;
 
   // Declared before the io contexts so that they outlive them: sessions still queued in one when
-  // it is destroyed unregister themselves here.
+  // it is destroyed detach themselves here and give back their head bytes.
+  HeadBudget headBudget;
   std::mutex sessionsMutex;
   std::condition_variable sessionsGone;
-  std::list<std::weak_ptr<Session>> sessions;
+  ConnectionRegistry registry;                                        // under sessionsMutex
+  std::unordered_map<ConnectionId, std::weak_ptr<Session>> sessions;  // under sessionsMutex
   std::atomic<std::size_t> open{0};
   std::atomic<bool> stopping{false};
 
@@ -51,7 +57,17 @@ struct HttpServer::Impl : SessionHost {
   std::vector<std::thread> threads;
 
   Impl(ServerOptions o, std::vector<ListenerConfig> c, LogFunction l)
-      : options(o), configs(std::move(c)), log(std::move(l)) {
+      : options(o),
+        configs(std::move(c)),
+        log(std::move(l)),
+        headBudget(options.maxHeadBytes, options.maxHeadBytesPerClient),
+        registry(options.maxConnections, options.maxConnectionsPerClient) {
+    headBudget.OnFull([this](bool full) {
+      const std::string budget = std::to_string(options.maxHeadBytes >> 20) + " MiB";
+      Log(full ? "unfinished request heads hold the whole budget of " + budget +
+                     ": heads that need more get 503 until they are read or closed"
+               : "unfinished request heads fit in their budget of " + budget + " again");
+    });
     const std::size_t count = std::max<std::size_t>(1, options.ioThreads);
     for (std::size_t i = 0; i < count; ++i) {
       contexts.push_back(std::make_unique<net::io_context>(1));
@@ -66,16 +82,29 @@ struct HttpServer::Impl : SessionHost {
     if (log) log(line);
   }
 
-  std::list<std::weak_ptr<Session>>::iterator Register(std::weak_ptr<Session> session) override {
+  HeadBudget& HeadBytes() override { return headBudget; }
+
+  void Attach(ConnectionId id, std::weak_ptr<Session> session) override {
     std::lock_guard<std::mutex> lock(sessionsMutex);
-    return sessions.insert(sessions.end(), std::move(session));
+    sessions[id] = std::move(session);
   }
 
-  void Unregister(std::list<std::weak_ptr<Session>>::iterator position) override {
+  void Detach(ConnectionId id) override {
     std::lock_guard<std::mutex> lock(sessionsMutex);
-    sessions.erase(position);
-    open.fetch_sub(1);
+    sessions.erase(id);
+    registry.Remove(id);
+    open.store(registry.Open());
     sessionsGone.notify_all();
+  }
+
+  void EnterIdle(ConnectionId id) override {
+    std::lock_guard<std::mutex> lock(sessionsMutex);
+    registry.EnterIdle(id);
+  }
+
+  bool LeaveIdle(ConnectionId id) override {
+    std::lock_guard<std::mutex> lock(sessionsMutex);
+    return registry.LeaveIdle(id);
   }
 
   void Accept(std::size_t index) {
@@ -92,19 +121,44 @@ struct HttpServer::Impl : SessionHost {
                           });
   }
 
+  // Decides at accept time, before any byte is read, so the client is known by the peer's
+  // address alone: a front's connections are not capped per client (they carry many clients),
+  // but count in the total like any other.
   void Admit(std::size_t index, tcp::socket socket) {
-    if (open.load() >= options.maxConnections) {
+    boost::system::error_code error;
+    const tcp::endpoint endpoint = socket.remote_endpoint(error);
+    if (error) return;  // the peer is gone already; the socket closes as it goes out of scope
+    ConnectionPeer peer;
+    peer.address = endpoint.address().to_string();
+    peer.key = ClientNetworkKey(endpoint.address());
+    peer.trustedProxy = options.trustedProxies.Contains(endpoint.address());
+    ConnectionRegistry::Admission admission;
+    std::shared_ptr<Session> evicted;
+    {
+      std::lock_guard<std::mutex> lock(sessionsMutex);
+      admission = registry.Admit(peer.key, !peer.trustedProxy);
+      if (admission.evicted) {
+        const auto found = sessions.find(*admission.evicted);
+        if (found != sessions.end()) evicted = found->second.lock();
+      }
+      open.store(registry.Open());
+    }
+    if (evicted) evicted->Evict();
+    if (admission.outcome != ConnectionRegistry::Outcome::kAdmitted) {
       counters.CountRefusedConnection();
-      boost::system::error_code ignored;
-      socket.close(ignored);
+      socket.close(error);
       return;
     }
-    open.fetch_add(1);
-    boost::system::error_code error;
-    const tcp::endpoint peer = socket.remote_endpoint(error);
-    const std::string client = error ? std::string() : peer.address().to_string();
-    auto session = std::make_shared<Session>(std::move(socket), *this, configs[index].routes,
-                                             client, IsLoopbackHost(bound[index].host));
+    std::shared_ptr<Session> session;
+    try {
+      session =
+          std::make_shared<Session>(std::move(socket), *this, configs[index].routes, admission.id,
+                                    std::move(peer), IsLoopbackHost(bound[index].host));
+    } catch (const std::bad_alloc&) {
+      // No session, so no destructor to take the admitted connection off the books.
+      Detach(admission.id);
+      return;
+    }
     session->Begin();
   }
 
@@ -139,8 +193,8 @@ struct HttpServer::Impl : SessionHost {
   std::vector<std::shared_ptr<Session>> LiveSessions() {
     std::vector<std::shared_ptr<Session>> live;
     std::lock_guard<std::mutex> lock(sessionsMutex);
-    for (auto& weak : sessions) {
-      if (auto session = weak.lock()) live.push_back(std::move(session));
+    for (auto& entry : sessions) {
+      if (auto session = entry.second.lock()) live.push_back(std::move(session));
     }
     return live;
   }
@@ -195,6 +249,8 @@ void HttpServer::Stop(std::chrono::milliseconds grace) {
 }
 
 std::size_t HttpServer::OpenConnections() const { return impl_->open.load(); }
+
+std::size_t HttpServer::HeldHeadBytes() const { return impl_->headBudget.Held(); }
 
 const ResponseCounters& HttpServer::Counters() const { return impl_->counters; }
 

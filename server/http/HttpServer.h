@@ -11,6 +11,7 @@
 #include "ListenAddress.h"
 #include "ResponseCounters.h"
 #include "RouteTable.h"
+#include "TrustedProxies.h"
 
 namespace stats {
 
@@ -18,9 +19,22 @@ namespace stats {
 struct ServerOptions {
   std::size_t ioThreads = 1;      // threads that run the sockets (accept, read, write)
   std::size_t workerThreads = 2;  // threads that run blocking routes and guards
-  // Open connections at most; a connection past the cap is accepted and closed at once, so the
-  // ones already open go on being answered.
+  // Open connections at most. When the server is full, the connection idle longest (waiting for
+  // a request) is closed to make room; when none is idle, the new one is accepted and closed at
+  // once, so the ones already open go on being answered.
   std::size_t maxConnections = 4096;
+  // Open connections of one client (an IPv4 address, an IPv6 /64) at most; more are accepted and
+  // closed at once. Not applied to a trusted proxy: behind a front every client comes from the
+  // front's address, so the front's own limits share its connections among them.
+  std::size_t maxConnectionsPerClient = 64;
+  // Bytes held for request heads that have not arrived whole, in all and per client (the
+  // connection's address, as for the connection cap; a trusted proxy only counts in the total).
+  // Past either, the head gets 503 and the connection is closed. Every connection may hold
+  // kFreeHeadBytes of a head besides (HeadBudget.h).
+  std::size_t maxHeadBytes = std::size_t{64} << 20;
+  std::size_t maxHeadBytesPerClient = std::size_t{4} << 20;
+  // The fronts whose X-Forwarded-For or Forwarded header names the client (ClientKey.h).
+  TrustedProxies trustedProxies;
   // A connection must deliver a whole request head within this time once it has begun one (or
   // once it opened), else it is closed without a reply.
   std::chrono::milliseconds headerTimeout{10000};
@@ -43,8 +57,8 @@ struct ListenerConfig {
 };
 
 // The HTTP/1.1 server on Boost.Beast: its own io threads and worker pool, keep-alive, the
-// connection cap, the timeouts and the head size limits. Responses are counted by status in
-// `Counters()`. Start and Stop are called from one controlling thread.
+// connection caps, the timeouts, the head size limits and the budget of unfinished heads. Responses
+// are counted by status in `Counters()`. Start and Stop are called from one controlling thread.
 class HttpServer {
  public:
   using LogFunction = std::function<void(const std::string& line)>;
@@ -67,6 +81,8 @@ class HttpServer {
   void Stop(std::chrono::milliseconds grace);
 
   std::size_t OpenConnections() const;
+  // Bytes the budget of unfinished heads lends out now (HeadBudget).
+  std::size_t HeldHeadBytes() const;
   const ResponseCounters& Counters() const;
 
  private:

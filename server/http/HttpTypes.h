@@ -26,8 +26,8 @@ struct HttpRequest {
   // Never stored.
   std::string clientAddress;
   // Who the client is for every per-client limit (the rate limit, the login throttle, the share of
-  // connections): the peer's address, or behind a trusted front the address it forwards for.
-  // Never stored.
+  // connections): the peer's address, or behind a trusted front the address it forwards for, an
+  // IPv6 address by its /64 (ClientKey.h). Never stored.
   std::string clientKey;
   // The listener this request came in on is bound to a loopback address only.
   bool loopbackListener = false;

@@ -1,24 +1,13 @@
 #include "RateLimiter.h"
 
-#include <boost/asio/ip/address.hpp>
+#include "ClientKey.h"
 
 namespace stats {
 
 RateLimiter::RateLimiter(std::uint32_t perMinute, std::size_t maxClients)
     : perMinute_(perMinute), maxClients_(maxClients) {}
 
-std::string RateLimiter::ClientKey(std::string_view address) {
-  boost::system::error_code error;
-  const auto parsed = boost::asio::ip::make_address(std::string(address), error);
-  if (error || !parsed.is_v6()) return std::string(address);
-  const auto v6 = parsed.to_v6();
-  if (v6.is_v4_mapped()) {
-    return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, v6).to_string();
-  }
-  auto bytes = v6.to_bytes();
-  for (std::size_t i = 8; i < bytes.size(); ++i) bytes[i] = 0;
-  return boost::asio::ip::address_v6(bytes).to_string() + "/64";
-}
+std::string RateLimiter::ClientKey(std::string_view address) { return ClientNetworkKey(address); }
 
 bool RateLimiter::Allow(std::string_view address, std::int64_t minute) {
   const std::string key = ClientKey(address);

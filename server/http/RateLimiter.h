@@ -23,8 +23,8 @@ class RateLimiter {
   // whether it is within the limit.
   bool Allow(std::string_view address, std::int64_t minute);
 
-  // The key an address is counted under: the address itself for IPv4, its first four groups
-  // for IPv6.
+  // The key an address is counted under (ClientNetworkKey): the address itself for IPv4, its
+  // /64 for IPv6; a key given instead of an address is its own key.
   static std::string ClientKey(std::string_view address);
 
  private:

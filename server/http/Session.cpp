@@ -1,14 +1,18 @@
 #include "Session.h"
 
+#include <algorithm>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <chrono>
 #include <exception>
 #include <limits>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "ClientKey.h"
 #include "HttpDate.h"
 #include "RequestLimits.h"
 
@@ -62,18 +66,27 @@ HttpResponse MethodNotAllowed(const Route& route) {
 }  // namespace
 
 Session::Session(tcp::socket socket, SessionHost& host, std::shared_ptr<const RouteTable> routes,
-                 std::string clientAddress, bool loopbackListener)
+                 ConnectionId id, ConnectionPeer peer, bool loopbackListener)
     : stream_(std::move(socket)),
       host_(host),
       routes_(std::move(routes)),
-      clientAddress_(std::move(clientAddress)),
-      loopbackListener_(loopbackListener) {}
+      id_(id),
+      clientAddress_(std::move(peer.address)),
+      loopbackListener_(loopbackListener),
+      headAllowance_(host.HeadBytes(), std::move(peer.key), !peer.trustedProxy),
+      headDeadline_(std::chrono::steady_clock::now() + host.Options().headerTimeout) {}
 
-Session::~Session() { host_.Unregister(registration_); }
+Session::~Session() { host_.Detach(id_); }
 
 void Session::Begin() {
-  registration_ = host_.Register(weak_from_this());
+  host_.Attach(id_, weak_from_this());
   net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->ReadRequest(); });
+}
+
+void Session::Evict() {
+  net::post(stream_.get_executor(), [self = shared_from_this()] {
+    if (!self->closed_) self->stream_.cancel();
+  });
 }
 
 void Session::Shutdown() {
@@ -87,18 +100,33 @@ void Session::Shutdown() {
 
 void Session::ReadRequest() {
   if (shuttingDown_ || host_.Stopping()) return Close();
-  if (!first_ && buffer_.size() == 0) {
-    // Waiting for the next request on a kept-alive connection: the idle timeout applies until
-    // its first byte arrives, then the head timeout.
-    stream_.expires_after(host_.Options().idleTimeout);
-    stream_.async_read_some(buffer_.prepare(4096),
+  // The last request's fields (its target may be 200 KB) are not kept while the connection waits.
+  parser_.reset();
+  if (buffer_.size() == 0) {
+    // Waiting for a request with nothing of it received: the connection is idle, and may be
+    // closed to make room when the server is full. For the first request the head timeout runs
+    // from the opening; for a later one the idle timeout applies until its first byte arrives,
+    // then the head timeout.
+    ReleaseHeadBuffer();
+    host_.EnterIdle(id_);
+    if (first_) {
+      stream_.expires_at(headDeadline_);
+    } else {
+      stream_.expires_after(host_.Options().idleTimeout);
+    }
+    stream_.async_read_some(buffer_.prepare(kFreeHeadBytes),
                             [self = shared_from_this()](beast::error_code error, std::size_t n) {
                               self->buffer_.commit(n);
-                              if (error) return self->Close();
+                              if (!self->host_.LeaveIdle(self->id_) || error) return self->Close();
+                              if (!self->first_) {
+                                self->headDeadline_ = std::chrono::steady_clock::now() +
+                                                      self->host_.Options().headerTimeout;
+                              }
                               self->ReadHead();
                             });
     return;
   }
+  headDeadline_ = std::chrono::steady_clock::now() + host_.Options().headerTimeout;
   ReadHead();
 }
 
@@ -107,10 +135,85 @@ void Session::ReadHead() {
   parser_->header_limit(static_cast<std::uint32_t>(kHeaderLimit));
   // The body's limit depends on the route, which is known only once the head is read.
   parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-  stream_.expires_after(host_.Options().headerTimeout);
-  http::async_read_header(
-      stream_, buffer_, *parser_,
-      [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHead(error); });
+  FitHeadBuffer();
+  ReadHeadBytes();
+}
+
+// Reads until the head is whole, the way Beast's async_read_header does, but with the buffer's
+// capacity held within the connection's allowance of the head budget: no head is parsed before
+// its empty line arrives, so until then every byte of it stays in the buffer.
+void Session::ReadHeadBytes() {
+  if (buffer_.size() > 0) {
+    beast::error_code error;
+    std::size_t used = 0;
+    try {
+      used = parser_->put(buffer_.data(), error);
+    } catch (const std::length_error&) {
+      // Beast's field container throws for a field name or value past 65,535 bytes, before the
+      // parser's own limit is looked at: a head past the limit, answered from the bytes buffered.
+      error = http::error::header_limit;
+    }
+    buffer_.consume(used);
+    if (error != http::error::need_more) {
+      // Whole (or refused by the parser, which OnHead answers from the bytes still buffered).
+      if (!error) ReleaseHeadBuffer();
+      return OnHead(error);
+    }
+  }
+  std::size_t limit = headAllowance_.Limit();
+  // A full buffer grows (doubling, up to the head limit); capacity left from before is counted.
+  std::size_t wanted = buffer_.size() >= limit ? NextHeadLimit(limit, kHeaderLimit) : limit;
+  wanted = std::max(wanted, buffer_.capacity());
+  if (wanted > limit || buffer_.size() >= limit) {
+    if (wanted <= buffer_.size() || !headAllowance_.GrowTo(wanted)) return RefuseHead();
+    limit = headAllowance_.Limit();
+  }
+  buffer_.max_size(limit);
+  stream_.expires_at(headDeadline_);
+  stream_.async_read_some(buffer_.prepare(limit - buffer_.size()),
+                          [self = shared_from_this()](beast::error_code error, std::size_t n) {
+                            self->buffer_.commit(n);
+                            if (error == net::error::eof) {
+                              error = self->parser_->got_some() ? http::error::partial_message
+                                                                : http::error::end_of_stream;
+                            }
+                            if (error) return self->OnHead(error);
+                            self->ReadHeadBytes();
+                          });
+}
+
+// Gives the head's bytes back to the budget and frees what the buffer holds beyond its contents,
+// so that a long head's memory is returned as soon as it is read. What pipelined requests left in
+// the buffer is counted again when the next head is read.
+void Session::ReleaseHeadBuffer() {
+  headAllowance_.Reset();
+  buffer_.max_size(std::numeric_limits<std::size_t>::max());
+  FitHeadBuffer();
+}
+
+// Frees the buffer's capacity once it is more than twice its contents (and than the free bytes),
+// not every time something is consumed: a burst of many small pipelined requests would otherwise
+// copy what is left of it once a request.
+void Session::FitHeadBuffer() {
+  if (buffer_.capacity() > std::max(kFreeHeadBytes, 2 * buffer_.size())) buffer_.shrink_to_fit();
+}
+
+// The budget of unfinished heads (in all, or this client's share) has no room for this head.
+// Answered 503, which the program takes as "try again later" (it mails the report instead), and
+// closed, since the rest of the head is not read.
+void Session::RefuseHead() {
+  headAllowance_.Reset();
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  buffer_.max_size(std::numeric_limits<std::size_t>::max());
+  busy_ = true;
+  closeAfter_ = true;
+  HttpResponse response;
+  response.status = 503;
+  response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+  response.headers.emplace_back("Retry-After", "10");
+  response.body = "Too many unfinished requests; try again later\r\n";
+  Write(std::move(response));
 }
 
 void Session::OnHead(beast::error_code error) {
@@ -165,7 +268,8 @@ void Session::OnHead(beast::error_code error) {
     return std::nullopt;
   };
   request.clientAddress = clientAddress_;
-  request.clientKey = clientAddress_;
+  request.clientKey =
+      ClientKey(clientAddress_, ForwardingHeadersOf(head), host_.Options().trustedProxies);
   request.loopbackListener = loopbackListener_;
 
   const auto length = parser_->content_length();

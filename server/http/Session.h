@@ -3,13 +3,15 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <chrono>
 #include <cstddef>
 #include <functional>
-#include <list>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "ConnectionRegistry.h"
+#include "HeadBudget.h"
 #include "HttpServer.h"
 #include "HttpTypes.h"
 #include "ResponseCounters.h"
@@ -28,12 +30,26 @@ class SessionHost {
   virtual void RunOnWorker(std::function<void()> task) = 0;
   virtual bool Stopping() const = 0;
   virtual void Log(const std::string& line) = 0;
-  virtual std::list<std::weak_ptr<Session>>::iterator Register(std::weak_ptr<Session> session) = 0;
+  // The connection `id` was admitted already (ConnectionRegistry); this lets the server reach its
+  // session, to stop it or to close it when idle.
+  virtual void Attach(ConnectionId id, std::weak_ptr<Session> session) = 0;
   // Called from the session's destructor; the server counts the connection as closed then.
-  virtual void Unregister(std::list<std::weak_ptr<Session>>::iterator position) = 0;
+  virtual void Detach(ConnectionId id) = 0;
+  // The session waits for a request, with nothing of it received: it may be closed to make room.
+  virtual void EnterIdle(ConnectionId id) = 0;
+  // A request has begun; false when the session was chosen to be closed and must close.
+  virtual bool LeaveIdle(ConnectionId id) = 0;
+  virtual HeadBudget& HeadBytes() = 0;
 
  protected:
   ~SessionHost() = default;
+};
+
+// Who is at the other end of a connection, as known when it is accepted.
+struct ConnectionPeer {
+  std::string address;        // the peer's address as text ("127.0.0.1", "::1")
+  std::string key;            // its client key (ClientNetworkKey), for the caps
+  bool trustedProxy = false;  // a front whose forwarding headers are believed
 };
 
 // One accepted connection: reads requests one after another (keep-alive, pipelined requests in
@@ -43,7 +59,7 @@ class SessionHost {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(boost::asio::ip::tcp::socket socket, SessionHost& host,
-          std::shared_ptr<const RouteTable> routes, std::string clientAddress,
+          std::shared_ptr<const RouteTable> routes, ConnectionId id, ConnectionPeer peer,
           bool loopbackListener);
   ~Session();
   Session(const Session&) = delete;
@@ -56,6 +72,10 @@ class Session : public std::enable_shared_from_this<Session> {
   // request writes its reply and is closed after it.
   void Shutdown();
 
+  // From any thread, for a session the registry chose to close: closes it if it still waits
+  // for a request (LeaveIdle keeps it from serving one it has begun meanwhile).
+  void Evict();
+
   // After the server's threads have stopped: lets go of the reference that keeps a session
   // waiting for an asynchronous reply alive, so that it can be destroyed.
   void Abandon();
@@ -63,6 +83,10 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   void ReadRequest();
   void ReadHead();
+  void ReadHeadBytes();
+  void ReleaseHeadBuffer();
+  void FitHeadBuffer();
+  void RefuseHead();
   void OnHead(boost::beast::error_code error);
   void Route(HttpRequest request, bool hasBody);
   void Dispatch(HttpRequest request, const stats::Route* route);
@@ -79,9 +103,14 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   SessionHost& host_;
   std::shared_ptr<const RouteTable> routes_;
+  ConnectionId id_;
   std::string clientAddress_;
   bool loopbackListener_;
-  std::list<std::weak_ptr<Session>>::iterator registration_;
+  // What the head buffer may hold of the server's budget of unfinished heads.
+  HeadAllowance headAllowance_;
+  // When the head being read must be whole: the head timeout from the connection's opening for
+  // its first request, from a request's first byte for the later ones.
+  std::chrono::steady_clock::time_point headDeadline_;
 
   bool first_ = true;          // no request has been answered yet on this connection
   bool busy_ = false;          // a request has been read and its reply not yet written

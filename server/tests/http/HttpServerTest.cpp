@@ -260,18 +260,19 @@ TEST_F(HttpServerTest, ConnectionsPastTheCapAreClosedAndTheOthersStillAnswered) 
   ServerOptions options;
   options.maxConnections = 3;
   StartServer(options);
+  // Each holds a request in flight, so none is idle and none can be closed to make room.
   std::vector<std::unique_ptr<RawConnection>> open;
   for (int i = 0; i < 3; ++i) {
     open.push_back(std::make_unique<RawConnection>("127.0.0.1", port_));
-    ASSERT_TRUE(open.back()->Send(Get("/text")));
-    ASSERT_TRUE(open.back()->ReadResponse()) << "connection " << i;
+    ASSERT_TRUE(open.back()->Send(Get("/held")));
   }
+  ASSERT_TRUE(held_.WaitFor(3));
   RawConnection extra("127.0.0.1", port_);
   ASSERT_TRUE(extra.Connected());
   EXPECT_TRUE(extra.WaitForClose()) << "a connection past the cap was kept";
-  for (auto& connection : open) {
-    ASSERT_TRUE(connection->Send(Get("/text")));
-    auto response = connection->ReadResponse();
+  for (std::size_t i = 0; i < open.size(); ++i) {
+    held_.replies[i](Text(200, "OK\r\n"));
+    auto response = open[i]->ReadResponse();
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 200);
   }

@@ -303,6 +303,16 @@ TEST_F(ServeProcessTest, CommandLineErrorsSayWhatFailedWithTheirExitCodes) {
         dir_ + "/none.txt"},
        1,
        "products file"},
+      {"a trusted proxy that is no address",
+       {"serve", "--listen", "127.0.0.1:0", "--database", database_, "--trusted-proxy",
+        "127.0.0.1,front.example"},
+       2,
+       "trusted proxy \"front.example\" is no IP address"},
+      {"a trusted network with bits past its prefix",
+       {"serve", "--listen", "127.0.0.1:0", "--database", database_, "--trusted-proxy",
+        "10.1.0.0/8"},
+       2,
+       "bits set past its /8"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -326,26 +336,31 @@ TEST_F(ServeProcessTest, TimeoutsAndTheConnectionCapComeFromTheCommandLine) {
   EXPECT_TRUE(idle.WaitForClose()) << "an idle kept-alive connection was not timed out";
 }
 
-TEST_F(ServeProcessTest, ConnectionCapComesFromTheCommandLine) {
-  auto server = Start({"--max-connections", "2"});
-  // Two connections held open, a request on each answered; a third is closed at once, and the
-  // two are still answered.
+TEST_F(ServeProcessTest, ConnectionCapsComeFromTheCommandLine) {
+  auto server = Start({"--max-connections", "3", "--max-connections-per-client", "2"});
+  const auto answered = [](RawConnection& connection) {
+    if (!connection.Send(ProgramRequest("Held", "Unstable", "Windows XP"))) return false;
+    const auto response = connection.ReadResponse();
+    return response && response->status == 200;
+  };
+  // One client's two connections are answered; its third is past its share and closed at once,
+  // and the two are still answered.
   RawConnection first("127.0.0.1", port_);
   RawConnection second("127.0.0.1", port_);
-  for (RawConnection* connection : {&first, &second}) {
-    ASSERT_TRUE(connection->Send(ProgramRequest("Held", "Unstable", "Windows XP")));
-    auto response = connection->ReadResponse();
-    ASSERT_TRUE(response);
-    EXPECT_EQ(response->status, 200);
-  }
+  EXPECT_TRUE(answered(first));
+  EXPECT_TRUE(answered(second));
   RawConnection third("127.0.0.1", port_);
-  EXPECT_TRUE(third.WaitForClose()) << "a connection past the cap was kept";
-  for (RawConnection* connection : {&first, &second}) {
-    ASSERT_TRUE(connection->Send(ProgramRequest("Held", "Unstable", "Windows XP")));
-    auto response = connection->ReadResponse();
-    ASSERT_TRUE(response);
-    EXPECT_EQ(response->status, 200);
-  }
+  EXPECT_TRUE(third.WaitForClose()) << "a connection past the client's share was kept";
+  EXPECT_TRUE(answered(first));
+  EXPECT_TRUE(answered(second));
+  // Another client fills the server; one more makes room by closing the connection that has
+  // waited longest for a request.
+  RawConnection other("127.0.0.1", port_, std::chrono::seconds(20), "127.0.0.2");
+  EXPECT_TRUE(answered(other));
+  RawConnection last("127.0.0.1", port_, std::chrono::seconds(20), "127.0.0.3");
+  EXPECT_TRUE(answered(last)) << "a full server of idle connections refused a new one";
+  EXPECT_TRUE(first.WaitForClose()) << "the longest idle connection was kept";
+  EXPECT_TRUE(answered(second));
 }
 
 TEST_F(ServeProcessTest, EveryFlagAlsoComesFromTheEnvironment) {

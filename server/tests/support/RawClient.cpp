@@ -46,7 +46,7 @@ bool RawResponse::HasHeaderLine(const std::string& line) const {
 }
 
 RawConnection::RawConnection(const std::string& host, std::uint16_t port,
-                             std::chrono::milliseconds readTimeout) {
+                             std::chrono::milliseconds readTimeout, const std::string& source) {
   const bool v6 = host.find(':') != std::string::npos;
   const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return;
@@ -58,6 +58,15 @@ RawConnection::RawConnection(const std::string& host, std::uint16_t port,
   int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   int result = -1;
+  if (!source.empty() && !v6) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      ::close(fd);
+      return;
+    }
+  }
   if (v6) {
     sockaddr_in6 address{};
     address.sin6_family = AF_INET6;

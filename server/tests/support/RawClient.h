@@ -21,9 +21,11 @@ struct RawResponse {
 // timeout given at connect time and reports "nothing" when it runs out, so no test can hang on it.
 class RawConnection {
  public:
-  // Connects to host ("127.0.0.1" or "::1") and port; check Connected().
+  // Connects to host ("127.0.0.1" or "::1") and port; check Connected(). A `source` address
+  // ("127.0.0.2", any of 127.0.0.0/8) makes the connection come from another client.
   RawConnection(const std::string& host, std::uint16_t port,
-                std::chrono::milliseconds readTimeout = std::chrono::seconds(20));
+                std::chrono::milliseconds readTimeout = std::chrono::seconds(20),
+                const std::string& source = "");
   ~RawConnection();
   RawConnection(const RawConnection&) = delete;
   RawConnection& operator=(const RawConnection&) = delete;
