@@ -50,6 +50,7 @@ void AddDashboardFlags(CLI::App& serve, DashboardOptions& options) {
                   "cookie without the token in the address bar, once, within " +
                       std::to_string(SignInLinkMinutes) + " minutes")
       ->envname("UNINSTALL_STATS_SIGN_IN_LINK_FILE");
+  serve
       .add_option("--dashboard-threads", options.threads,
                   "Threads of the dashboard's own that read the page, the API and the exports, "
                   "apart from the threads that answer ingest and /health")

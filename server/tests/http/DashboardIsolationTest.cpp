@@ -49,8 +49,22 @@ class Gate {
   bool open_ = false;
 };
 
-std::string Get(const std::string& target) {
+// Without a token there is no dashboard, so every test's server has this one.
+const std::string Token(40, 't');
+
+std::string GetWithoutToken(const std::string& target) {
   return "GET " + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
+}
+
+std::string Get(const std::string& target) {
+  return "GET " + target + " HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " + Token +
+         "\r\n\r\n";
+}
+
+std::shared_ptr<DashboardAccess> AccessWithToken() {
+  AccessSettings access;
+  access.token = Token;
+  return std::make_shared<DashboardAccess>(std::move(access));
 }
 
 class DashboardIsolationTest : public ::testing::Test {
@@ -75,7 +89,7 @@ class DashboardIsolationTest : public ::testing::Test {
     AddHealthRoute(*routes, [] { return true; });
     DashboardSettings settings;
     settings.database = database_;
-    settings.access = std::make_shared<DashboardAccess>("");
+    settings.access = AccessWithToken();
     settings.today = [this] {
       gate_.Enter();
       return Today;
@@ -158,7 +172,7 @@ TEST_F(DashboardIsolationTest, TheGuardStillCoversTheDashboardsOwnRoutes) {
   auto routes = std::make_shared<RouteTable>();
   DashboardSettings settings;
   settings.database = database_;
-  settings.access = std::make_shared<DashboardAccess>(std::string(40, 't'));
+  settings.access = AccessWithToken();
   AddDashboardRoutes(*routes, settings);
   server_ = std::make_unique<HttpServer>(
       ServerOptions{}, std::vector<ListenerConfig>{{ListenAddress{"127.0.0.1", 0}, routes}},
@@ -167,14 +181,12 @@ TEST_F(DashboardIsolationTest, TheGuardStillCoversTheDashboardsOwnRoutes) {
   port_ = server_->BoundAddresses().at(0).port;
   for (const char* target : {"/", "/api/summary", "/export.csv", "/export.json"}) {
     SCOPED_TRACE(target);
-    const auto response = testing::Exchange("127.0.0.1", port_, Get(target));
+    const auto response = testing::Exchange("127.0.0.1", port_, GetWithoutToken(target));
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 401);
   }
   const auto allowed =
-      testing::Exchange("127.0.0.1", port_,
-                        "GET /api/summary HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " +
-                            std::string(40, 't') + "\r\n\r\n");
+      testing::Exchange("127.0.0.1", port_, Get("/api/summary"));
   ASSERT_TRUE(allowed);
   EXPECT_EQ(allowed->status, 200);
 }
