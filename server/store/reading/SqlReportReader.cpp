@@ -47,8 +47,8 @@ class SqlReportReader : public ReportReader {
     // that neither backend has to sort the whole set before the first row.
     const SqlCondition where = FilterCondition(filter, FilteredTable::Reports);
     return std::make_unique<SqlReportCursor>(session_->Stream(
-        "SELECT id, received_at, day, product, reason, reason_text, typed_text, os FROM reports "
-        "WHERE " +
+        "SELECT id, received_at, day, product, reason, reason_text, typed_text, os "
+        "FROM report_texts WHERE " +
             where.sql + " ORDER BY day, id",
         where.params));
   }
@@ -139,7 +139,7 @@ class SqlReportReader : public ReportReader {
     }
     const int limit = std::clamp(query.limit, 1, 1000);
     const auto rows = session_->Query(
-        "SELECT product, day, os, text, count, last_id FROM typed_texts WHERE " + where.sql +
+        "SELECT product, day, os, text, count, last_id FROM typed_text_rows WHERE " + where.sql +
             " ORDER BY day DESC, last_id DESC LIMIT " + std::to_string(limit + 1),
         where.params);
     TypedTextPage page;

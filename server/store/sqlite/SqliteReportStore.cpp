@@ -6,24 +6,42 @@
 #include <vector>
 
 #include "BatchAggregates.h"
+#include "Sha256.h"
 
 namespace stats {
+
+namespace {
+
+enum class BoundAs { Text, Blob };
+
+// Binds `value`, or NULL when it holds the same bytes as `derivable` (which the row keeps).
+void BindUnlessSame(SqliteStatement& statement, int index, const std::string& value,
+                    const std::string& derivable, BoundAs as) {
+  if (value == derivable) {
+    statement.BindNull(index);
+  } else if (as == BoundAs::Text) {
+    statement.BindText(index, value);
+  } else {
+    statement.BindBlob(index, value);
+  }
+}
+
+}  // namespace
 
 struct SqliteReportStore::Statements {
   explicit Statements(SqliteDatabase& db)
       : begin(db, "BEGIN IMMEDIATE"),
         commit(db, "COMMIT"),
         insertReport(db,
-                     "INSERT INTO reports (received_at, day, product, reason, reason_text, "
-                     "typed_text, os, product_raw, reason_raw, os_raw) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     "INSERT INTO reports (received_at, day, product, reason, os, reason_raw, "
+                     "reason_text, product_raw, os_raw) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         upsertCount(db,
                     "INSERT INTO daily_counts (product, day, reason, os, count) "
                     "VALUES (?, ?, ?, ?, ?) ON CONFLICT (product, day, reason, os) "
                     "DO UPDATE SET count = count + excluded.count"),
         upsertText(db,
-                   "INSERT INTO typed_texts (product, day, os, text, count, last_id) "
-                   "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (product, day, os, text) "
+                   "INSERT INTO typed_texts (product, day, os, text_key, count, last_id) "
+                   "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (product, day, os, text_key) "
                    "DO UPDATE SET count = count + excluded.count, "
                    "last_id = max(last_id, excluded.last_id)") {}
 
@@ -126,16 +144,13 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
     } else {
       insert.BindNull(4);
     }
-    insert.BindText(5, report.reasonText);
-    if (report.reason == Reason::Other && report.typedText) {
-      insert.BindText(6, *report.typedText);
-    } else {
-      insert.BindNull(6);
-    }
-    insert.BindText(7, report.os);
-    insert.BindBlob(8, report.productRaw);
-    insert.BindBlob(9, report.reasonRaw);
-    insert.BindBlob(10, report.osRaw);
+    insert.BindText(5, report.os);
+    insert.BindBlob(6, report.reasonRaw);
+    // Each text once: a decoded text that is its raw bytes (pure ASCII) is not kept again, and
+    // the typed text is the reason text after "Other: " (see report_texts).
+    BindUnlessSame(insert, 7, report.reasonText, report.reasonRaw, BoundAs::Text);
+    BindUnlessSame(insert, 8, report.productRaw, report.product, BoundAs::Blob);
+    BindUnlessSame(insert, 9, report.osRaw, report.os, BoundAs::Blob);
     insert.Run();
     ids.push_back(sqlite3_last_insert_rowid(db_->Handle()));
   }
@@ -154,7 +169,8 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
     text.BindText(1, std::get<0>(key));
     text.BindInt(2, std::get<1>(key));
     text.BindText(3, std::get<2>(key));
-    text.BindText(4, std::get<3>(key));
+    const std::string textKey = TypedTextKey(std::get<3>(key));
+    text.BindBlob(4, textKey);
     text.BindInt(5, textCount.count);
     text.BindInt(6, textCount.lastId);
     text.Run();

@@ -89,7 +89,7 @@ TEST_F(ServeProcessTest, TheProgramsRequestGetsTheConfirmingReplyByteForByteAndI
   EXPECT_EQ(
       QueryColumn(database_,
                   "SELECT product || '|' || reason || '|' || typed_text || '|' || "
-                  "os FROM reports"),
+                  "os FROM report_texts"),
       std::vector<std::string>{"My Product|6|zu langsam \xc3\xa4\xc3\xb6\xc3\xbc|Windows XP"});
   EXPECT_EQ(QueryColumn(database_, "SELECT hex(reason_raw) FROM reports"),
             std::vector<std::string>{"4F746865723A207A75206C616E6773616D20E4F6FC"});
