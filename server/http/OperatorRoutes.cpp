@@ -68,18 +68,29 @@ std::string RenderMetrics(const MetricsSnapshot& s) {
   return out.str();
 }
 
-void AddHealthRoute(RouteTable& routes, std::function<bool()> healthy) {
+void AddHealthRoute(RouteTable& routes, std::function<bool()> healthy,
+                    std::function<std::string()> trouble) {
   RouteOptions options;
   options.open = true;
   routes.Add(
       "/health",
-      [healthy = std::move(healthy)](const HttpRequest&) {
+      [healthy = std::move(healthy), trouble = std::move(trouble)](const HttpRequest&) {
         HttpResponse response;
         const bool up = healthy();
         response.status = up ? 200 : 503;
         response.headers.emplace_back("Content-Type", "text/plain");
         response.headers.emplace_back("Cache-Control", "no-store");
-        response.body = up ? "healthy\r\n" : "the database does not take reports\r\n";
+        response.body = "healthy\r\n";
+        if (!up) {
+          // The cause comes from the store's own error text: one line, so that a hostile
+          // byte in it (none is expected) cannot shape the reply.
+          std::string cause = trouble ? trouble() : std::string();
+          for (char& c : cause) {
+            if (c == '\r' || c == '\n') c = ' ';
+          }
+          response.body = "the database does not take reports" +
+                          (cause.empty() ? std::string() : ": " + cause) + "\r\n";
+        }
         return response;
       },
       options);

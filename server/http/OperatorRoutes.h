@@ -25,8 +25,9 @@ struct MetricsSnapshot {
 std::string RenderMetrics(const MetricsSnapshot& snapshot);
 
 // Registers /health, open to everyone: 200 while `healthy()` says the store takes reports, 503
-// otherwise.
-void AddHealthRoute(RouteTable& routes, std::function<bool()> healthy);
+// otherwise, with the cause that `trouble()` gives (when set) in the body.
+void AddHealthRoute(RouteTable& routes, std::function<bool()> healthy,
+                    std::function<std::string()> trouble = {});
 
 // Registers /metrics. It is not open: once the dashboard sets the table's guard, the guard covers
 // it. `snapshot` runs on a worker thread.
