@@ -15,11 +15,13 @@
 #include "ReportLoad.h"
 #include "ServerProcess.h"
 #include "StoredData.h"
+#include "Waiting.h"
 
 namespace stats {
 namespace {
 
 using testing::Exchange;
+using testing::HealthStatus;
 using testing::ProgramRequest;
 using testing::QueryColumn;
 using testing::QueryNumber;
@@ -178,6 +180,34 @@ TEST_F(ServeProcessTest, EveryBadInputGetsItsStatusAndNothingIsStored) {
   ASSERT_TRUE(response);
   EXPECT_EQ(response->status, 200);
   EXPECT_EQ(Reports(), 1);
+}
+
+// A search too long for the database's LIKE is the asker's mistake: 400 with a message, no log
+// line, and the store stays healthy.
+TEST_F(ServeProcessTest, ATooLongSearchGets400AndIsNoOutage) {
+  const std::string token(43, 't');
+  {
+    std::ofstream file(dir_ + "/token");
+    file << token << "\n";
+  }
+  auto server = Start({"--dashboard-token-file", dir_ + "/token"});
+  const auto get = [&](const std::string& target) {
+    return Exchange("127.0.0.1", port_,
+                    "GET " + target + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token +
+                        "\r\n\r\n");
+  };
+  for (const std::string path : {"/", "/api/summary"}) {
+    SCOPED_TRACE(path);
+    const auto refused = get(path + "?q=" + std::string(60000, 'x'));
+    ASSERT_TRUE(refused) << server->Log();
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_NE(refused->body.find("at most 200"), std::string::npos) << refused->body;
+    const auto taken = get(path + "?q=" + std::string(200, 'x'));
+    ASSERT_TRUE(taken) << server->Log();
+    EXPECT_EQ(taken->status, 200);
+  }
+  EXPECT_EQ(HealthStatus(port_), 200);
+  EXPECT_EQ(server->CountLines("cannot read"), 0u) << server->Log();
 }
 
 TEST_F(ServeProcessTest, RateLimitRefusesReportsPastItWithinTheMinute) {
