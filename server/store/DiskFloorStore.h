@@ -44,6 +44,7 @@ class DiskFloorStore : public ReportStore {
                             std::optional<std::int64_t> untilDay) override;
   bool Ping() override;
   std::optional<std::string> Refusal() override;
+  void Tidy() override { inner_->Tidy(); }
 
  private:
   std::unique_ptr<ReportStore> inner_;

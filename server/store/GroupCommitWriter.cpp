@@ -124,6 +124,7 @@ void GroupCommitWriter::Run() {
       if (queue_.empty() && !stopping_) {
         lock.unlock();
         CheckRefusal();
+        store_->Tidy();
         lock.lock();
       }
       continue;
@@ -141,6 +142,13 @@ void GroupCommitWriter::Run() {
     CommitBatch(std::move(batch));
     lock.lock();
     queuedAfter = queue_.size();
+    if (queuedAfter == 0 && healthy_) {
+      // Nobody waits: a moment for the store's housekeeping (a few stat calls a second at most).
+      lock.unlock();
+      store_->Tidy();
+      lock.lock();
+      queuedAfter = queue_.size();
+    }
   }
 }
 

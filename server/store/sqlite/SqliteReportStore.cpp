@@ -1,6 +1,8 @@
 #include "SqliteReportStore.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,7 +51,10 @@ struct SqliteReportStore::Statements {
 };
 
 SqliteReportStore::SqliteReportStore(const std::string& path, const StoreOptions& options)
-    : path_(path), openOptions_{false, options.sqliteSynchronousFull, options.sqliteBusyTimeout} {
+    : path_(path),
+      openOptions_{false, options.sqliteSynchronousFull, options.sqliteBusyTimeout},
+      journalSizeLimit_(options.sqliteJournalSizeLimit),
+      walTruncateBytes_(options.sqliteWalTruncateBytes) {
   Open();
   // Only the first open creates the file. When it is gone later (its file system unmounted
   // under the server), a new empty database in its place would take reports that nobody finds;
@@ -62,6 +67,9 @@ SqliteReportStore::~SqliteReportStore() { Close(); }
 void SqliteReportStore::Open() {
   db_.emplace(path_, openOptions_);
   try {
+    // Without a limit the log keeps the size of its largest moment for good (a slow reader once
+    // made it hundreds of MB); with one, each restart of the log cuts it back.
+    db_->Exec(("PRAGMA journal_size_limit = " + std::to_string(journalSizeLimit_)).c_str());
     MigrateSqlite(*db_);
     statements_ = std::make_unique<Statements>(*db_);
   } catch (...) {
@@ -211,6 +219,24 @@ std::int64_t SqliteReportStore::PurgeProduct(const std::string& product,
                         statement.BindInt(2, lastDay);
                       });
   });
+}
+
+void SqliteReportStore::Tidy() {
+  const auto now = std::chrono::steady_clock::now();
+  if (!db_ || now < nextTidy_) return;
+  nextTidy_ = now + std::chrono::seconds(1);
+  std::error_code error;
+  const auto wal = std::filesystem::file_size(path_ + "-wal", error);
+  if (error || wal <= static_cast<std::uintmax_t>(walTruncateBytes_)) return;
+  // No waiting for readers: a reader in the log makes the checkpoint copy what it can and give
+  // up with SQLITE_BUSY at once instead of holding the writer (and the reports behind it) for
+  // the busy timeout. Its result needs no handling: a busy log is truncated at a later quiet
+  // moment, and an I/O error or a full disk fails the next batch, which reports it.
+  sqlite3_busy_timeout(db_->Handle(), 0);
+  sqlite3_wal_checkpoint_v2(db_->Handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  const auto timeout = openOptions_.busyTimeout.count();
+  sqlite3_busy_timeout(db_->Handle(),
+                       static_cast<int>(std::min<std::int64_t>(timeout, 1 << 30)));
 }
 
 bool SqliteReportStore::Ping() {
