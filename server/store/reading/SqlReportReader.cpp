@@ -50,25 +50,38 @@ class SqlReportCursor : public ReportCursor {
   }
 
  private:
+  // The next chunk: the rest of the last chunk's day, then the days after it. Two queries
+  // rather than one on "(day, id) after the last", because only "day = ? AND id > ?" enters the
+  // (day, id) and (product, day, id) indexes at the last id; the other forms step over every
+  // report of that day read before, which makes a day of a million reports cost its square.
   void Fill() {
-    SqlCondition where = where_;
-    if (!chunk_.empty()) {
-      // Written so that the day is a range on either index, the id a second key on it.
-      const SqlRow& last = chunk_.back();
-      where.sql += " AND day >= ? AND (day > ? OR id > ?)";
-      where.params.emplace_back(last.Int(2));
-      where.params.emplace_back(last.Int(2));
-      where.params.emplace_back(last.Int(0));
+    chunk_.clear();
+    next_ = 0;
+    if (!last_) {
+      Read("", {}, "day, id", ChunkRows);
+    } else {
+      Read(" AND day = ? AND id > ?", {last_->first, last_->second}, "id", ChunkRows);
+      const std::size_t got = chunk_.size();
+      if (got < static_cast<std::size_t>(ChunkRows)) {
+        Read(" AND day > ?", {last_->first}, "day, id", ChunkRows - static_cast<int>(got));
+      }
     }
-    // Ordered as the (product, day) and (day) indexes hold the rows (each ends in the id), so
-    // that neither backend has to sort the whole set before the first row.
-    chunk_ = session_.Query(
+    done_ = chunk_.size() < static_cast<std::size_t>(ChunkRows);
+    if (!chunk_.empty()) last_ = std::make_pair(chunk_.back().Int(2), chunk_.back().Int(0));
+  }
+
+  // Appends up to `limit` rows of the filter and `more`, in the order `orderBy`.
+  void Read(const std::string& more, const std::vector<std::int64_t>& params,
+            const std::string& orderBy, int limit) {
+    SqlCondition where = where_;
+    where.sql += more;
+    for (const std::int64_t param : params) where.params.emplace_back(param);
+    std::vector<SqlRow> rows = session_.Query(
         "SELECT id, received_at, day, product, reason, reason_text, typed_text, os "
         "FROM report_texts WHERE " +
-            where.sql + " ORDER BY day, id LIMIT " + std::to_string(ChunkRows),
+            where.sql + " ORDER BY " + orderBy + " LIMIT " + std::to_string(limit),
         where.params);
-    next_ = 0;
-    done_ = chunk_.size() < static_cast<std::size_t>(ChunkRows);
+    for (SqlRow& row : rows) chunk_.push_back(std::move(row));
   }
 
   SqlSession& session_;
@@ -76,6 +89,7 @@ class SqlReportCursor : public ReportCursor {
   std::vector<SqlRow> chunk_;
   std::size_t next_ = 0;
   bool done_ = false;
+  std::optional<std::pair<std::int64_t, std::int64_t>> last_;  // (day, id) of the last row read
 };
 
 class SqlReportReader : public ReportReader {

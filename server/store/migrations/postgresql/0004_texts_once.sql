@@ -43,6 +43,13 @@ ALTER TABLE typed_texts DROP CONSTRAINT typed_texts_pkey;
 ALTER TABLE typed_texts DROP COLUMN text;
 ALTER TABLE typed_texts ADD PRIMARY KEY (product, day, os, text_key);
 
+-- The id at the end of the report indexes, as SQLite's indexes have it (the rowid): an export
+-- continues after the last (day, id) it read by entering the index there.
+DROP INDEX reports_product_day;
+DROP INDEX reports_day;
+CREATE INDEX reports_product_day ON reports (product, day, id);
+CREATE INDEX reports_day ON reports (day, id);
+
 -- Every report with all its texts, as they were stored before: what the readers, the exports
 -- and the tests read.
 CREATE VIEW report_texts AS
