@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -208,6 +209,25 @@ TEST_F(ServeProcessTest, ATooLongSearchGets400AndIsNoOutage) {
   }
   EXPECT_EQ(HealthStatus(port_), 200);
   EXPECT_EQ(server->CountLines("cannot read"), 0u) << server->Log();
+
+  // A reader's own failure (here a view the page reads is gone) fails that page, never the store:
+  // /health stays 200 and reports are confirmed.
+  const auto first = Exchange("127.0.0.1", port_, ProgramRequest("before", "Other: x", "XP"));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->body, "OK\r\n");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ + "/reports.db").c_str(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 10000);
+  EXPECT_EQ(sqlite3_exec(db, "DROP VIEW typed_text_rows", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  const auto failed = get("/");
+  ASSERT_TRUE(failed) << server->Log();
+  EXPECT_EQ(failed->status, 503);
+  EXPECT_EQ(HealthStatus(port_), 200);
+  const auto report = Exchange("127.0.0.1", port_, ProgramRequest("after", "Other: x", "XP"));
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->body, "OK\r\n");
+  EXPECT_EQ(server->CountLines("cannot store"), 0u) << server->Log();
 }
 
 TEST_F(ServeProcessTest, RateLimitRefusesReportsPastItWithinTheMinute) {
