@@ -29,9 +29,7 @@ HttpResponse Text(int status, const std::string& contentType, std::string body) 
 
 // A query the page does not take (a search too long): the asker's mistake, never the database's,
 // so 400, and neither a log line nor an outage.
-HttpResponse Refused(const std::string& why) {
-  return Text(400, "text/plain; charset=utf-8", why);
-}
+HttpResponse Refused(const std::string& why) { return Text(400, "text/plain; charset=utf-8", why); }
 
 HttpResponse Unavailable() {
   return Text(503, "text/plain; charset=utf-8", "The database cannot be read now.\n");

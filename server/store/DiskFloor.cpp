@@ -74,8 +74,8 @@ std::uint64_t FloorBytes(const DiskFloor& floor, std::uint64_t totalBytes) {
     any = true;
   }
   if (floor.percent) {
-    result = std::min(result, static_cast<std::uint64_t>(static_cast<double>(totalBytes) *
-                                                         *floor.percent / 100));
+    result = std::min(
+        result, static_cast<std::uint64_t>(static_cast<double>(totalBytes) * *floor.percent / 100));
     any = true;
   }
   return any ? result : 0;

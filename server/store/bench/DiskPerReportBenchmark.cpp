@@ -56,7 +56,8 @@ IngestReport MakeReport(const ReportKind& kind, int index) {
   }
   report.reasonRaw = "Other: " + typed;
   std::string decoded;
-  for (char byte : typed) decoded += byte == '\x80' ? std::string("\xE2\x82\xAC") : std::string(1, byte);
+  for (char byte : typed)
+    decoded += byte == '\x80' ? std::string("\xE2\x82\xAC") : std::string(1, byte);
   report.typedText = decoded;
   report.reasonText = "Other: " + decoded;
   report.reason = Reason::Other;
@@ -113,9 +114,10 @@ void Sqlite() {
 
 std::int64_t PostgresBytes(PgConnection& db) {
   return db
-      .Exec("SELECT sum(pg_total_relation_size(c.oid))::bigint FROM pg_class c "
-            "JOIN pg_namespace n ON n.oid = c.relnamespace "
-            "WHERE n.nspname = current_schema() AND c.relkind = 'r'")
+      .Exec(
+          "SELECT sum(pg_total_relation_size(c.oid))::bigint FROM pg_class c "
+          "JOIN pg_namespace n ON n.oid = c.relnamespace "
+          "WHERE n.nspname = current_schema() AND c.relkind = 'r'")
       .Int(0, 0);
 }
 

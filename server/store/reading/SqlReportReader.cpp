@@ -41,8 +41,7 @@ class SqlReportCursor : public ReportCursor {
     report.receivedAtMs = row.Int(1);
     report.day = row.Int(2);
     report.product = row.Text(3);
-    report.reason =
-        row.IsNull(4) ? std::nullopt : std::optional<int>(static_cast<int>(row.Int(4)));
+    report.reason = row.IsNull(4) ? std::nullopt : std::optional<int>(static_cast<int>(row.Int(4)));
     report.reasonText = row.Text(5);
     report.typedText = row.values[6];
     report.os = row.Text(7);

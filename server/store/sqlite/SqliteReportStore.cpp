@@ -235,8 +235,7 @@ void SqliteReportStore::Tidy() {
   sqlite3_busy_timeout(db_->Handle(), 0);
   sqlite3_wal_checkpoint_v2(db_->Handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   const auto timeout = openOptions_.busyTimeout.count();
-  sqlite3_busy_timeout(db_->Handle(),
-                       static_cast<int>(std::min<std::int64_t>(timeout, 1 << 30)));
+  sqlite3_busy_timeout(db_->Handle(), static_cast<int>(std::min<std::int64_t>(timeout, 1 << 30)));
 }
 
 bool SqliteReportStore::Ping() {

@@ -59,8 +59,8 @@ TEST(DiskFloorTest, ReadsSizesSharesAndBoth) {
 
 TEST(DiskFloorTest, TheSmallerOfSizeAndShareCounts) {
   const DiskFloor standard = *ParseDiskFloor("1G,5%");
-  EXPECT_EQ(FloorBytes(standard, 100 * GiB), GiB);             // 5 % would be 5 GiB
-  EXPECT_EQ(FloorBytes(standard, 10 * GiB), 512 * MiB);        // 5 % is less than 1 GiB
+  EXPECT_EQ(FloorBytes(standard, 100 * GiB), GiB);       // 5 % would be 5 GiB
+  EXPECT_EQ(FloorBytes(standard, 10 * GiB), 512 * MiB);  // 5 % is less than 1 GiB
   EXPECT_EQ(FloorBytes(*ParseDiskFloor("5%"), 100 * GiB), 5 * GiB);
   EXPECT_EQ(FloorBytes(*ParseDiskFloor("0"), 100 * GiB), 0u);
   EXPECT_EQ(FloorRefusal({GiB, 100 * GiB}, standard, "x.db"), std::nullopt);

@@ -97,10 +97,10 @@ TEST_P(ReportStoreTest, KeepsEachTextOnce) {
     }
     return hex;
   };
-  EXPECT_EQ(backend_->Query("SELECT product, " + backend_->Hex("text_key") +
-                            " FROM typed_texts ORDER BY product"),
-            (std::vector<Row>{{"Caf\xc3\xa9", hexKey("tr\xc3\xa8s lent")},
-                              {"Prod", hexKey("slow")}}));
+  EXPECT_EQ(
+      backend_->Query("SELECT product, " + backend_->Hex("text_key") +
+                      " FROM typed_texts ORDER BY product"),
+      (std::vector<Row>{{"Caf\xc3\xa9", hexKey("tr\xc3\xa8s lent")}, {"Prod", hexKey("slow")}}));
 }
 
 TEST_P(ReportStoreTest, KeepsTheLongestReportWhole) {
@@ -115,8 +115,9 @@ TEST_P(ReportStoreTest, KeepsTheLongestReportWhole) {
 // and a text stored again after the migration joins its row (the migration's key is the
 // store's).
 TEST_P(ReportStoreTest, KeepsEveryTextOfAnOlderDatabaseOnce) {
-  backend_->Execute("CREATE TABLE schema_version (version INTEGER NOT NULL);"
-                    "INSERT INTO schema_version (version) VALUES (3)");
+  backend_->Execute(
+      "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+      "INSERT INTO schema_version (version) VALUES (3)");
   for (std::size_t i = 0; i < 3; ++i) backend_->Execute(backend_->Migrations()[i].sql);
   const std::string day = std::to_string(Day);
   const std::string blob = GetParam() == std::string("sqlite") ? "X'" : "'\\x";
@@ -126,16 +127,26 @@ TEST_P(ReportStoreTest, KeepsEveryTextOfAnOlderDatabaseOnce) {
   backend_->Execute(
       "INSERT INTO reports (received_at, day, product, reason, reason_text, typed_text, os, "
       "product_raw, reason_raw, os_raw) VALUES "
-      "(" + std::to_string(Noon) + ", " + day + ", 'Caf\xc3\xa9', 6, "
-      "'Other: tr\xc3\xa8s lent', 'tr\xc3\xa8s lent', 'XP', " + blob + "436166e9', " + blob +
-      "4f746865723a207472e873206c656e74', " + blob + "5850'), "
-      "(" + std::to_string(Noon + 1) + ", " + day + ", 'A', 6, 'Other: slow', 'slow', 'XP', " +
-      blob + "41', " + blob + "4f746865723a20736c6f77', " + blob + "5850'), "
-      "(" + std::to_string(Noon + 2) + ", " + day + ", 'A', NULL, 'Nonsense', NULL, 'XP', " +
-      blob + "41', " + blob + "4e6f6e73656e7365', " + blob + "5850');"
+      "(" +
+      std::to_string(Noon) + ", " + day +
+      ", 'Caf\xc3\xa9', 6, "
+      "'Other: tr\xc3\xa8s lent', 'tr\xc3\xa8s lent', 'XP', " +
+      blob + "436166e9', " + blob + "4f746865723a207472e873206c656e74', " + blob +
+      "5850'), "
+      "(" +
+      std::to_string(Noon + 1) + ", " + day + ", 'A', 6, 'Other: slow', 'slow', 'XP', " + blob +
+      "41', " + blob + "4f746865723a20736c6f77', " + blob +
+      "5850'), "
+      "(" +
+      std::to_string(Noon + 2) + ", " + day + ", 'A', NULL, 'Nonsense', NULL, 'XP', " + blob +
+      "41', " + blob + "4e6f6e73656e7365', " + blob +
+      "5850');"
       "INSERT INTO typed_texts (product, day, os, text, count, last_id) VALUES "
-      "('Caf\xc3\xa9', " + day + ", 'XP', 'tr\xc3\xa8s lent', 1, " + idAt(Noon) + "), "
-      "('A', " + day + ", 'XP', 'slow', 1, " + idAt(Noon + 1) + ")");
+      "('Caf\xc3\xa9', " +
+      day + ", 'XP', 'tr\xc3\xa8s lent', 1, " + idAt(Noon) +
+      "), "
+      "('A', " +
+      day + ", 'XP', 'slow', 1, " + idAt(Noon + 1) + ")");
   const std::string everything =
       "SELECT id, received_at, day, product, reason, reason_text, typed_text, os, " +
       backend_->Hex("product_raw") + ", " + backend_->Hex("reason_raw") + ", " +
@@ -150,8 +161,8 @@ TEST_P(ReportStoreTest, KeepsEveryTextOfAnOlderDatabaseOnce) {
                             std::to_string(Noon + 3) + " ORDER BY id"),
             before);
   EXPECT_EQ(backend_->Query("SELECT reason_text FROM reports ORDER BY id"),
-            (std::vector<Row>{{"Other: tr\xc3\xa8s lent"}, {std::nullopt}, {std::nullopt},
-                              {std::nullopt}}));
+            (std::vector<Row>{
+                {"Other: tr\xc3\xa8s lent"}, {std::nullopt}, {std::nullopt}, {std::nullopt}}));
   std::vector<Row> textsAfter = textsBefore;
   textsAfter[0][4] = "2";
   textsAfter[0][5] = One("SELECT max(id) FROM reports");
@@ -163,8 +174,9 @@ TEST_P(ReportStoreTest, KeepsEveryTextOfAnOlderDatabaseOnce) {
 // A text that would come back different after the migration stops it, and the file stays as it
 // was, rather than the text being lost.
 TEST_P(ReportStoreTest, RefusesToMigrateATextItCouldNotGiveBack) {
-  backend_->Execute("CREATE TABLE schema_version (version INTEGER NOT NULL);"
-                    "INSERT INTO schema_version (version) VALUES (3)");
+  backend_->Execute(
+      "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+      "INSERT INTO schema_version (version) VALUES (3)");
   for (std::size_t i = 0; i < 3; ++i) backend_->Execute(backend_->Migrations()[i].sql);
   const std::string blob = GetParam() == std::string("sqlite") ? "X'" : "'\\x";
   backend_->Execute(

@@ -1,8 +1,8 @@
-#include "Sha256.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "Sha256.h"
 
 namespace stats {
 namespace {

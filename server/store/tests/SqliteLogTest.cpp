@@ -31,8 +31,8 @@ int GrowLog(ReportStore& store, const std::string& wal, std::uintmax_t bytes) {
     std::vector<IngestReport> batch;
     for (int j = 0; j < 30; ++j) {
       ++clock;
-      batch.push_back(
-          MakeReport("A", "Other: " + std::to_string(clock) + std::string(60000, 'x'), "XP", clock));
+      batch.push_back(MakeReport("A", "Other: " + std::to_string(clock) + std::string(60000, 'x'),
+                                 "XP", clock));
     }
     store.StoreBatch(batch);
     stored += 30;
@@ -71,8 +71,7 @@ TEST(SqliteLogTest, AQuietMomentTruncatesAGrownLogOnceNoReaderNeedsIt) {
   store.Tidy();
   EXPECT_EQ(std::filesystem::file_size(wal), 0u);
   store.StoreBatch({MakeReport("A", "Unstable", "XP", Noon + 1)});
-  EXPECT_EQ(*backend->Query("SELECT count(*) FROM reports").at(0).at(0),
-            std::to_string(grown + 2));
+  EXPECT_EQ(*backend->Query("SELECT count(*) FROM reports").at(0).at(0), std::to_string(grown + 2));
 }
 
 // Without a quiet moment, each restart of the log cuts it back to the journal size limit.

@@ -281,7 +281,8 @@ TEST_F(StorageOutageTest, BelowTheFreeSpaceFloorRefusesReportsAndSaysWhyUntilRoo
   ASSERT_TRUE(WaitUntil([&] { return HealthStatus(port_) == 503; }, std::chrono::seconds(10)))
       << server_->Log();
   ExpectEveryReportRefused();
-  const auto health = testing::Exchange("127.0.0.1", port_, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+  const auto health =
+      testing::Exchange("127.0.0.1", port_, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 503);
   EXPECT_NE(health->body.find("below the floor of 3.0 MiB (--min-free-disk)"), std::string::npos)

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -193,9 +193,9 @@ TEST_F(ServeProcessTest, ATooLongSearchGets400AndIsNoOutage) {
   }
   auto server = Start({"--dashboard-token-file", dir_ + "/token"});
   const auto get = [&](const std::string& target) {
-    return Exchange("127.0.0.1", port_,
-                    "GET " + target + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token +
-                        "\r\n\r\n");
+    return Exchange(
+        "127.0.0.1", port_,
+        "GET " + target + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token + "\r\n\r\n");
   };
   for (const std::string path : {"/", "/api/summary"}) {
     SCOPED_TRACE(path);

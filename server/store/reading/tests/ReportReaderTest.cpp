@@ -153,8 +153,8 @@ TEST_P(ReportReaderTest, ExportReadsInChunksThatPinNoSnapshot) {
   for (int i = 0; i < 1200; ++i) {
     // Days out of the order of the ids, so that the chunks continue on (day, id), not on ids.
     const std::int64_t day = Day0 + (i * 7) % 10;
-    batch.push_back(MakeReport(i % 3 ? "Alpha" : "Beta", "Unstable", "Windows XP",
-                               day * MsPerDay + 60000 + i));
+    batch.push_back(
+        MakeReport(i % 3 ? "Alpha" : "Beta", "Unstable", "Windows XP", day * MsPerDay + 60000 + i));
   }
   store_->StoreBatch(batch);
   ReportFilter alpha;
@@ -173,8 +173,8 @@ TEST_P(ReportReaderTest, ExportReadsInChunksThatPinNoSnapshot) {
   }
   std::vector<IngestReport> later;
   for (int i = 0; i < 5; ++i) {
-    later.push_back(MakeReport("Alpha", "Unstable", "Windows XP",
-                               (Day0 + 9) * MsPerDay + 80000000 + i));
+    later.push_back(
+        MakeReport("Alpha", "Unstable", "Windows XP", (Day0 + 9) * MsPerDay + 80000000 + i));
   }
   store_->StoreBatch(later);
   while (cursor->Next(report)) read.push_back(report);
