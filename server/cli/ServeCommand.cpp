@@ -15,6 +15,7 @@
 #include "DatabaseDisplay.h"
 #include "DatabaseOption.h"
 #include "DatabaseUri.h"
+#include "DiskFloor.h"
 #include "EventLog.h"
 #include "FlagRange.h"
 #include "GroupCommitWriter.h"
@@ -50,6 +51,7 @@ struct ServeSettings {
   std::size_t maxBatch = 1024;
   double gatherWait = 0.5;
   std::string sqliteSynchronous = "full";
+  std::string minFreeDisk = "1G,5%";
   DashboardOptions dashboard;
 };
 
@@ -126,6 +128,7 @@ void RunServe(const ServeSettings& settings) {
   try {
     StoreOptions storeOptions;
     storeOptions.sqliteSynchronousFull = settings.sqliteSynchronous != "normal";
+    storeOptions.sqliteMinFreeDisk = ParseDiskFloor(settings.minFreeDisk);
     store = OpenReportStore(settings.database, storeOptions);
   } catch (const std::exception& error) {
     Fail("cannot open the database " + shownDatabase + ": " + error.what(), 1);
@@ -146,7 +149,8 @@ void RunServe(const ServeSettings& settings) {
   if (settings.rateLimit > 0)
     ingest.rateLimiter = std::make_shared<RateLimiter>(settings.rateLimit);
   AddIngestRoute(*routes, ingest);
-  AddHealthRoute(*routes, [&writer] { return writer.Healthy(); });
+  AddHealthRoute(
+      *routes, [&writer] { return writer.Healthy(); }, [&writer] { return writer.Trouble(); });
   InstalledDashboard dashboard;
   try {
     dashboard =
@@ -315,6 +319,22 @@ void AddServeCommand(CLI::App& app) {
       ->envname("UNINSTALL_STATS_GATHER_WAIT")
       ->check(NumberFrom(0, 100))
       ->capture_default_str();
+  serve
+      ->add_option("--min-free-disk", settings->minFreeDisk,
+                   "Room the SQLite database's file system keeps free: below it reports get 503 "
+                   "(the program mails them) and /health says why. A size (512M, 2G), a share "
+                   "(5%), both (the smaller counts) or 0 for none; checked at most once a second")
+      ->envname("UNINSTALL_STATS_MIN_FREE_DISK")
+      ->check([](const std::string& text) {
+        return ParseDiskFloor(text) ? std::string()
+                                    : "expected a size such as 512M or 2G, a share such as 5%, "
+                                      "both as 1G,5%, or 0";
+      })
+      ->capture_default_str();
+  serve->footer(
+      "Fixed limits: a typed-text search of at most 200 characters (400 beyond); SQLite's log "
+      "cut back to 64 MiB at each restart and truncated at a quiet moment once past 16 MiB; "
+      "exports read 256 reports per query, each with a snapshot of its own.");
   // For the benchmark that measures what a durable commit costs; a power cut can lose confirmed
   // reports with "normal", so it is left out of --help.
   serve->add_option("--sqlite-synchronous", settings->sqliteSynchronous)

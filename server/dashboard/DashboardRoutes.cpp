@@ -28,6 +28,10 @@ HttpResponse Text(int status, const std::string& contentType, std::string body) 
   return response;
 }
 
+// A query the page does not take (a search too long): the asker's mistake, never the database's,
+// so 400, and neither a log line nor an outage.
+HttpResponse Refused(const std::string& why) { return Text(400, "text/plain; charset=utf-8", why); }
+
 HttpResponse Unavailable() {
   return Text(503, "text/plain; charset=utf-8", "The database cannot be read now.\n");
 }
@@ -154,6 +158,7 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
 
   addRead("/", [summaryOf](const HttpRequest& request) {
     if (request.path != "/") return Text(404, "text/plain; charset=utf-8", "Not found.\n");
+    if (const auto refused = ViewRefusal(request.query)) return Refused(*refused);
     const auto summary = summaryOf(request);
     if (!summary) return Unavailable();
     HttpResponse response = Text(200, "text/html; charset=utf-8", SummaryPage(*summary));
@@ -161,6 +166,7 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
     return response;
   });
   addRead("/api/summary", [summaryOf](const HttpRequest& request) {
+    if (const auto refused = ViewRefusal(request.query)) return Refused(*refused);
     const auto summary = summaryOf(request);
     if (!summary) return Unavailable();
     return Text(200, "application/json", SummaryJson(*summary));

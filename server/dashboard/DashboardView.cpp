@@ -136,6 +136,21 @@ DashboardView ParseDashboardView(std::string_view query, std::int64_t today) {
   return view;
 }
 
+std::optional<std::string> ViewRefusal(std::string_view query) {
+  for (const auto& [key, value] : ParseFormQuery(query)) {
+    if (key != "q") continue;
+    std::size_t characters = 0;
+    for (const char c : value) {
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+    }
+    if (characters > MaxSearchCharacters) {
+      return "The search is " + std::to_string(characters) + " characters long; at most " +
+             std::to_string(MaxSearchCharacters) + " are searched for.\n";
+    }
+  }
+  return std::nullopt;
+}
+
 std::string FilterQuery(const DashboardView& view) {
   std::string query;
   if (view.filter.product) Append(query, "product", *view.filter.product);

@@ -43,6 +43,15 @@ std::string FormEncode(std::string_view value);
 // mean nothing (an unknown period, a bad date or reason) are ignored.
 DashboardView ParseDashboardView(std::string_view query, std::int64_t today);
 
+// The longest typed-text search taken, in characters (UTF-8 code points): far more than anyone
+// types into the search box, and far below what the databases' LIKE takes (SQLite refuses a
+// pattern of more than 50,000 bytes).
+constexpr std::size_t MaxSearchCharacters = 200;
+
+// Why the query cannot be shown (a search longer than MaxSearchCharacters), for a 400 reply; or
+// nullopt.
+std::optional<std::string> ViewRefusal(std::string_view query);
+
 // The query of a view's filters (without search and paging): for the export and API links.
 std::string FilterQuery(const DashboardView& view);
 

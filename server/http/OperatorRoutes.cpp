@@ -68,16 +68,27 @@ std::string RenderMetrics(const MetricsSnapshot& s) {
   return out.str();
 }
 
-HttpResponse HealthResponse(bool healthy) {
+HttpResponse HealthResponse(bool healthy, std::string cause) {
   HttpResponse response;
   response.status = healthy ? 200 : 503;
   response.headers.emplace_back("Content-Type", "text/plain");
   response.headers.emplace_back("Cache-Control", "no-store");
-  response.body = healthy ? "healthy\r\n" : "the database does not take reports\r\n";
+  if (healthy) {
+    response.body = "healthy\r\n";
+    return response;
+  }
+  // The cause comes from the store's own error text: one line, so that a hostile byte in it
+  // (none is expected) cannot shape the reply.
+  for (char& c : cause) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  response.body =
+      "the database does not take reports" + (cause.empty() ? std::string() : ": " + cause) + "\r\n";
   return response;
 }
 
-void AddHealthRoute(RouteTable& routes, std::function<bool()> healthy) {
+void AddHealthRoute(RouteTable& routes, std::function<bool()> healthy,
+                    std::function<std::string()> trouble) {
   RouteOptions options;
   options.open = true;
   // Answered on the io thread from the writer's state, never queued behind the worker threads:
@@ -85,8 +96,10 @@ void AddHealthRoute(RouteTable& routes, std::function<bool()> healthy) {
   // the node out for that.
   routes.AddAsync(
       "/health",
-      [healthy = std::move(healthy)](const HttpRequest&, ReplyFunction reply) {
-        reply(HealthResponse(healthy()));
+      [healthy = std::move(healthy), trouble = std::move(trouble)](const HttpRequest&,
+                                                                   ReplyFunction reply) {
+        const bool up = healthy();
+        reply(HealthResponse(up, up || !trouble ? std::string() : trouble()));
       },
       options);
 }

@@ -17,9 +17,13 @@ BatchAggregates AggregateBatch(const std::vector<IngestReport>& reports,
     const IngestReport& report = reports[i];
     const std::int64_t day = DayOfMs(report.receivedAtMs);
     ++aggregates.dailyCounts[{report.product, day, ReasonKey(report), report.os}];
-    if (report.reason == Reason::Other && report.typedText) {
+    if (report.reason == Reason::Other) {
+      // The text the store gives back: the reason text after "Other: " (report_texts), which is
+      // what the ingest decodes as the typed text.
+      const std::string typed =
+          report.reasonText.substr(std::min<std::size_t>(7, report.reasonText.size()));
       BatchAggregates::TextCount& text =
-          aggregates.typedTexts[{report.product, day, report.os, *report.typedText}];
+          aggregates.typedTexts[{report.product, day, report.os, typed}];
       ++text.count;
       text.lastId = std::max(text.lastId, ids[i]);
     }

@@ -18,6 +18,8 @@ function(embed_migrations output)
         message(FATAL_ERROR "migration ${file}: expected number ${expected} (no gaps, no repeats)")
       endif()
       math(EXPR expected "${expected} + 1")
+      # An edit of a migration (before its release) configures again, as a new file does.
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
       file(READ ${file} sql)
       if(sql MATCHES "\\)migration\"")
         message(FATAL_ERROR "migration ${file} holds the string delimiter )migration\"")

@@ -1,5 +1,6 @@
 #include "GroupCommitWriter.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <utility>
@@ -75,6 +76,11 @@ bool GroupCommitWriter::Healthy() const {
   return healthy_;
 }
 
+std::string GroupCommitWriter::Trouble() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return healthy_ ? std::string() : trouble_;
+}
+
 WriterMetrics GroupCommitWriter::Metrics() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return metrics_;
@@ -110,10 +116,16 @@ void GroupCommitWriter::Run() {
         if (queue_.empty() && !stopping_) wake_.wait_for(lock, options_.probeInterval);
         continue;
       }
-      if (options_.retainDays) {
-        wake_.wait_until(lock, nextRetention);
-      } else {
-        wake_.wait(lock);
+      // Idle and healthy: a store may refuse writes without any write failing (its disk went
+      // below the floor), which /health must tell before the next report finds out.
+      auto wakeAt = Clock::now() + options_.probeInterval;
+      if (options_.retainDays) wakeAt = std::min(wakeAt, nextRetention);
+      wake_.wait_until(lock, wakeAt);
+      if (queue_.empty() && !stopping_) {
+        lock.unlock();
+        CheckRefusal();
+        store_->Tidy();
+        lock.lock();
       }
       continue;
     }
@@ -130,6 +142,13 @@ void GroupCommitWriter::Run() {
     CommitBatch(std::move(batch));
     lock.lock();
     queuedAfter = queue_.size();
+    if (queuedAfter == 0 && healthy_) {
+      // Nobody waits: a moment for the store's housekeeping (a few stat calls a second at most).
+      lock.unlock();
+      store_->Tidy();
+      lock.lock();
+      queuedAfter = queue_.size();
+    }
   }
 }
 
@@ -168,15 +187,13 @@ void GroupCommitWriter::CommitBatch(std::deque<Pending> batch) {
   if (stored) {
     EndOutage();
   } else {
-    if (!inOutage_) {
-      Log("store: " + failure + " (answering without OK until the database takes reports again)");
-      inOutage_ = true;
-    }
+    StartOutage(failure);
     ++failuresInOutage_;
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     healthy_ = stored;
+    if (!stored) trouble_ = failure;
     if (stored) {
       metrics_.reportsStored += reports.size();
       ++metrics_.batches;
@@ -234,8 +251,27 @@ void GroupCommitWriter::Probe() {
   // The end of the outage is logged when it is seen, also when no report comes after it; and
   // before /health says so.
   if (answers) EndOutage();
+  // A refusal that begins or changes while the store fails is what /health should name.
+  const std::optional<std::string> refusal = answers ? std::nullopt : store_->Refusal();
   std::lock_guard<std::mutex> lock(mutex_);
   healthy_ = answers;
+  if (refusal) trouble_ = "cannot store reports: " + *refusal;
+}
+
+void GroupCommitWriter::CheckRefusal() {
+  const std::optional<std::string> refusal = store_->Refusal();
+  if (!refusal) return;
+  const std::string failure = "cannot store reports: " + *refusal;
+  StartOutage(failure);
+  std::lock_guard<std::mutex> lock(mutex_);
+  healthy_ = false;
+  trouble_ = failure;
+}
+
+void GroupCommitWriter::StartOutage(const std::string& failure) {
+  if (inOutage_) return;
+  Log("store: " + failure + " (answering without OK until the database takes reports again)");
+  inOutage_ = true;
 }
 
 void GroupCommitWriter::EndOutage() {

@@ -57,8 +57,11 @@ class GroupCommitWriter {
   // Stops taking new reports, stores what is queued, runs every completion, and joins the
   // threads. Idempotent.
   void Stop();
-  // False while the store is failing (the last batch or probe failed).
+  // False while the store is failing (the last batch or probe failed, or the store refuses
+  // writes: ReportStore::Refusal, asked every probe interval while idle too).
   bool Healthy() const;
+  // While not healthy: why, as the failure said it ("" while healthy). For /health.
+  std::string Trouble() const;
   WriterMetrics Metrics() const;
 
  private:
@@ -83,6 +86,10 @@ class GroupCommitWriter {
   void RunCompletions();
   void RunRetention();
   void Probe();
+  // Asks the store whether it refuses writes (idle, healthy); an outage starts when it does.
+  void CheckRefusal();
+  // Logs the start of an outage, once; writer thread.
+  void StartOutage(const std::string& failure);
   // Logs the end of an outage, once; writer thread.
   void EndOutage();
   void Log(const std::string& line) const;
@@ -95,6 +102,7 @@ class GroupCommitWriter {
   std::deque<Pending> queue_;
   bool stopping_ = false;
   bool healthy_ = true;
+  std::string trouble_;
   WriterMetrics metrics_;
   // While the writer gathers: the queue length at which Submit wakes it (0: not gathering).
   std::size_t gatherTarget_ = 0;

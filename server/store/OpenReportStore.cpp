@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include "DatabaseUri.h"
+#include "DiskFloorStore.h"
 #include "PostgresReportStore.h"
 #include "ReportStore.h"
 #include "SqliteReportStore.h"
@@ -17,7 +18,12 @@ std::unique_ptr<ReportStore> OpenReportStore(const std::string& database,
     }
   }();
   if (uri.kind == DatabaseUri::Sqlite) {
-    return std::make_unique<SqliteReportStore>(uri.target, options);
+    auto store = std::make_unique<SqliteReportStore>(uri.target, options);
+    if (!options.sqliteMinFreeDisk) return store;
+    const std::string path = uri.target;
+    return std::make_unique<DiskFloorStore>(
+        std::move(store), path, *options.sqliteMinFreeDisk, [path] { return DiskSpaceAt(path); },
+        options.diskCheckInterval);
   }
   return std::make_unique<PostgresReportStore>(uri.target);
 }

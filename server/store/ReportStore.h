@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DiskFloor.h"
 #include "IngestReport.h"
 
 namespace stats {
@@ -36,6 +37,13 @@ class ReportStore {
                                     std::optional<std::int64_t> untilDay) = 0;
   // True when the database answers and would take a write now (for /health).
   virtual bool Ping() = 0;
+  // Why writes are refused now, when that is known without touching the database (its disk is
+  // below the free-space floor); nullopt otherwise. Cheap: the writer asks before it waits idle.
+  virtual std::optional<std::string> Refusal() { return std::nullopt; }
+  // Housekeeping for a quiet moment (the writer calls it when no report waits): SQLite truncates
+  // a log that has grown. Quick when there is nothing to do; never throws (what fails here
+  // fails the next batch too, which reports it).
+  virtual void Tidy() {}
 };
 
 struct StoreOptions {
@@ -44,6 +52,17 @@ struct StoreOptions {
   bool sqliteSynchronousFull = true;
   // How long a SQLite write waits for a lock that another process holds before it fails.
   std::chrono::milliseconds sqliteBusyTimeout{5000};
+  // SQLite: every restart of the log cuts it back to this (journal_size_limit), and a quiet
+  // moment truncates a log larger than the second to nothing (a checkpoint that waits for no
+  // reader). Without these the log keeps the size of its largest moment for good.
+  std::int64_t sqliteJournalSizeLimit = 64 * 1024 * 1024;
+  std::int64_t sqliteWalTruncateBytes = 16 * 1024 * 1024;
+  // SQLite: the room its file system must keep free; below it reports are refused
+  // (DiskFloorStore). None by default here; `serve --min-free-disk` sets one. PostgreSQL's disk
+  // is its server's business.
+  std::optional<DiskFloor> sqliteMinFreeDisk;
+  // How often the free room is asked at most.
+  std::chrono::milliseconds diskCheckInterval{1000};
 };
 
 // "sqlite:PATH" (default "sqlite:reports.db"), or any libpq URI "postgresql://..." /

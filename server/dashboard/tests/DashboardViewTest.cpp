@@ -69,6 +69,35 @@ TEST(DashboardViewTest, ALinkGivesTheSameViewBack) {
   }
 }
 
+TEST(DashboardViewTest, ASearchLongerThanTheLimitIsRefusedWithAMessage) {
+  const auto repeat = [](const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::string query;
+    bool refused;
+  } rows[] = {
+      {"no search", "product=A", false},
+      {"200 letters", "q=" + std::string(200, 'a'), false},
+      {"201 letters", "q=" + std::string(201, 'a'), true},
+      {"200 two-byte characters, escaped", "q=" + repeat("%C3%A9", 200), false},
+      {"201 two-byte characters, escaped", "q=" + repeat("%C3%A9", 201), true},
+      {"60,000 bytes", "q=" + std::string(60000, 'x'), true},
+      {"a long value of another key", "product=" + std::string(1000, 'p'), false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto refusal = ViewRefusal(row.query);
+    EXPECT_EQ(refusal.has_value(), row.refused);
+    if (refusal) {
+      EXPECT_NE(refusal->find("at most 200"), std::string::npos) << *refusal;
+    }
+  }
+}
+
 TEST(DashboardViewTest, CursorsReadOnlyTwoNumbers) {
   const struct {
     const char* text;

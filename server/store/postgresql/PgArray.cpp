@@ -56,6 +56,11 @@ void PgArrayBuilder::AddBytea(std::string_view bytes) {
   text_ += '"';
 }
 
+void PgArrayBuilder::AddNull() {
+  Separate();
+  text_ += "NULL";
+}
+
 std::string PgArrayBuilder::Take() {
   std::string result = std::move(text_);
   result += '}';

@@ -16,6 +16,7 @@ class PgArrayBuilder {
   void AddOptionalText(const std::optional<std::string>& text);
   void AddOptionalInt(std::optional<std::int64_t> value);
   void AddBytea(std::string_view bytes);  // any bytes, in bytea's hex form
+  void AddNull();
   // The array's text; the builder is empty afterwards.
   std::string Take();
 

@@ -10,20 +10,23 @@
 namespace stats {
 namespace {
 
-// One statement stores the batch: the reports come as ten arrays, the counts (by day, reason and
+// One statement stores the batch: the reports come as nine arrays, the counts (by day, reason and
 // OS; by day; by month, reason and OS) and texts are grouped from what was inserted and upserted
 // in their key order. Data-modifying parts of one statement run once each and commit together.
+// A typed text's key is the first 16 bytes of the SHA-256 of its UTF-8 bytes, which are the
+// reason text's after "Other: " (the raw bytes where no decoded text is kept: they are the same).
 constexpr const char* StoreBatchSql = R"sql(
 WITH batch AS (
   SELECT * FROM unnest($1::bigint[], $2::integer[], $3::text[], $4::integer[], $5::text[],
-                       $6::text[], $7::text[], $8::bytea[], $9::bytea[], $10::bytea[])
-    AS b (received_at, day, product, reason, reason_text, typed_text, os, product_raw,
-          reason_raw, os_raw)
+                       $6::bytea[], $7::text[], $8::bytea[], $9::bytea[])
+    AS b (received_at, day, product, reason, os, reason_raw, reason_text, product_raw, os_raw)
 ), inserted AS (
-  INSERT INTO reports (received_at, day, product, reason, reason_text, typed_text, os,
-                       product_raw, reason_raw, os_raw)
+  INSERT INTO reports (received_at, day, product, reason, os, reason_raw, reason_text,
+                       product_raw, os_raw)
   SELECT * FROM batch
-  RETURNING id, day, product, reason, typed_text, os
+  RETURNING id, day, product, reason, os,
+    CASE WHEN reason = 6 THEN substring(sha256(substring(
+      coalesce(convert_to(reason_text, 'UTF8'), reason_raw) FROM 8)) FROM 1 FOR 16) END AS text_key
 ), counts AS (
   INSERT INTO daily_counts AS c (product, day, reason, os, count)
   SELECT product, day, coalesce(reason, -1), os, count(*) FROM inserted
@@ -41,11 +44,11 @@ WITH batch AS (
   GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
   ON CONFLICT (product, month, reason, os) DO UPDATE SET count = m.count + excluded.count
 )
-INSERT INTO typed_texts AS t (product, day, os, text, count, last_id)
-SELECT product, day, os, typed_text, count(*), max(id) FROM inserted
-WHERE typed_text IS NOT NULL
+INSERT INTO typed_texts AS t (product, day, os, text_key, count, last_id)
+SELECT product, day, os, text_key, count(*), max(id) FROM inserted
+WHERE text_key IS NOT NULL
 GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
-ON CONFLICT (product, day, os, text)
+ON CONFLICT (product, day, os, text_key)
 DO UPDATE SET count = t.count + excluded.count, last_id = greatest(t.last_id, excluded.last_id)
 )sql";
 
@@ -118,7 +121,7 @@ PgResult PostgresReportStore::Run(const char* what, const std::string& sql,
 
 void PostgresReportStore::StoreBatch(const std::vector<IngestReport>& reports) {
   if (reports.empty()) return;
-  std::array<PgArrayBuilder, 10> columns;
+  std::array<PgArrayBuilder, 9> columns;
   for (const IngestReport& report : reports) {
     columns[0].AddInt(report.receivedAtMs);
     columns[1].AddInt(DayOfMs(report.receivedAtMs));
@@ -126,14 +129,27 @@ void PostgresReportStore::StoreBatch(const std::vector<IngestReport>& reports) {
     columns[3].AddOptionalInt(report.reason
                                   ? std::optional<std::int64_t>(static_cast<int>(*report.reason))
                                   : std::nullopt);
-    columns[4].AddText(report.reasonText);
-    columns[5].AddOptionalText(report.reason == Reason::Other ? report.typedText : std::nullopt);
-    columns[6].AddText(report.os);
-    columns[7].AddBytea(report.productRaw);
-    columns[8].AddBytea(report.reasonRaw);
-    columns[9].AddBytea(report.osRaw);
+    columns[4].AddText(report.os);
+    columns[5].AddBytea(report.reasonRaw);
+    // Each text once: a decoded text that is its raw bytes (pure ASCII) is not kept again, and
+    // the typed text is the reason text after "Other: " (see report_texts).
+    if (report.reasonText == report.reasonRaw) {
+      columns[6].AddNull();
+    } else {
+      columns[6].AddText(report.reasonText);
+    }
+    if (report.productRaw == report.product) {
+      columns[7].AddNull();
+    } else {
+      columns[7].AddBytea(report.productRaw);
+    }
+    if (report.osRaw == report.os) {
+      columns[8].AddNull();
+    } else {
+      columns[8].AddBytea(report.osRaw);
+    }
   }
-  std::array<std::string, 10> texts;
+  std::array<std::string, 9> texts;
   std::vector<PgParam> params;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     texts[i] = columns[i].Take();

@@ -13,8 +13,11 @@
 namespace stats {
 
 // The reports of a filter one after the other, in the order of their day, then of their id. It
-// reads them from the database as it goes, so its memory does not grow with their number. It
-// belongs to the reader that opened it, which must outlive it and runs nothing else meanwhile.
+// reads them from the database in chunks of a few hundred, each with a read transaction of its
+// own that has ended before the chunk's first row is handed out, so that its memory does not grow
+// with their number and a slow consumer pins no snapshot of the database (reports stored while it
+// reads come too when their turn comes). It belongs to the reader that opened it, which must
+// outlive it and runs nothing else meanwhile.
 class ReportCursor {
  public:
   virtual ~ReportCursor() = default;

@@ -16,27 +16,80 @@ namespace stats {
 
 namespace {
 
+// Reads the reports in chunks of ChunkRows, each with a query (and so a read transaction, a
+// snapshot) of its own that ends before the first row of the chunk is handed out, continuing
+// after the last (day, id) on the indexes. A reader that takes its time (a slow export client)
+// thus holds no snapshot while it waits, and SQLite's log can be checkpointed and shrink under
+// it. Reports stored meanwhile with a later (day, id) are read too when their turn comes; the
+// export is not one instant's picture, but it holds each report once.
 class SqlReportCursor : public ReportCursor {
  public:
-  explicit SqlReportCursor(std::unique_ptr<SqlRowStream> rows) : rows_(std::move(rows)) {}
+  // At most this many rows a chunk: a chunk of the longest reports (about 400 KB of texts each)
+  // stays near 100 MB, one of common ones near 50 KB.
+  static constexpr int ChunkRows = 256;
+
+  SqlReportCursor(SqlSession& session, SqlCondition where)
+      : session_(session), where_(std::move(where)) {}
 
   bool Next(StoredReport& report) override {
-    if (!rows_->Next(row_)) return false;
-    report.id = row_.Int(0);
-    report.receivedAtMs = row_.Int(1);
-    report.day = row_.Int(2);
-    report.product = row_.Text(3);
-    report.reason =
-        row_.IsNull(4) ? std::nullopt : std::optional<int>(static_cast<int>(row_.Int(4)));
-    report.reasonText = row_.Text(5);
-    report.typedText = row_.values[6];
-    report.os = row_.Text(7);
+    if (next_ == chunk_.size()) {
+      if (done_) return false;
+      Fill();
+      if (chunk_.empty()) return false;
+    }
+    const SqlRow& row = chunk_[next_++];
+    report.id = row.Int(0);
+    report.receivedAtMs = row.Int(1);
+    report.day = row.Int(2);
+    report.product = row.Text(3);
+    report.reason = row.IsNull(4) ? std::nullopt : std::optional<int>(static_cast<int>(row.Int(4)));
+    report.reasonText = row.Text(5);
+    report.typedText = row.values[6];
+    report.os = row.Text(7);
     return true;
   }
 
  private:
-  std::unique_ptr<SqlRowStream> rows_;
-  SqlRow row_;
+  // The next chunk: the rest of the last chunk's day, then the days after it. Two queries
+  // rather than one on "(day, id) after the last", because only "day = ? AND id > ?" enters the
+  // (day, id) and (product, day, id) indexes at the last id; the other forms step over every
+  // report of that day read before, which makes a day of a million reports cost its square.
+  void Fill() {
+    chunk_.clear();
+    next_ = 0;
+    if (!last_) {
+      Read("", {}, "day, id", ChunkRows);
+    } else {
+      Read(" AND day = ? AND id > ?", {last_->first, last_->second}, "id", ChunkRows);
+      const std::size_t got = chunk_.size();
+      if (got < static_cast<std::size_t>(ChunkRows)) {
+        Read(" AND day > ?", {last_->first}, "day, id", ChunkRows - static_cast<int>(got));
+      }
+    }
+    done_ = chunk_.size() < static_cast<std::size_t>(ChunkRows);
+    if (!chunk_.empty()) last_ = std::make_pair(chunk_.back().Int(2), chunk_.back().Int(0));
+  }
+
+  // Appends up to `limit` rows of the filter and `more`, in the order `orderBy`.
+  void Read(const std::string& more, const std::vector<std::int64_t>& params,
+            const std::string& orderBy, int limit) {
+    SqlCondition where = where_;
+    where.sql += more;
+    for (const std::int64_t param : params) where.params.emplace_back(param);
+    std::vector<SqlRow> rows = session_.Query(
+        "SELECT id, received_at, day, product, reason, reason_text, typed_text, os "
+        "FROM report_texts WHERE " +
+            where.sql + " ORDER BY " + orderBy + " LIMIT " + std::to_string(limit),
+        where.params);
+    for (SqlRow& row : rows) chunk_.push_back(std::move(row));
+  }
+
+  SqlSession& session_;
+  const SqlCondition where_;
+  std::vector<SqlRow> chunk_;
+  std::size_t next_ = 0;
+  bool done_ = false;
+  std::optional<std::pair<std::int64_t, std::int64_t>> last_;  // (day, id) of the last row read
 };
 
 class SqlReportReader : public ReportReader {
@@ -44,14 +97,8 @@ class SqlReportReader : public ReportReader {
   explicit SqlReportReader(std::unique_ptr<SqlSession> session) : session_(std::move(session)) {}
 
   std::unique_ptr<ReportCursor> OpenReports(const ReportFilter& filter) override {
-    // Ordered as the (product, day) and (day) indexes hold the rows (each ends in the id), so
-    // that neither backend has to sort the whole set before the first row.
-    const SqlCondition where = FilterCondition(filter, FilteredTable::Reports);
-    return std::make_unique<SqlReportCursor>(session_->Stream(
-        "SELECT id, received_at, day, product, reason, reason_text, typed_text, os FROM reports "
-        "WHERE " +
-            where.sql + " ORDER BY day, id",
-        where.params));
+    return std::make_unique<SqlReportCursor>(*session_,
+                                             FilterCondition(filter, FilteredTable::Reports));
   }
 
   std::int64_t CountReports(const ReportFilter& filter) override { return Sum(filter); }
@@ -188,7 +235,7 @@ class SqlReportReader : public ReportReader {
     }
     const int limit = std::clamp(query.limit, 1, 1000);
     const auto rows = session_->Query(
-        "SELECT product, day, os, text, count, last_id FROM typed_texts WHERE " + where.sql +
+        "SELECT product, day, os, text, count, last_id FROM typed_text_rows WHERE " + where.sql +
             " ORDER BY day DESC, last_id DESC LIMIT " + std::to_string(limit + 1),
         where.params);
     TypedTextPage page;

@@ -1,14 +1,33 @@
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "Migrations.h"
+#include "Sha256.h"
 #include "SqliteReportStore.h"
 
 namespace stats {
 
+namespace {
+
+// typed_text_key(text): the key of a typed text (TypedTextKey) for the migrations, as a blob.
+void TypedTextKeyFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+  const std::string key = TypedTextKey(std::string_view(
+      text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(arguments[0]))));
+  sqlite3_result_blob(context, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
 void MigrateSqlite(SqliteDatabase& db) {
   const std::vector<Migration>& migrations = SqliteMigrations();
   const int newest = migrations.empty() ? 0 : migrations.back().version;
+  if (sqlite3_create_function_v2(db.Handle(), "typed_text_key", 1,
+                                 SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, TypedTextKeyFunction,
+                                 nullptr, nullptr, nullptr) != SQLITE_OK) {
+    db.Fail("cannot define typed_text_key", sqlite3_errcode(db.Handle()));
+  }
   // IMMEDIATE takes the write lock at once, so two processes opening a new file one after the
   // other never both apply the same step.
   db.Exec("BEGIN IMMEDIATE");

@@ -1,29 +1,49 @@
 #include "SqliteReportStore.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "BatchAggregates.h"
+#include "Sha256.h"
 
 namespace stats {
+
+namespace {
+
+enum class BoundAs { Text, Blob };
+
+// Binds `value`, or NULL when it holds the same bytes as `derivable` (which the row keeps).
+void BindUnlessSame(SqliteStatement& statement, int index, const std::string& value,
+                    const std::string& derivable, BoundAs as) {
+  if (value == derivable) {
+    statement.BindNull(index);
+  } else if (as == BoundAs::Text) {
+    statement.BindText(index, value);
+  } else {
+    statement.BindBlob(index, value);
+  }
+}
+
+}  // namespace
 
 struct SqliteReportStore::Statements {
   explicit Statements(SqliteDatabase& db)
       : begin(db, "BEGIN IMMEDIATE"),
         commit(db, "COMMIT"),
         insertReport(db,
-                     "INSERT INTO reports (received_at, day, product, reason, reason_text, "
-                     "typed_text, os, product_raw, reason_raw, os_raw) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     "INSERT INTO reports (received_at, day, product, reason, os, reason_raw, "
+                     "reason_text, product_raw, os_raw) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         upsertCount(db,
                     "INSERT INTO daily_counts (product, day, reason, os, count) "
                     "VALUES (?, ?, ?, ?, ?) ON CONFLICT (product, day, reason, os) "
                     "DO UPDATE SET count = count + excluded.count"),
         upsertText(db,
-                   "INSERT INTO typed_texts (product, day, os, text, count, last_id) "
-                   "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (product, day, os, text) "
+                   "INSERT INTO typed_texts (product, day, os, text_key, count, last_id) "
+                   "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (product, day, os, text_key) "
                    "DO UPDATE SET count = count + excluded.count, "
                    "last_id = max(last_id, excluded.last_id)") {}
 
@@ -31,7 +51,10 @@ struct SqliteReportStore::Statements {
 };
 
 SqliteReportStore::SqliteReportStore(const std::string& path, const StoreOptions& options)
-    : path_(path), openOptions_{false, options.sqliteSynchronousFull, options.sqliteBusyTimeout} {
+    : path_(path),
+      openOptions_{false, options.sqliteSynchronousFull, options.sqliteBusyTimeout},
+      journalSizeLimit_(options.sqliteJournalSizeLimit),
+      walTruncateBytes_(options.sqliteWalTruncateBytes) {
   Open();
   // Only the first open creates the file. When it is gone later (its file system unmounted
   // under the server), a new empty database in its place would take reports that nobody finds;
@@ -44,6 +67,9 @@ SqliteReportStore::~SqliteReportStore() { Close(); }
 void SqliteReportStore::Open() {
   db_.emplace(path_, openOptions_);
   try {
+    // Without a limit the log keeps the size of its largest moment for good (a slow reader once
+    // made it hundreds of MB); with one, each restart of the log cuts it back.
+    db_->Exec(("PRAGMA journal_size_limit = " + std::to_string(journalSizeLimit_)).c_str());
     MigrateSqlite(*db_);
     statements_ = std::make_unique<Statements>(*db_);
   } catch (...) {
@@ -126,16 +152,13 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
     } else {
       insert.BindNull(4);
     }
-    insert.BindText(5, report.reasonText);
-    if (report.reason == Reason::Other && report.typedText) {
-      insert.BindText(6, *report.typedText);
-    } else {
-      insert.BindNull(6);
-    }
-    insert.BindText(7, report.os);
-    insert.BindBlob(8, report.productRaw);
-    insert.BindBlob(9, report.reasonRaw);
-    insert.BindBlob(10, report.osRaw);
+    insert.BindText(5, report.os);
+    insert.BindBlob(6, report.reasonRaw);
+    // Each text once: a decoded text that is its raw bytes (pure ASCII) is not kept again, and
+    // the typed text is the reason text after "Other: " (see report_texts).
+    BindUnlessSame(insert, 7, report.reasonText, report.reasonRaw, BoundAs::Text);
+    BindUnlessSame(insert, 8, report.productRaw, report.product, BoundAs::Blob);
+    BindUnlessSame(insert, 9, report.osRaw, report.os, BoundAs::Blob);
     insert.Run();
     ids.push_back(sqlite3_last_insert_rowid(db_->Handle()));
   }
@@ -154,7 +177,8 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
     text.BindText(1, std::get<0>(key));
     text.BindInt(2, std::get<1>(key));
     text.BindText(3, std::get<2>(key));
-    text.BindText(4, std::get<3>(key));
+    const std::string textKey = TypedTextKey(std::get<3>(key));
+    text.BindBlob(4, textKey);
     text.BindInt(5, textCount.count);
     text.BindInt(6, textCount.lastId);
     text.Run();
@@ -195,6 +219,23 @@ std::int64_t SqliteReportStore::PurgeProduct(const std::string& product,
                         statement.BindInt(2, lastDay);
                       });
   });
+}
+
+void SqliteReportStore::Tidy() {
+  const auto now = std::chrono::steady_clock::now();
+  if (!db_ || now < nextTidy_) return;
+  nextTidy_ = now + std::chrono::seconds(1);
+  std::error_code error;
+  const auto wal = std::filesystem::file_size(path_ + "-wal", error);
+  if (error || wal <= static_cast<std::uintmax_t>(walTruncateBytes_)) return;
+  // No waiting for readers: a reader in the log makes the checkpoint copy what it can and give
+  // up with SQLITE_BUSY at once instead of holding the writer (and the reports behind it) for
+  // the busy timeout. Its result needs no handling: a busy log is truncated at a later quiet
+  // moment, and an I/O error or a full disk fails the next batch, which reports it.
+  sqlite3_busy_timeout(db_->Handle(), 0);
+  sqlite3_wal_checkpoint_v2(db_->Handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  const auto timeout = openOptions_.busyTimeout.count();
+  sqlite3_busy_timeout(db_->Handle(), static_cast<int>(std::min<std::int64_t>(timeout, 1 << 30)));
 }
 
 bool SqliteReportStore::Ping() {

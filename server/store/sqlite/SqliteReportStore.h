@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,10 @@ class SqliteReportStore : public ReportStore {
   std::int64_t PurgeProduct(const std::string& product,
                             std::optional<std::int64_t> untilDay) override;
   bool Ping() override;
+  // When the log has grown past StoreOptions::sqliteWalTruncateBytes: a checkpoint that
+  // truncates it, which gives up at once (leaving the log as it is, for the next quiet moment)
+  // while a reader still needs it. Looks at the log at most once a second.
+  void Tidy() override;
 
  private:
   struct Statements;
@@ -51,6 +56,9 @@ class SqliteReportStore : public ReportStore {
   // Empty after a failure that gave the connection up, until the next call opens it again.
   std::optional<SqliteDatabase> db_;
   std::unique_ptr<Statements> statements_;
+  std::int64_t journalSizeLimit_;
+  std::int64_t walTruncateBytes_;
+  std::chrono::steady_clock::time_point nextTidy_{};
 };
 
 // Whether a SQLite error (extended result code) leaves a connection that should be given up

@@ -291,7 +291,7 @@ TEST_P(GroupCommitWriterTest, RetentionDeletesOldDaysAtStartOnTheWritersConnecti
   GroupCommitWriter writer(Open(), options);
   ASSERT_TRUE(Eventually([&] { return writer.Metrics().retentionRuns >= 1; }));
   EXPECT_EQ(writer.Metrics().reportsDeleted, 2u);
-  EXPECT_EQ(backend_->Query("SELECT text FROM typed_texts ORDER BY text"),
+  EXPECT_EQ(backend_->Query("SELECT text FROM typed_text_rows ORDER BY text"),
             (std::vector<Row>{{"kept"}, {"new"}}));
   EXPECT_EQ(One("SELECT count(*) FROM reports"), "2");
   EXPECT_EQ(One("SELECT sum(count) FROM daily_counts"), "2");
@@ -333,9 +333,10 @@ TEST_P(GroupCommitWriterTest, TwoWritersOnOneDatabaseKeepTheCountsRight) {
             backend_->Query("SELECT product, day, coalesce(reason, -1), os, count(*) FROM reports "
                             "GROUP BY product, day, coalesce(reason, -1), os "
                             "ORDER BY product, day, coalesce(reason, -1), os"));
-  EXPECT_EQ(backend_->Query("SELECT product, day, os, text, count, last_id FROM typed_texts "
+  EXPECT_EQ(backend_->Query("SELECT product, day, os, text, count, last_id FROM typed_text_rows "
                             "ORDER BY product, day, os, text"),
-            backend_->Query("SELECT product, day, os, typed_text, count(*), max(id) FROM reports "
+            backend_->Query("SELECT product, day, os, typed_text, count(*), max(id) "
+                            "FROM report_texts "
                             "WHERE typed_text IS NOT NULL GROUP BY product, day, os, typed_text "
                             "ORDER BY product, day, os, typed_text"));
 }

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "ReportStore.h"
+#include "Sha256.h"
 #include "StoreTestSupport.h"
 
 namespace stats::testing {
@@ -51,7 +52,7 @@ TEST_P(ReportStoreTest, StoresEachReportWithItsRawBytesAndTexts) {
   const std::vector<Row> rows =
       backend_->Query("SELECT received_at, day, product, reason, reason_text, typed_text, os, " +
                       backend_->Hex("product_raw") + ", " + backend_->Hex("reason_raw") + ", " +
-                      backend_->Hex("os_raw") + " FROM reports ORDER BY id");
+                      backend_->Hex("os_raw") + " FROM report_texts ORDER BY id");
   const std::string noon = std::to_string(Noon), day = std::to_string(Day);
   const std::vector<Row> expected = {
       {noon, day, "Caf\xc3\xa9", "6", "Other: tr\xc3\xa8s \"lent\", {NULL} \\ ok",
@@ -71,6 +72,120 @@ TEST_P(ReportStoreTest, StoresEachReportWithItsRawBytesAndTexts) {
     SCOPED_TRACE("report " + std::to_string(i));
     EXPECT_EQ(rows[i], expected[i]);
   }
+}
+
+TEST_P(ReportStoreTest, KeepsEachTextOnce) {
+  Open()->StoreBatch({MakeReport("Caf\xe9", "Other: tr\xe8s lent", "Windows XP", Noon),
+                      MakeReport("Prod", "Other: slow", "Windows 7", Noon + 1),
+                      MakeReport("Prod", "Too expensive", "Windows 7", Noon + 2)});
+  // The decoded text only where it is not the raw bytes; the typed text nowhere in the row.
+  const auto hexOrNull = [&](const std::string& column) {
+    return "CASE WHEN " + column + " IS NULL THEN NULL ELSE " + backend_->Hex(column) + " END";
+  };
+  EXPECT_EQ(backend_->Query("SELECT reason_text, " + hexOrNull("product_raw") + ", " +
+                            hexOrNull("os_raw") + " FROM reports ORDER BY id"),
+            (std::vector<Row>{{"Other: tr\xc3\xa8s lent", "436166e9", std::nullopt},
+                              {std::nullopt, std::nullopt, std::nullopt},
+                              {std::nullopt, std::nullopt, std::nullopt}}));
+  // typed_texts holds a key of 16 bytes, the first of the text's SHA-256, not the text.
+  const auto hexKey = [](const std::string& text) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char byte : TypedTextKey(text)) {
+      hex += digits[byte >> 4];
+      hex += digits[byte & 0x0F];
+    }
+    return hex;
+  };
+  EXPECT_EQ(
+      backend_->Query("SELECT product, " + backend_->Hex("text_key") +
+                      " FROM typed_texts ORDER BY product"),
+      (std::vector<Row>{{"Caf\xc3\xa9", hexKey("tr\xc3\xa8s lent")}, {"Prod", hexKey("slow")}}));
+}
+
+TEST_P(ReportStoreTest, KeepsTheLongestReportWhole) {
+  const std::string typed(65534, 'q');
+  Open()->StoreBatch({MakeReport("A", "Other: " + typed, "XP", Noon),
+                      MakeReport("A", "Other: " + typed, "XP", Noon + 1)});
+  EXPECT_EQ(backend_->Query("SELECT length(text), count FROM typed_text_rows"),
+            (std::vector<Row>{{"65534", "2"}}));
+}
+
+// A database of the release before texts were kept once: every text reads back as it was stored,
+// and a text stored again after the migration joins its row (the migration's key is the
+// store's).
+TEST_P(ReportStoreTest, KeepsEveryTextOfAnOlderDatabaseOnce) {
+  backend_->Execute(
+      "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+      "INSERT INTO schema_version (version) VALUES (3)");
+  for (std::size_t i = 0; i < 3; ++i) backend_->Execute(backend_->Migrations()[i].sql);
+  const std::string day = std::to_string(Day);
+  const std::string blob = GetParam() == std::string("sqlite") ? "X'" : "'\\x";
+  const auto idAt = [](std::int64_t receivedAt) {
+    return "(SELECT id FROM reports WHERE received_at = " + std::to_string(receivedAt) + ")";
+  };
+  backend_->Execute(
+      "INSERT INTO reports (received_at, day, product, reason, reason_text, typed_text, os, "
+      "product_raw, reason_raw, os_raw) VALUES "
+      "(" +
+      std::to_string(Noon) + ", " + day +
+      ", 'Caf\xc3\xa9', 6, "
+      "'Other: tr\xc3\xa8s lent', 'tr\xc3\xa8s lent', 'XP', " +
+      blob + "436166e9', " + blob + "4f746865723a207472e873206c656e74', " + blob +
+      "5850'), "
+      "(" +
+      std::to_string(Noon + 1) + ", " + day + ", 'A', 6, 'Other: slow', 'slow', 'XP', " + blob +
+      "41', " + blob + "4f746865723a20736c6f77', " + blob +
+      "5850'), "
+      "(" +
+      std::to_string(Noon + 2) + ", " + day + ", 'A', NULL, 'Nonsense', NULL, 'XP', " + blob +
+      "41', " + blob + "4e6f6e73656e7365', " + blob +
+      "5850');"
+      "INSERT INTO typed_texts (product, day, os, text, count, last_id) VALUES "
+      "('Caf\xc3\xa9', " +
+      day + ", 'XP', 'tr\xc3\xa8s lent', 1, " + idAt(Noon) +
+      "), "
+      "('A', " +
+      day + ", 'XP', 'slow', 1, " + idAt(Noon + 1) + ")");
+  const std::string everything =
+      "SELECT id, received_at, day, product, reason, reason_text, typed_text, os, " +
+      backend_->Hex("product_raw") + ", " + backend_->Hex("reason_raw") + ", " +
+      backend_->Hex("os_raw") + " FROM ";
+  const std::vector<Row> before = backend_->Query(everything + "reports ORDER BY id");
+  const std::vector<Row> textsBefore = backend_->Query(
+      "SELECT product, day, os, text, count, last_id FROM typed_texts ORDER BY product");
+
+  Open()->StoreBatch({MakeReport("A", "Other: slow", "XP", Noon + 3)});
+  EXPECT_EQ(backend_->Query("SELECT version FROM schema_version"), (std::vector<Row>{{Newest()}}));
+  EXPECT_EQ(backend_->Query(everything + "report_texts WHERE received_at < " +
+                            std::to_string(Noon + 3) + " ORDER BY id"),
+            before);
+  EXPECT_EQ(backend_->Query("SELECT reason_text FROM reports ORDER BY id"),
+            (std::vector<Row>{
+                {"Other: tr\xc3\xa8s lent"}, {std::nullopt}, {std::nullopt}, {std::nullopt}}));
+  std::vector<Row> textsAfter = textsBefore;
+  textsAfter[0][4] = "2";
+  textsAfter[0][5] = One("SELECT max(id) FROM reports");
+  EXPECT_EQ(backend_->Query("SELECT product, day, os, text, count, last_id FROM typed_text_rows "
+                            "ORDER BY product"),
+            textsAfter);
+}
+
+// A text that would come back different after the migration stops it, and the file stays as it
+// was, rather than the text being lost.
+TEST_P(ReportStoreTest, RefusesToMigrateATextItCouldNotGiveBack) {
+  backend_->Execute(
+      "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+      "INSERT INTO schema_version (version) VALUES (3)");
+  for (std::size_t i = 0; i < 3; ++i) backend_->Execute(backend_->Migrations()[i].sql);
+  const std::string blob = GetParam() == std::string("sqlite") ? "X'" : "'\\x";
+  backend_->Execute(
+      "INSERT INTO reports (received_at, day, product, reason, reason_text, typed_text, os, "
+      "product_raw, reason_raw, os_raw) VALUES (0, 0, 'A', 6, 'Other: one', 'another', 'XP', " +
+      blob + "41', " + blob + "4f746865723a206f6e65', " + blob + "5850')");
+  EXPECT_THROW(Open(), std::runtime_error);
+  EXPECT_EQ(backend_->Query("SELECT version FROM schema_version"), (std::vector<Row>{{"3"}}));
+  EXPECT_EQ(backend_->Query("SELECT typed_text FROM reports"), (std::vector<Row>{{"another"}}));
 }
 
 TEST_P(ReportStoreTest, MergesCountsAndTypedTextsOverBatches) {
@@ -99,7 +214,7 @@ TEST_P(ReportStoreTest, MergesCountsAndTypedTextsOverBatches) {
   const auto idOf = [&](std::int64_t receivedAt) {
     return One("SELECT id FROM reports WHERE received_at = " + std::to_string(receivedAt));
   };
-  EXPECT_EQ(backend_->Query("SELECT product, day, os, text, count, last_id FROM typed_texts "
+  EXPECT_EQ(backend_->Query("SELECT product, day, os, text, count, last_id FROM typed_text_rows "
                             "ORDER BY product, day, text"),
             (std::vector<Row>{{"A", day, "XP", "fast", "1", idOf(Noon + 9)},
                               {"A", day, "XP", "slow", "3", idOf(Noon + 8)},
@@ -147,14 +262,15 @@ TEST_P(ReportStoreTest, RecoversByItselfAfterAnOutage) {
 TEST_P(ReportStoreTest, PingLeavesEveryTableAsItWas) {
   auto store = Open();
   store->StoreBatch({MakeReport("A", "Other: slow", "XP", Noon)});
-  const char* dumps[] = {
-      "SELECT id, received_at, day, product, reason, reason_text, typed_text, os FROM reports",
+  const std::string dumps[] = {
+      "SELECT id, received_at, day, product, reason, reason_text, typed_text, os, " +
+          backend_->Hex("reason_raw") + " FROM report_texts",
       "SELECT product, day, reason, os, count FROM daily_counts",
-      "SELECT product, day, os, text, count, last_id FROM typed_texts",
+      "SELECT product, day, os, text, count, last_id FROM typed_text_rows",
       "SELECT product, day, count FROM product_days",
       "SELECT product, month, reason, os, count FROM monthly_counts"};
   std::vector<std::vector<Row>> before;
-  for (const char* sql : dumps) before.push_back(backend_->Query(sql));
+  for (const std::string& sql : dumps) before.push_back(backend_->Query(sql));
   EXPECT_TRUE(store->Ping());
   EXPECT_TRUE(store->Ping());
   for (std::size_t i = 0; i < before.size(); ++i) {

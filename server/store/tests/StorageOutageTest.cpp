@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -84,9 +85,12 @@ class StorageOutageTest : public ::testing::Test {
     if (!dir_.empty()) std::filesystem::remove(dir_);
   }
 
-  void StartServer() {
-    server_ = std::make_unique<ServerProcess>(std::vector<std::string>{
-        "serve", "--listen", "127.0.0.1:0", "--database", database_, "--threads", "4"});
+  // The full-disk and read-only cases run without the free-space floor, which would otherwise
+  // stop the reports before the disk is full.
+  void StartServer(const std::string& minFreeDisk = "0") {
+    server_ = std::make_unique<ServerProcess>(
+        std::vector<std::string>{"serve", "--listen", "127.0.0.1:0", "--database", database_,
+                                 "--threads", "4", "--min-free-disk", minFreeDisk});
     const auto port = server_->WaitForPort();
     ASSERT_TRUE(port) << "the server did not start:\n" << server_->Log();
     port_ = *port;
@@ -110,6 +114,25 @@ class StorageOutageTest : public ::testing::Test {
   }
 
   void FreeDisk() { std::filesystem::remove(dir_ + "/filler"); }
+
+  // Writes zeros into a file until the file system has less than `bytes` free (and still some
+  // room); true when it got there.
+  bool FillDiskUntilFree(std::uint64_t bytes) {
+    const std::string path = dir_ + "/filler";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return false;
+    static const char zeros[16 * 1024] = {};
+    bool there = false;
+    // The tmpfs holds 8 MiB: the loop ends long before this bound.
+    for (int i = 0; i < 1024 && !there; ++i) {
+      if (::write(fd, zeros, sizeof zeros) != static_cast<ssize_t>(sizeof zeros)) break;
+      struct statvfs info {};
+      there = ::statvfs(dir_.c_str(), &info) == 0 &&
+              static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize < bytes;
+    }
+    ::close(fd);
+    return there;
+  }
 
   // An ext4 file system in an image file on the tmpfs, mounted through a loop device so that
   // an error turns it read-only (as the kernel does when a disk fails); the database goes there.
@@ -241,6 +264,30 @@ TEST_F(StorageOutageTest, FullDiskRefusesReportsLogsOnceAndRecoversWhenSpaceIsBa
   const std::set<std::string> confirmed = SendBefore();
   ASSERT_TRUE(FillDisk()) << "the tmpfs did not fill up";
   ExpectEveryReportRefused();
+
+  FreeDisk();
+  ExpectRecoveredAndStored(confirmed);
+}
+
+// Below the free-space floor the server stops taking reports while the disk still has room, says
+// why on /health, logs one line when it starts and one when it ends, and takes reports again
+// once room is made, by itself.
+TEST_F(StorageOutageTest, BelowTheFreeSpaceFloorRefusesReportsAndSaysWhyUntilRoomIsMade) {
+  StartServer("3M");
+  const std::set<std::string> confirmed = SendBefore();
+  ASSERT_TRUE(FillDiskUntilFree(2 * 1024 * 1024)) << "the tmpfs did not fill to the floor";
+  // The room is asked at most once a second; the idle writer asks by itself, so /health turns
+  // 503 before any report is refused.
+  ASSERT_TRUE(WaitUntil([&] { return HealthStatus(port_) == 503; }, std::chrono::seconds(10)))
+      << server_->Log();
+  ExpectEveryReportRefused();
+  const auto health =
+      testing::Exchange("127.0.0.1", port_, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 503);
+  EXPECT_NE(health->body.find("below the floor of 3.0 MiB (--min-free-disk)"), std::string::npos)
+      << health->body;
+  EXPECT_EQ(server_->CountLines("below the floor"), 1u) << server_->Log();
 
   FreeDisk();
   ExpectRecoveredAndStored(confirmed);

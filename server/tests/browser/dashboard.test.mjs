@@ -244,7 +244,7 @@ describe("the dashboard in chromium", () => {
     await Promise.all([page.waitForURL(/q=SLOW/, Bound), page.click("#search button")]);
     const found = await page.$$eval("#typed tbody tr td.text", (cells) => cells.map((cell) => cell.textContent));
     const matching = sqlNumber(database,
-      `SELECT count(*) FROM typed_texts WHERE ${inPeriod} AND product = 'PhotoTidy' AND text LIKE '%slow%'`);
+      `SELECT count(*) FROM typed_text_rows WHERE ${inPeriod} AND product = 'PhotoTidy' AND text LIKE '%slow%'`);
     assert.ok(matching > 0);
     assert.equal(found.length, Math.min(matching, 25));
     for (const text of found) assert.match(text, /slow/i);

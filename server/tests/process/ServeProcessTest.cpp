@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -15,11 +16,13 @@
 #include "ReportLoad.h"
 #include "ServerProcess.h"
 #include "StoredData.h"
+#include "Waiting.h"
 
 namespace stats {
 namespace {
 
 using testing::Exchange;
+using testing::HealthStatus;
 using testing::ProgramRequest;
 using testing::QueryColumn;
 using testing::QueryNumber;
@@ -89,7 +92,7 @@ TEST_F(ServeProcessTest, TheProgramsRequestGetsTheConfirmingReplyByteForByteAndI
   EXPECT_EQ(
       QueryColumn(database_,
                   "SELECT product || '|' || reason || '|' || typed_text || '|' || "
-                  "os FROM reports"),
+                  "os FROM report_texts"),
       std::vector<std::string>{"My Product|6|zu langsam \xc3\xa4\xc3\xb6\xc3\xbc|Windows XP"});
   EXPECT_EQ(QueryColumn(database_, "SELECT hex(reason_raw) FROM reports"),
             std::vector<std::string>{"4F746865723A207A75206C616E6773616D20E4F6FC"});
@@ -178,6 +181,53 @@ TEST_F(ServeProcessTest, EveryBadInputGetsItsStatusAndNothingIsStored) {
   ASSERT_TRUE(response);
   EXPECT_EQ(response->status, 200);
   EXPECT_EQ(Reports(), 1);
+}
+
+// A search too long for the database's LIKE is the asker's mistake: 400 with a message, no log
+// line, and the store stays healthy.
+TEST_F(ServeProcessTest, ATooLongSearchGets400AndIsNoOutage) {
+  const std::string token(43, 't');
+  {
+    std::ofstream file(dir_ + "/token");
+    file << token << "\n";
+  }
+  auto server = Start({"--dashboard-token-file", dir_ + "/token"});
+  const auto get = [&](const std::string& target) {
+    return Exchange(
+        "127.0.0.1", port_,
+        "GET " + target + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token + "\r\n\r\n");
+  };
+  for (const std::string path : {"/", "/api/summary"}) {
+    SCOPED_TRACE(path);
+    const auto refused = get(path + "?q=" + std::string(60000, 'x'));
+    ASSERT_TRUE(refused) << server->Log();
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_NE(refused->body.find("at most 200"), std::string::npos) << refused->body;
+    const auto taken = get(path + "?q=" + std::string(200, 'x'));
+    ASSERT_TRUE(taken) << server->Log();
+    EXPECT_EQ(taken->status, 200);
+  }
+  EXPECT_EQ(HealthStatus(port_), 200);
+  EXPECT_EQ(server->CountLines("cannot read"), 0u) << server->Log();
+
+  // A reader's own failure (here a view the page reads is gone) fails that page, never the store:
+  // /health stays 200 and reports are confirmed.
+  const auto first = Exchange("127.0.0.1", port_, ProgramRequest("before", "Other: x", "XP"));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->body, "OK\r\n");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ + "/reports.db").c_str(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 10000);
+  EXPECT_EQ(sqlite3_exec(db, "DROP VIEW typed_text_rows", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  const auto failed = get("/");
+  ASSERT_TRUE(failed) << server->Log();
+  EXPECT_EQ(failed->status, 503);
+  EXPECT_EQ(HealthStatus(port_), 200);
+  const auto report = Exchange("127.0.0.1", port_, ProgramRequest("after", "Other: x", "XP"));
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->body, "OK\r\n");
+  EXPECT_EQ(server->CountLines("cannot store"), 0u) << server->Log();
 }
 
 TEST_F(ServeProcessTest, RateLimitRefusesReportsPastItWithinTheMinute) {

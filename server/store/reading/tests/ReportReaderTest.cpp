@@ -146,6 +146,53 @@ TEST_P(ReportReaderTest, ExportGivesEachReportOnceInDayAndIdOrder) {
   EXPECT_FALSE(unknown.typedText.has_value());
 }
 
+// An export of more reports than one chunk holds: each report once, in order, also those stored
+// while it reads; and between chunks it holds no snapshot, so that on SQLite a truncating
+// checkpoint completes while the export is half read.
+TEST_P(ReportReaderTest, ExportReadsInChunksThatPinNoSnapshot) {
+  std::vector<IngestReport> batch;
+  for (int i = 0; i < 1200; ++i) {
+    // Days out of the order of the ids, so that the chunks continue on (day, id), not on ids.
+    const std::int64_t day = Day0 + (i * 7) % 10;
+    batch.push_back(
+        MakeReport(i % 3 ? "Alpha" : "Beta", "Unstable", "Windows XP", day * MsPerDay + 60000 + i));
+  }
+  store_->StoreBatch(batch);
+  ReportFilter alpha;
+  alpha.product = "Alpha";
+  const std::int64_t before = reader_->CountReports(alpha);
+
+  const std::unique_ptr<ReportCursor> cursor = reader_->OpenReports(alpha);
+  std::vector<StoredReport> read;
+  StoredReport report;
+  for (int i = 0; i < 600 && cursor->Next(report); ++i) read.push_back(report);
+  ASSERT_EQ(read.size(), 600u);
+  if (GetParam() == "sqlite") {
+    // busy = 0: the checkpoint did not have to wait for a reader (the writer's busy timeout is
+    // short in the tests, and a pinned snapshot would make it give up with busy = 1).
+    EXPECT_EQ(backend_->Query("PRAGMA wal_checkpoint(TRUNCATE)").at(0).at(0), "0");
+  }
+  std::vector<IngestReport> later;
+  for (int i = 0; i < 5; ++i) {
+    later.push_back(
+        MakeReport("Alpha", "Unstable", "Windows XP", (Day0 + 9) * MsPerDay + 80000000 + i));
+  }
+  store_->StoreBatch(later);
+  while (cursor->Next(report)) read.push_back(report);
+
+  EXPECT_EQ(static_cast<std::int64_t>(read.size()), before + 5);
+  std::set<std::int64_t> ids;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    ids.insert(read[i].id);
+    EXPECT_EQ(read[i].product, "Alpha");
+    if (i > 0) {
+      EXPECT_LT(std::make_pair(read[i - 1].day, read[i - 1].id),
+                std::make_pair(read[i].day, read[i].id));
+    }
+  }
+  EXPECT_EQ(ids.size(), read.size()) << "a report read twice";
+}
+
 TEST_P(ReportReaderTest, StoppingTheCallbackEndsTheExport) {
   int seen = 0;
   reader_->ForEachReport({}, [&](const StoredReport&) { return ++seen < 2; });
