@@ -25,7 +25,7 @@ namespace stats {
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
-struct HttpServer::Impl : SessionHost {
+struct HttpServer::Impl final : SessionHost {
   ServerOptions options;
   std::vector<ListenerConfig> configs;
   LogFunction log;

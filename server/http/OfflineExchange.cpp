@@ -1,5 +1,6 @@
 #include "OfflineExchange.h"
 
+#include <algorithm>
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/error.hpp>
@@ -21,12 +22,39 @@ namespace http = beast::http;
 
 namespace {
 
+// The bytes not yet delivered, and the sizes of the pieces they come in.
+class Arrivals {
+ public:
+  Arrivals(std::string_view bytes, const std::vector<std::size_t>& sizes)
+      : rest_(bytes), sizes_(sizes) {}
+  bool Empty() const { return rest_.empty(); }
+  // Moves the next piece into `buffer`.
+  void DeliverTo(beast::flat_buffer& buffer) {
+    std::size_t size = next_ < sizes_.size() ? sizes_[next_++] : rest_.size();
+    size = std::max<std::size_t>(1, std::min(size, rest_.size()));
+    buffer.commit(
+        boost::asio::buffer_copy(buffer.prepare(size), boost::asio::buffer(rest_.data(), size)));
+    rest_.remove_prefix(size);
+  }
+
+ private:
+  std::string_view rest_;
+  const std::vector<std::size_t>& sizes_;
+  std::size_t next_ = 0;
+};
+
 // Feeds the parser from `buffer` as Beast's read does, until the head (or, with `whole`, the
-// message) is parsed, an error comes, or the received bytes run out (then the end of stream).
-void Feed(RequestParser& parser, beast::flat_buffer& buffer, bool whole, beast::error_code& error) {
+// message) is parsed or an error comes; when the parser wants more, the next piece arrives, and
+// once none is left the stream ends.
+void Feed(RequestParser& parser, beast::flat_buffer& buffer, Arrivals& arrivals, bool whole,
+          beast::error_code& error) {
   for (;;) {
     if (whole ? parser.is_done() : parser.is_header_done()) return;
     if (buffer.size() == 0) {
+      if (!arrivals.Empty()) {
+        arrivals.DeliverTo(buffer);
+        continue;
+      }
       if (parser.got_some()) {
         parser.put_eof(error);
       } else {
@@ -38,8 +66,11 @@ void Feed(RequestParser& parser, beast::flat_buffer& buffer, bool whole, beast::
     buffer.consume(used);
     if (error == http::error::need_more) {
       error = {};
+      if (!arrivals.Empty()) {
+        arrivals.DeliverTo(buffer);
+        continue;
+      }
       if (used == 0) {
-        // Everything received is in the buffer and the parser wants more: the end of stream.
         parser.put_eof(error);
         return;
       }
@@ -80,23 +111,26 @@ OfflineReply Serialize(HttpResponse response, unsigned version, bool head, bool 
 
 }  // namespace
 
-std::vector<OfflineReply> AnswerReceivedBytes(std::string_view received,
-                                              const RouteTable& routes) {
+std::vector<OfflineReply> AnswerReceivedBytes(std::string_view received, const RouteTable& routes,
+                                              const std::vector<std::size_t>& arrivalSizes) {
   std::vector<OfflineReply> replies;
   beast::flat_buffer buffer;
-  buffer.commit(boost::asio::buffer_copy(buffer.prepare(received.size()),
-                                         boost::asio::buffer(received.data(), received.size())));
-  while (buffer.size() > 0) {
+  Arrivals arrivals(received, arrivalSizes);
+  for (;;) {
+    if (buffer.size() == 0) {
+      if (arrivals.Empty()) break;
+      arrivals.DeliverTo(buffer);
+    }
     RequestParser parser(buffer);
     parser.header_limit(static_cast<std::uint32_t>(kHeaderLimit));
     parser.body_limit(std::numeric_limits<std::uint64_t>::max());
     beast::error_code error;
-    Feed(parser, buffer, false, error);
+    Feed(parser, buffer, arrivals, false, error);
     if (error) {
       const auto bytes = buffer.data();
-      const int status = HeadFailureStatus(
-          error, parser.Refusal(), parser.RequestLineRead(),
-          std::string_view(static_cast<const char*>(bytes.data()), bytes.size()));
+      const int status =
+          HeadFailureStatus(error, parser.Refusal(), parser.RequestLineRead(),
+                            std::string_view(static_cast<const char*>(bytes.data()), bytes.size()));
       if (status != 0) replies.push_back(Serialize(PlainResponse(status), 11, false, true));
       break;
     }
@@ -124,7 +158,7 @@ std::vector<OfflineReply> AnswerReceivedBytes(std::string_view received,
           break;
         case RouteDecision::Step::ReadBody:
           parser.body_limit(kBodyLimit);
-          Feed(parser, buffer, true, error);
+          Feed(parser, buffer, arrivals, true, error);
           if (error == http::error::body_limit) {
             response = PlainResponse(413);
             close = true;

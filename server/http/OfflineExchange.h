@@ -22,7 +22,11 @@ struct OfflineReply {
 // asynchronous route must reply before its handler returns (when it does not, the replies end
 // there, as a client would see them end while the reply is pending). A route or guard that
 // throws is answered 500 and ends the connection, as on a socket. For tests and the fuzz target.
-std::vector<OfflineReply> AnswerReceivedBytes(std::string_view received, const RouteTable& routes);
+// `arrivals` cuts the bytes into the pieces a socket would deliver them in, each piece given to
+// the parser only once it wants more (the sizes in turn, the rest in one last piece); the replies
+// must not depend on where the bytes are cut.
+std::vector<OfflineReply> AnswerReceivedBytes(std::string_view received, const RouteTable& routes,
+                                              const std::vector<std::size_t>& arrivals = {});
 
 // The replies one after another, as the client would read them off the socket.
 std::string JoinReplies(const std::vector<OfflineReply>& replies);

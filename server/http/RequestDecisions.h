@@ -73,7 +73,9 @@ HttpResponse AnswerBlocking(const RouteTable& routes, const Route* route,
 // A refusal that ends the connection says "Connection: close"; a success never does (the program
 // reads such a line as the end of the reply and would take its report as unconfirmed), the
 // connection is simply closed after it.
-boost::beast::http::response<boost::beast::http::string_body> ResponseMessage(
-    HttpResponse response, unsigned version, bool head, bool close);
+boost::beast::http::response<boost::beast::http::string_body> ResponseMessage(HttpResponse response,
+                                                                              unsigned version,
+                                                                              bool head,
+                                                                              bool close);
 
 }  // namespace stats

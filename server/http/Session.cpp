@@ -1,9 +1,9 @@
 #include "Session.h"
 
+#include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
-#include <atomic>
 #include <exception>
 #include <limits>
 #include <string_view>
@@ -77,9 +77,9 @@ void Session::OnHead(beast::error_code error) {
   head_ = false;
   if (error) {
     const auto bytes = buffer_.data();
-    const int status = HeadFailureStatus(
-        error, parser_->Refusal(), parser_->RequestLineRead(),
-        std::string_view(static_cast<const char*>(bytes.data()), bytes.size()));
+    const int status =
+        HeadFailureStatus(error, parser_->Refusal(), parser_->RequestLineRead(),
+                          std::string_view(static_cast<const char*>(bytes.data()), bytes.size()));
     return status != 0 ? Fail(status) : Close();
   }
   HeadDecision decision = DecideHead(*parser_);
@@ -97,8 +97,8 @@ void Session::OnHead(beast::error_code error) {
 void Session::Route(HttpRequest request, bool hasBody) {
   busy_ = true;
   const auto length = parser_->content_length();
-  RouteDecision decision = DecideRoute(*routes_, request, hasBody,
-                                       length ? std::optional<std::uint64_t>(*length) : std::nullopt);
+  RouteDecision decision = DecideRoute(
+      *routes_, request, hasBody, length ? std::optional<std::uint64_t>(*length) : std::nullopt);
   if (decision.close) closeAfter_ = true;
   const stats::Route* route = decision.route;
   switch (decision.step) {

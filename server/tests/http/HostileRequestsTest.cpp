@@ -41,16 +41,15 @@ std::string Head(const std::string& requestLine, const std::string& fields = "")
 class HostileRequestsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "hostile-test-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "hostile-test-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     database_ = "sqlite:" + dir_ + "/reports.db";
     // A short head timeout, so that a client trickling its bytes is closed within the test's
     // bounds; two io threads, so that a row that ties up one does not hide behind the other.
-    server_ = std::make_unique<ServerProcess>(std::vector<std::string>{
-        "serve", "--listen", "127.0.0.1:0", "--database", database_, "--header-timeout", "2",
-        "--threads", "2"});
+    server_ = std::make_unique<ServerProcess>(
+        std::vector<std::string>{"serve", "--listen", "127.0.0.1:0", "--database", database_,
+                                 "--header-timeout", "2", "--threads", "2"});
     const auto port = server_->WaitForPort();
     ASSERT_TRUE(port) << "the server did not start:\n" << server_->Log();
     port_ = *port;
@@ -106,20 +105,17 @@ TEST_F(HostileRequestsTest, EveryRowGetsItsOutcomeAndTheServerGoesOn) {
        Head("GET " + Report("Carrier") + " HTTP/1.1", "Transfer-Encoding: gzip\r\n") + smuggled,
        400, true},
       {"Transfer-Encoding: identity",
-       Head("GET " + Report("Carrier") + " HTTP/1.1", "Transfer-Encoding: identity\r\n") +
-           smuggled,
+       Head("GET " + Report("Carrier") + " HTTP/1.1", "Transfer-Encoding: identity\r\n") + smuggled,
        400, true},
       {"Transfer-Encoding: chunked, gzip",
        Head("GET " + Report("Carrier") + " HTTP/1.1", "Transfer-Encoding: chunked, gzip\r\n") +
            smuggled,
        400, true},
       {"Transfer-Encoding: xchunked",
-       Head("GET " + Report("Carrier") + " HTTP/1.1", "Transfer-Encoding: xchunked\r\n") +
-           smuggled,
+       Head("GET " + Report("Carrier") + " HTTP/1.1", "Transfer-Encoding: xchunked\r\n") + smuggled,
        400, true},
       {"Transfer-Encoding twice",
-       Head("POST /nothing HTTP/1.1",
-            "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n") +
+       Head("POST /nothing HTTP/1.1", "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n") +
            "0\r\n\r\n" + smuggled,
        400, true},
       {"Transfer-Encoding and Content-Length",
@@ -154,8 +150,7 @@ TEST_F(HostileRequestsTest, EveryRowGetsItsOutcomeAndTheServerGoesOn) {
       {"an HTTP/2 preface", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", 505, true},
       {"HTTP/1.2", Head("GET /health HTTP/1.2"), 505, true},
       {"an absolute-form target on the ingest URL",
-       Head("GET http://127.0.0.1" + Report("Absolute") + " HTTP/1.1") + Head(health), 200,
-       false},
+       Head("GET http://127.0.0.1" + Report("Absolute") + " HTTP/1.1") + Head(health), 200, false},
       {"an absolute-form target, upper-case scheme",
        Head("GET HTTP://example.org/health HTTP/1.1") + Head(health), 200, false},
       {"an absolute-form target without an authority", Head("GET http:///health HTTP/1.1"), 400,
@@ -251,7 +246,8 @@ TEST_F(HostileRequestsTest, APipelinedBurstOf500IsAnsweredInOrderOneReplyEach) {
         expected.push_back({200, "OK\r\n", false});
         break;
       case 3:
-        burst += Head("GET " + std::string(kIngest) + "?prj=a&reason=b&os=c&key" + n + "=1 HTTP/1.1");
+        burst +=
+            Head("GET " + std::string(kIngest) + "?prj=a&reason=b&os=c&key" + n + "=1 HTTP/1.1");
         expected.push_back({400, "\"key" + n + "\"", false});
         break;
       case 4:
