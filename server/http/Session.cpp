@@ -146,7 +146,7 @@ void Session::GuardThenCallAsync(HttpRequest request, const stats::Route* route)
     try {
       refused = GuardRefusal(*self->routes_, route, request);
     } catch (...) {
-      self->host_.CaughtException("the guard of " + route->path, std::current_exception());
+      self->host_.CaughtException("the guard", std::current_exception());
       failed = true;
     }
     net::post(self->stream_.get_executor(), [self, request = std::move(request), route,
@@ -168,7 +168,10 @@ void Session::Dispatch(HttpRequest request, const stats::Route* route) {
     try {
       response = AnswerBlocking(*self->routes_, route, request);
     } catch (...) {
-      self->host_.CaughtException("the route for " + request.path, std::current_exception());
+      // Named by the route as registered, never by the path as sent: a prefix route's paths are
+      // the client's to choose, and each would count as a kind of its own in the log.
+      self->host_.CaughtException(route != nullptr ? "route " + route->path : "the guard",
+                                  std::current_exception());
       response = PlainResponse(500);
       failed = true;
     }
