@@ -123,7 +123,7 @@ HeadDecision DecideHead(RequestParser& parser) {
   request.path = std::string(target.substr(0, question));
   if (question != std::string_view::npos) request.query = std::string(target.substr(question + 1));
 
-  RequestParser::Fields fields = parser.HeaderFields();
+  RequestParser::Fields fields = parser.TakeHeaderFields();
   for (const auto& field : fields) {
     if (beast::iequals(field.first, "X-Forwarded-Proto")) {
       request.secure = beast::iequals(field.second, "https");

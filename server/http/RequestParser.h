@@ -36,7 +36,7 @@ class RequestParser : public boost::beast::http::basic_parser<true> {
   const std::string& Method() const { return method_; }
   const std::string& Target() const { return target_; }
   unsigned Version() const { return version_; }  // 10 for HTTP/1.0, 11 for HTTP/1.1, ...
-  const Fields& HeaderFields() const { return fields_; }
+  Fields TakeHeaderFields() { return std::move(fields_); }
   // The bytes of the request line and the fields as they were sent (for the size limits).
   std::size_t RequestLineLength() const { return method_.size() + 1 + target_.size() + 10; }
   std::size_t FieldBytes() const { return fieldBytes_; }
