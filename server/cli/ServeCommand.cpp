@@ -177,6 +177,7 @@ void RunServe(const ServeSettings& settings) {
     snapshot.storeHealthy = writer.Healthy();
     snapshot.responsesByStatus = server.Counters().ByStatus();
     snapshot.refusedConnections = server.Counters().RefusedConnections();
+    snapshot.handlerExceptions = server.Counters().HandlerExceptions();
     snapshot.openConnections = server.OpenConnections();
     return snapshot;
   });

@@ -29,17 +29,16 @@ struct ForwardingHeaders {
 // Whether two header names are the same, ASCII letters compared without case.
 bool EqualsAsciiIgnoringCase(std::string_view a, std::string_view b);
 
-// Collects the forwarding headers from a field container(Beast's
-// fields), whose elements give `name_string()` and `value()`.
+// Collects the forwarding headers from a head's fields, as (name, value) pairs in the order
+// received.
 template <class Fields>
 ForwardingHeaders ForwardingHeadersOf(const Fields& fields) {
   ForwardingHeaders headers;
-  for (const auto& field : fields) {
-    const auto name = field.name_string();
+  for (const auto& [name, value] : fields) {
     if (name.size() == 15 && EqualsAsciiIgnoringCase(name, "X-Forwarded-For")) {
-      headers.xForwardedFor.emplace_back(field.value());
+      headers.xForwardedFor.emplace_back(value);
     } else if (name.size() == 9 && EqualsAsciiIgnoringCase(name, "Forwarded")) {
-      headers.forwarded.emplace_back(field.value());
+      headers.forwarded.emplace_back(value);
     }
   }
   return headers;

@@ -19,6 +19,7 @@
 
 #include "ClientKey.h"
 #include "ConnectionRegistry.h"
+#include "ExceptionBarrier.h"
 #include "HeadBudget.h"
 #include "RequestLimits.h"
 #include "Session.h"
@@ -28,11 +29,12 @@ namespace stats {
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
-struct HttpServer::Impl : SessionHost {
+struct HttpServer::Impl final : SessionHost {
   ServerOptions options;
   std::vector<ListenerConfig> configs;
   LogFunction log;
   ResponseCounters counters;
+  ExceptionKinds exceptionKinds;
   bool running = false;
 
   // Declared before the io contexts so that they outlive them: sessions still queued in one when
@@ -76,10 +78,28 @@ struct HttpServer::Impl : SessionHost {
 
   const ServerOptions& Options() const override { return options; }
   ResponseCounters& Counters() override { return counters; }
-  void RunOnWorker(std::function<void()> task) override { net::post(*workers, std::move(task)); }
+  void RunOnWorker(std::function<void()> task) override {
+    // The pool's threads end the process on an exception that escapes a task; none may.
+    net::post(*workers, [this, task = std::move(task)] {
+      try {
+        task();
+      } catch (...) {
+        CaughtException("a worker task", std::current_exception());
+      }
+    });
+  }
   bool Stopping() const override { return stopping.load(); }
   void Log(const std::string& line) override {
     if (log) log(line);
+  }
+
+  void CaughtException(const std::string& where, std::exception_ptr error) override {
+    counters.CountHandlerException();
+    if (exceptionKinds.First(where + " " + ExceptionKind(error))) {
+      Log("an exception escaped " + where + " (" + DescribeException(error) +
+          "); the connection it came from is closed, later ones of this kind are only counted "
+          "(uninstall_stats_handler_exceptions_total)");
+    }
   }
 
   HeadBudget& HeadBytes() override { return headBudget; }
@@ -220,9 +240,11 @@ void HttpServer::Start() {
     net::post(*impl.contexts.front(), [&impl, i] { impl.Accept(i); });
   }
   for (auto& context : impl.contexts) {
-    impl.threads.emplace_back([&io = *context] {
+    impl.threads.emplace_back([&impl, &io = *context] {
       auto work = net::make_work_guard(io);
-      io.run();
+      RunCatchingExceptions(io, [&impl](std::exception_ptr error) {
+        impl.CaughtException("an io thread's handler", error);
+      });
     });
   }
   impl.running = true;

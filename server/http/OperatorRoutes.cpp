@@ -63,6 +63,9 @@ std::string RenderMetrics(const MetricsSnapshot& s) {
   Scalar(out, "uninstall_stats_connections_refused_total", "counter",
          "Connections closed at once because the connection cap was reached.",
          static_cast<double>(s.refusedConnections));
+  Scalar(out, "uninstall_stats_handler_exceptions_total", "counter",
+         "Exceptions caught while answering a request; each closed its connection only.",
+         static_cast<double>(s.handlerExceptions));
   Scalar(out, "uninstall_stats_open_connections", "gauge", "Connections open now.",
          static_cast<double>(s.openConnections));
   return out.str();

@@ -18,6 +18,7 @@ struct MetricsSnapshot {
   bool storeHealthy = true;
   std::vector<std::pair<int, std::uint64_t>> responsesByStatus;
   std::uint64_t refusedConnections = 0;
+  std::uint64_t handlerExceptions = 0;
   std::size_t openConnections = 0;
 };
 

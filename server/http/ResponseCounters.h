@@ -18,6 +18,12 @@ class ResponseCounters {
 
   // (status, count) for every status counted at least once, in ascending order of status.
   std::vector<std::pair<int, std::uint64_t>> ByStatus() const;
+  // An exception caught at one of the server's barriers (a route, a worker task, an io thread's
+  // handler): the connection it came from was closed, the server went on.
+  void CountHandlerException() { handlerExceptions_.fetch_add(1, std::memory_order_relaxed); }
+  std::uint64_t HandlerExceptions() const {
+    return handlerExceptions_.load(std::memory_order_relaxed);
+  }
   std::uint64_t RefusedConnections() const {
     return refusedConnections_.load(std::memory_order_relaxed);
   }
@@ -28,6 +34,7 @@ class ResponseCounters {
   static constexpr int kLast = 599;
   std::array<std::atomic<std::uint64_t>, kLast - kFirst + 1> counts_{};
   std::atomic<std::uint64_t> refusedConnections_{0};
+  std::atomic<std::uint64_t> handlerExceptions_{0};
 };
 
 }  // namespace stats

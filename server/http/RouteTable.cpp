@@ -1,5 +1,6 @@
 #include "RouteTable.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace stats {
@@ -35,6 +36,18 @@ const Route* RouteTable::Find(std::string_view path) const {
     }
   }
   return best;
+}
+
+std::vector<std::string> RouteTable::Methods() const {
+  std::vector<std::string> methods;
+  for (const Route& route : routes_) {
+    for (const std::string& method : route.options.methods) {
+      if (std::find(methods.begin(), methods.end(), method) == methods.end()) {
+        methods.push_back(method);
+      }
+    }
+  }
+  return methods;
 }
 
 }  // namespace stats

@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include <algorithm>
+#include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -14,6 +15,7 @@
 
 #include "ClientKey.h"
 #include "HttpDate.h"
+#include "RequestDecisions.h"
 #include "RequestLimits.h"
 
 namespace stats {
@@ -22,48 +24,6 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
-
-namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) { return beast::iequals(a, b); }
-
-bool MethodAllowed(const Route& route, const std::string& method) {
-  for (const std::string& allowed : route.options.methods) {
-    if (allowed == method) return true;
-  }
-  return false;
-}
-
-std::string AllowHeader(const Route& route) {
-  std::string allow;
-  for (const std::string& method : route.options.methods) {
-    if (!allow.empty()) allow += ", ";
-    allow += method;
-  }
-  return allow;
-}
-
-const char* ReasonPhrase(int status) {
-  const auto text = http::obsolete_reason(static_cast<http::status>(status));
-  return text.empty() ? "Error" : text.data();
-}
-
-// A short plain-text reply for a status the front end decides by itself.
-HttpResponse PlainResponse(int status) {
-  HttpResponse response;
-  response.status = status;
-  response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
-  response.body = std::string(ReasonPhrase(status)) + "\r\n";
-  return response;
-}
-
-HttpResponse MethodNotAllowed(const Route& route) {
-  HttpResponse response = PlainResponse(405);
-  response.headers.emplace_back("Allow", AllowHeader(route));
-  return response;
-}
-
-}  // namespace
 
 Session::Session(tcp::socket socket, SessionHost& host, std::shared_ptr<const RouteTable> routes,
                  ConnectionId id, ConnectionPeer peer, bool loopbackListener)
@@ -131,7 +91,7 @@ void Session::ReadRequest() {
 }
 
 void Session::ReadHead() {
-  parser_.emplace();
+  parser_.emplace(buffer_);
   parser_->header_limit(static_cast<std::uint32_t>(kHeaderLimit));
   // The body's limit depends on the route, which is known only once the head is read.
   parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
@@ -145,14 +105,9 @@ void Session::ReadHead() {
 void Session::ReadHeadBytes() {
   if (buffer_.size() > 0) {
     beast::error_code error;
-    std::size_t used = 0;
-    try {
-      used = parser_->put(buffer_.data(), error);
-    } catch (const std::length_error&) {
-      // Beast's field container throws for a field name or value past 65,535 bytes, before the
-      // parser's own limit is looked at: a head past the limit, answered from the bytes buffered.
-      error = http::error::header_limit;
-    }
+    // RequestParser keeps the fields itself, so no field can throw here (Beast's own field
+    // container would, past 65,535 bytes).
+    const std::size_t used = parser_->put(buffer_.data(), error);
     buffer_.consume(used);
     if (error != http::error::need_more) {
       // Whole (or refused by the parser, which OnHead answers from the bytes still buffered).
@@ -217,85 +172,46 @@ void Session::RefuseHead() {
 }
 
 void Session::OnHead(beast::error_code error) {
-  if (error == http::error::header_limit) {
-    const auto bytes = buffer_.data();
-    return Fail(
-        OversizeStatus(std::string_view(static_cast<const char*>(bytes.data()), bytes.size())));
-  }
-  if (error == http::error::end_of_stream || error == http::error::partial_message) {
-    return Close();
-  }
+  head_ = false;
   if (error) {
-    if (error.category() == http::make_error_code(http::error::bad_method).category()) {
-      return Fail(400);
-    }
-    return Close();
+    const auto bytes = buffer_.data();
+    const int status =
+        HeadFailureStatus(error, parser_->Refusal(), parser_->RequestLineRead(),
+                          std::string_view(static_cast<const char*>(bytes.data()), bytes.size()));
+    return status != 0 ? Fail(status) : Close();
   }
-
-  const auto& head = parser_->get();
-  version_ = head.version();
+  // Read before DecideHead takes the fields over into the request.
+  const ForwardingHeaders forwarding = ForwardingHeadersOf(parser_->HeaderFields());
+  HeadDecision decision = DecideHead(*parser_);
+  if (decision.refuse != 0) return Fail(decision.refuse);
+  version_ = parser_->Version();
   keepAlive_ = parser_->keep_alive();
-
-  HttpRequest request;
-  request.method = std::string(head.method_string());
-  request.target = std::string(head.target());
+  HttpRequest& request = decision.request;
   head_ = request.method == "HEAD";
-
-  std::vector<std::pair<std::string, std::string>> fields;
-  std::size_t fieldBytes = 0;
-  for (const auto& field : head) {
-    fields.emplace_back(std::string(field.name_string()), std::string(field.value()));
-    fieldBytes += field.name_string().size() + field.value().size() + 4;
-  }
-  const std::size_t lineLength = request.method.size() + 1 + request.target.size() + 10;
-  if (const int status = HeadSizeStatus(lineLength, lineLength + fieldBytes); status != 0) {
-    return Fail(status);
-  }
-
-  const std::size_t question = request.target.find('?');
-  request.path = request.target.substr(0, question);
-  if (question != std::string::npos) request.query = request.target.substr(question + 1);
-  for (const auto& field : fields) {
-    if (EqualsIgnoringCase(field.first, "X-Forwarded-Proto")) {
-      request.secure = EqualsIgnoringCase(field.second, "https");
-    }
-  }
-  request.header = [fields =
-                        std::move(fields)](std::string_view name) -> std::optional<std::string> {
-    for (const auto& field : fields) {
-      if (EqualsIgnoringCase(field.first, name)) return field.second;
-    }
-    return std::nullopt;
-  };
   request.clientAddress = clientAddress_;
   request.clientKey =
-      ClientKey(clientAddress_, ForwardingHeadersOf(head), host_.Options().trustedProxies);
+      ClientKey(clientAddress_, forwarding, host_.Options().trustedProxies);
   request.loopbackListener = loopbackListener_;
-
-  const auto length = parser_->content_length();
-  const bool hasBody = parser_->chunked() || (length && *length > 0);
-  Route(std::move(request), hasBody);
+  Route(std::move(request), decision.hasBody);
 }
 
 void Session::Route(HttpRequest request, bool hasBody) {
   busy_ = true;
-  const stats::Route* route = routes_->Find(request.path);
-  if (route != nullptr && route->asyncHandler) {
-    if (hasBody) closeAfter_ = true;
-    if (!MethodAllowed(*route, request.method)) return Write(MethodNotAllowed(*route));
-    // The ingest route takes no body; it is not read, so the connection cannot go on after it.
-    if (hasBody) return Write(PlainResponse(400));
-    try {
-      route->asyncHandler(request, MakeReply());
-    } catch (const std::exception& failure) {
-      host_.Log(std::string("route ") + route->path + " failed: " + failure.what());
-      Write(PlainResponse(500));
-    }
-    return;
-  }
-  if (!hasBody) return Dispatch(std::move(request), route);
-  if (const auto length = parser_->content_length(); length && *length > kBodyLimit) {
-    return Fail(413);
+  const auto length = parser_->content_length();
+  RouteDecision decision = DecideRoute(
+      *routes_, request, hasBody, length ? std::optional<std::uint64_t>(*length) : std::nullopt);
+  if (decision.close) closeAfter_ = true;
+  const stats::Route* route = decision.route;
+  switch (decision.step) {
+    case RouteDecision::Step::Reply:
+      return Write(std::move(decision.reply));
+    case RouteDecision::Step::Blocking:
+      return Dispatch(std::move(request), route);
+    case RouteDecision::Step::Async:
+      if (route->options.open || !routes_->Guard()) return CallAsync(request, route);
+      return GuardThenCallAsync(std::move(request), route);
+    case RouteDecision::Step::ReadBody:
+      break;
   }
   parser_->body_limit(kBodyLimit);
   stream_.expires_after(host_.Options().headerTimeout);
@@ -304,42 +220,78 @@ void Session::Route(HttpRequest request, bool hasBody) {
                        beast::error_code error, std::size_t) mutable {
                      if (error == http::error::body_limit) return self->Fail(413);
                      if (error) return self->Close();
-                     request.body = std::move(self->parser_->get().body());
+                     request.body = std::move(self->parser_->Body());
                      self->Dispatch(std::move(request), route);
                    });
+}
+
+void Session::CallAsync(const HttpRequest& request, const stats::Route* route) {
+  auto replied = std::make_shared<std::atomic<bool>>(false);
+  try {
+    route->asyncHandler(request, MakeReply(replied));
+  } catch (...) {
+    host_.CaughtException("route " + route->path, std::current_exception());
+    closeAfter_ = true;
+    // A handler that replied before it threw has its reply on the way; else this is the reply.
+    if (!replied->exchange(true)) {
+      awaiting_.reset();
+      Write(PlainResponse(500));
+    }
+  }
+}
+
+void Session::GuardThenCallAsync(HttpRequest request, const stats::Route* route) {
+  host_.RunOnWorker([self = shared_from_this(), request = std::move(request), route]() mutable {
+    std::optional<HttpResponse> refused;
+    bool failed = false;
+    try {
+      refused = GuardRefusal(*self->routes_, route, request);
+    } catch (...) {
+      self->host_.CaughtException("the guard", std::current_exception());
+      failed = true;
+    }
+    net::post(self->stream_.get_executor(), [self, request = std::move(request), route,
+                                             refused = std::move(refused), failed]() mutable {
+      if (failed) {
+        self->closeAfter_ = true;
+        return self->Write(PlainResponse(500));
+      }
+      if (refused) return self->Write(std::move(*refused));
+      self->CallAsync(request, route);
+    });
+  });
 }
 
 void Session::Dispatch(HttpRequest request, const stats::Route* route) {
   host_.RunOnWorker([self = shared_from_this(), request = std::move(request), route] {
     HttpResponse response;
+    bool failed = false;
     try {
-      const RouteGuard& guard = self->routes_->Guard();
-      std::optional<HttpResponse> refused;
-      if (guard && (route == nullptr || !route->options.open)) refused = guard(request);
-      if (refused) {
-        response = std::move(*refused);
-      } else if (route == nullptr) {
-        response = PlainResponse(404);
-      } else if (!MethodAllowed(*route, request.method)) {
-        response = MethodNotAllowed(*route);
-      } else {
-        response = route->handler(request);
-      }
-    } catch (const std::exception& failure) {
-      self->host_.Log("request for " + request.path + " failed: " + failure.what());
+      response = AnswerBlocking(*self->routes_, route, request);
+    } catch (...) {
+      // Named by the route as registered, never by the path as sent: a prefix route's paths are
+      // the client's to choose, and each would count as a kind of its own in the log.
+      self->host_.CaughtException(route != nullptr ? "route " + route->path : "the guard",
+                                  std::current_exception());
       response = PlainResponse(500);
+      failed = true;
     }
-    net::post(self->stream_.get_executor(), [self, response = std::move(response)]() mutable {
-      self->Write(std::move(response));
-    });
+    net::post(self->stream_.get_executor(),
+              [self, response = std::move(response), failed]() mutable {
+                if (failed) self->closeAfter_ = true;
+                self->Write(std::move(response));
+              });
   });
 }
 
-ReplyFunction Session::MakeReply() {
+ReplyFunction Session::MakeReply(std::shared_ptr<std::atomic<bool>> replied) {
   // The reply may come after the server is gone (a writer finishing late), so it holds the
   // session weakly; the session keeps itself alive meanwhile through awaiting_.
   awaiting_ = shared_from_this();
-  return [weak = weak_from_this()](HttpResponse response) {
+  return [weak = weak_from_this(), replied = std::move(replied)](HttpResponse response) {
+    // A route that replies twice gets its first reply sent; the second would write a response
+    // nobody asked for into the connection.
+    if (replied->exchange(true)) return;
     auto self = weak.lock();
     if (!self) return;
     net::post(self->stream_.get_executor(), [self, response = std::move(response)]() mutable {
@@ -363,16 +315,7 @@ void Session::Write(HttpResponse response) {
   host_.Counters().Count(response.status);
   const bool close = closeAfter_ || shuttingDown_ || !keepAlive_ || host_.Stopping();
   auto message = std::make_shared<http::response<http::string_body>>(
-      static_cast<http::status>(response.status), version_);
-  message->set(http::field::date, CurrentHttpDate());
-  for (auto& header : response.headers) message->set(header.first, header.second);
-  const std::size_t length = response.body.size();
-  if (!head_) message->body() = std::move(response.body);
-  message->content_length(length);
-  // A success is never marked "Connection: close": the program reads such a line as the end of
-  // the reply and would take its report as unconfirmed. When the connection must end after a
-  // success it is simply closed once the reply is out.
-  if (close && response.status >= 300) message->keep_alive(false);
+      ResponseMessage(std::move(response), version_, head_, close));
   stream_.expires_after(host_.Options().idleTimeout);
   http::async_write(stream_, *message,
                     [self = shared_from_this(), message, close](
@@ -406,8 +349,8 @@ void Session::NextChunk(std::shared_ptr<std::function<bool(std::string&)>> produ
     bool failed = false;
     try {
       more = (*producer)(*piece);
-    } catch (const std::exception& failure) {
-      self->host_.Log(std::string("streamed reply failed: ") + failure.what());
+    } catch (...) {
+      self->host_.CaughtException("a streamed reply", std::current_exception());
       failed = true;
     }
     net::post(self->stream_.get_executor(), [self, producer, piece, more, failed, close] {

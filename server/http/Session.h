@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "HeadBudget.h"
 #include "HttpServer.h"
 #include "HttpTypes.h"
+#include "RequestParser.h"
 #include "ResponseCounters.h"
 #include "RouteTable.h"
 
@@ -30,6 +33,9 @@ class SessionHost {
   virtual void RunOnWorker(std::function<void()> task) = 0;
   virtual bool Stopping() const = 0;
   virtual void Log(const std::string& line) = 0;
+  // An exception caught at one of the session's barriers (a route, a guard, a streamed reply):
+  // counted, and logged the first time one of its kind is caught at `where`.
+  virtual void CaughtException(const std::string& where, std::exception_ptr error) = 0;
   // The connection `id` was admitted already (ConnectionRegistry); this lets the server reach its
   // session, to stop it or to close it when idle.
   virtual void Attach(ConnectionId id, std::weak_ptr<Session> session) = 0;
@@ -90,17 +96,19 @@ class Session : public std::enable_shared_from_this<Session> {
   void OnHead(boost::beast::error_code error);
   void Route(HttpRequest request, bool hasBody);
   void Dispatch(HttpRequest request, const stats::Route* route);
+  void CallAsync(const HttpRequest& request, const stats::Route* route);
+  void GuardThenCallAsync(HttpRequest request, const stats::Route* route);
   void Write(HttpResponse response);
   void WriteStream(HttpResponse response);
   void NextChunk(std::shared_ptr<std::function<bool(std::string&)>> producer, bool close);
   void AfterWrite(boost::beast::error_code error, bool close);
   void Fail(int status);
   void Close();
-  ReplyFunction MakeReply();
+  ReplyFunction MakeReply(std::shared_ptr<std::atomic<bool>> replied);
 
   boost::beast::tcp_stream stream_;
   boost::beast::flat_buffer buffer_;
-  std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+  std::optional<RequestParser> parser_;
   SessionHost& host_;
   std::shared_ptr<const RouteTable> routes_;
   ConnectionId id_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "HexDigit.h"
 
@@ -14,11 +15,12 @@ constexpr std::string_view OtherPrefix = "Other: ";
 struct Key {
   const char* name;
   std::string IngestReport::*raw;
+  std::size_t limit;  // bytes after percent-decoding
 };
 constexpr std::array<Key, 3> Keys = {{
-    {"prj", &IngestReport::productRaw},
-    {"reason", &IngestReport::reasonRaw},
-    {"os", &IngestReport::osRaw},
+    {"prj", &IngestReport::productRaw, kProductLimit},
+    {"reason", &IngestReport::reasonRaw, kReasonLimit},
+    {"os", &IngestReport::osRaw, kOsLimit},
 }};
 
 IngestParse Refuse(std::string error) { return IngestParse{std::nullopt, std::move(error)}; }
@@ -110,6 +112,10 @@ IngestParse ParseIngestQuery(std::string_view query, const TextDecoder& decoder)
     while (index < Keys.size() && key != Keys[index].name) ++index;
     if (index == Keys.size()) return Refuse("unknown query key " + Quoted(key));
     if (seen[index]) return Refuse("query key " + Quoted(key) + " given twice");
+    if (value.size() > Keys[index].limit) {
+      return Refuse("the value of " + Quoted(key) + " is longer than " +
+                    std::to_string(Keys[index].limit) + " bytes");
+    }
     seen[index] = true;
     report.*(Keys[index].raw) = std::move(value);
     if (end == query.size()) break;

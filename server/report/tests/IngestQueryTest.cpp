@@ -146,6 +146,47 @@ TEST(IngestQuery, RefusesEveryBadQuery) {
   }
 }
 
+std::string Repeated(const std::string& piece, std::size_t count) {
+  std::string out;
+  out.reserve(piece.size() * count);
+  for (std::size_t i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+TEST(IngestQuery, BoundsEveryValueAboveWhatTheProgramSends) {
+  // Each limit counts the bytes after percent-decoding, so a value at it is taken whether its
+  // bytes come escaped or as they are, and one byte more is refused.
+  const struct {
+    const char* name;
+    std::string prj, reason, os;
+    bool taken;
+    std::string errorPart;
+  } rows[] = {
+      {"product code at 32 KiB", std::string(kProductLimit, 'P'), "Unstable", "XP", true, ""},
+      {"product code at 32 KiB, escaped", Repeated("%e9", kProductLimit), "Unstable", "XP", true,
+       ""},
+      {"product code one byte over", std::string(kProductLimit + 1, 'P'), "Unstable", "XP", false,
+       "the value of \"prj\" is longer than 32768 bytes"},
+      {"os at 256 bytes", "P", "Unstable", std::string(kOsLimit, 'W'), true, ""},
+      {"os one escaped byte over", "P", "Unstable", Repeated("%57", kOsLimit + 1), false,
+       "the value of \"os\" is longer than 256 bytes"},
+      {"the longest typed text: 32,767 double-byte characters", "P",
+       "Other%3a+" + Repeated("%82%a0", 32767), "XP", true, ""},
+      {"a typed text one byte longer", "P", "Other%3a+" + Repeated("%82%a0", 32767) + "a", "XP",
+       false, "the value of \"reason\" is longer than 65541 bytes"},
+  };
+  const TextDecoder decoder;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const IngestParse parse =
+        ParseIngestQuery("prj=" + row.prj + "&reason=" + row.reason + "&os=" + row.os, decoder);
+    EXPECT_EQ(parse.report.has_value(), row.taken) << parse.error;
+    if (!row.taken) {
+      EXPECT_NE(parse.error.find(row.errorPart), std::string::npos) << parse.error;
+    }
+  }
+}
+
 TEST(IngestQuery, DecodesEscapedKeys) {
   const IngestParse parse = ParseIngestQuery("%70rj=P&reason=Unstable&o%73=XP", TextDecoder());
   ASSERT_TRUE(parse.report) << parse.error;

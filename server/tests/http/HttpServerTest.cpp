@@ -78,6 +78,10 @@ class HttpServerTest : public ::testing::Test {
     });
     routes->AddAsync(
         "/held", [this](const HttpRequest&, ReplyFunction reply) { held_.Add(std::move(reply)); });
+    routes->AddAsync("/throws-async", [](const HttpRequest&, ReplyFunction) {
+      throw std::runtime_error("the asynchronous route failed");
+    });
+    if (guard_) routes->SetGuard(guard_);
     std::vector<ListenerConfig> listeners;
     for (const std::string& host : hosts) listeners.push_back({ListenAddress{host, 0}, routes});
     server_ = std::make_unique<HttpServer>(options, listeners, [this](const std::string& line) {
@@ -95,6 +99,7 @@ class HttpServerTest : public ::testing::Test {
   std::unique_ptr<HttpServer> server_;
   std::uint16_t port_ = 0;
   HeldReplies held_;
+  RouteGuard guard_;  // set before StartServer to guard the routes that are not open
   std::mutex logMutex_;
   std::vector<std::string> log_;
 };
@@ -188,6 +193,68 @@ TEST_F(HttpServerTest, HostileHeadsGetNoSuccessAndTheServerGoesOn) {
   auto after = testing::Exchange("127.0.0.1", port_, Get("/text"));
   ASSERT_TRUE(after) << "the server stopped answering";
   EXPECT_EQ(after->status, 200);
+}
+
+TEST_F(HttpServerTest, AnExceptionFromARouteEndsItsConnectionOnly) {
+  StartServer();
+  struct Row {
+    const char* name;
+    std::string path;
+  };
+  const Row rows[] = {
+      {"a blocking route", "/throws"},
+      {"the same route again", "/throws"},
+      {"an asynchronous route", "/throws-async"},
+  };
+  RawConnection bystander("127.0.0.1", port_);
+  ASSERT_TRUE(bystander.Send(Get("/text?before")));
+  ASSERT_TRUE(bystander.ReadResponse());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RawConnection connection("127.0.0.1", port_, std::chrono::seconds(5));
+    // A request pipelined behind the failing one is not answered: its connection ends.
+    ASSERT_TRUE(connection.Send(Get(row.path) + Get("/text?after")));
+    auto response = connection.ReadResponse();
+    ASSERT_TRUE(response) << "no reply";
+    EXPECT_EQ(response->status, 500);
+    EXPECT_TRUE(response->HasHeaderLine("Connection: close")) << response->head;
+    EXPECT_EQ(connection.ReadUntilClose(), "");
+    EXPECT_TRUE(connection.PeerClosed());
+    // Another connection goes on being served.
+    ASSERT_TRUE(bystander.Send(Get("/text?during")));
+    auto other = bystander.ReadResponse();
+    ASSERT_TRUE(other) << "another connection was not answered";
+    EXPECT_EQ(other->status, 200);
+  }
+  EXPECT_EQ(server_->Counters().HandlerExceptions(), 3u);
+  std::lock_guard<std::mutex> lock(logMutex_);
+  std::size_t lines = 0;
+  for (const std::string& line : log_) lines += line.find("an exception escaped") == 0;
+  EXPECT_EQ(lines, 2u) << "each kind of exception is logged once";
+}
+
+TEST_F(HttpServerTest, TheGuardRunsBeforeAnAsynchronousRouteThatIsNotOpen) {
+  std::atomic<int> guarded{0};
+  guard_ = [&guarded](const HttpRequest& request) -> std::optional<HttpResponse> {
+    ++guarded;
+    if (request.header("X-Pass") == std::optional<std::string>("yes")) return std::nullopt;
+    return Text(401, "sign in\r\n");
+  };
+  StartServer();
+  RawConnection connection("127.0.0.1", port_);
+  ASSERT_TRUE(connection.Send(Get("/held")));
+  auto refused = connection.ReadResponse();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 401);
+  EXPECT_TRUE(held_.replies.empty()) << "the route ran although the guard refused";
+  ASSERT_TRUE(connection.Send(Get("/held", "X-Pass: yes\r\n")));
+  ASSERT_TRUE(held_.WaitFor(1)) << "the route did not run once the guard let it through";
+  held_.replies[0](Text(200, "let through\r\n"));
+  auto passed = connection.ReadResponse();
+  ASSERT_TRUE(passed);
+  EXPECT_EQ(passed->status, 200);
+  EXPECT_EQ(passed->body, "let through\r\n");
+  EXPECT_EQ(guarded.load(), 2);
 }
 
 TEST_F(HttpServerTest, HeadGetsTheHeadersOfGetWithoutTheBody) {

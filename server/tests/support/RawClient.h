@@ -41,12 +41,17 @@ class RawConnection {
   bool WaitForClose();
   // Everything until the peer closes (or the timeout).
   std::string ReadUntilClose();
+  // The peer closed the connection (end of stream or reset) during a read.
+  bool PeerClosed() const { return peerClosed_; }
+  // Ends the sending half: the peer reads the end of stream, the connection stays open to read.
+  void ShutdownSend();
   void Close();
 
  private:
   bool Fill();  // reads more into buffer_; false on close, error or timeout
 
   int fd_ = -1;
+  bool peerClosed_ = false;
   std::string buffer_;
 };
 
