@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,12 +15,17 @@ namespace stats {
 // page, the API and the exports wait here, never in the server's worker pool, so that however
 // many of them are asked for at once, /health, ingest and /metrics are not held up; and a full
 // queue refuses at once instead of growing. Thread-safe.
+//
+// The queue may be destroyed on one of its own threads: a task holds the reply of a connection,
+// which holds the route table, which holds the queue, so the last owner can let go while a task
+// is being destroyed there. That thread is then detached instead of joined, and ends by itself
+// right after; what it still touches lives in a state that it shares.
 class WorkQueue {
  public:
   // `threads` run tasks (at least one); at most `waiting` tasks wait for a thread.
   WorkQueue(std::size_t threads, std::size_t waiting);
   // Lets the running tasks finish and drops the waiting ones (a dropped task is destroyed
-  // without running), then joins the threads.
+  // without running), then joins the threads (but the calling one, when it is one of them).
   ~WorkQueue();
   WorkQueue(const WorkQueue&) = delete;
   WorkQueue& operator=(const WorkQueue&) = delete;
@@ -28,13 +34,16 @@ class WorkQueue {
   bool TryPost(std::function<void()> task);
 
  private:
-  void Run();
+  struct State {
+    std::size_t waitingLimit = 0;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> tasks;
+    bool stopping = false;
+  };
+  static void Run(const std::shared_ptr<State>& state);
 
-  std::size_t waitingLimit_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> tasks_;
-  bool stopping_ = false;
+  std::shared_ptr<State> state_;
   std::vector<std::thread> threads_;
 };
 
