@@ -1,10 +1,5 @@
 #include "SurveyTexts.h"
 
-const char* const ReasonTable[ReasonCount] = {
-    "Unstable",      "Lacks some functions", "Resource hungry", "Unfriendly interface",
-    "Too expensive", "Upgrade version",      "Other",
-};
-
 int ReasonStep(int groupClientHeight) {
   return (groupClientHeight - ReasonRowsMargin) / (ReasonCount - 1);
 }

@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "WireContract.h"
+
 // The fixed texts of the survey dialog and the rules that place them, as plain values.
 
 // The reasons offered as radio buttons, in this order; each is both a button's caption and the
-// reason text that the report sends. The last one, "Other", is chosen at start.
-constexpr int ReasonCount = 7;
-extern const char* const ReasonTable[ReasonCount];
+// reason text that the report sends. The last one, "Other", is chosen at start. They are the wire
+// contract's texts, which the server reads.
+constexpr int ReasonCount = wire::ReasonCount;
+inline constexpr const char* const (&ReasonTable)[ReasonCount] = wire::ReasonTexts;
 
 // The top of the first reason button in its group box, and the part of the group's client height
 // that the column of buttons leaves above and below; the rest is shared by the six steps between

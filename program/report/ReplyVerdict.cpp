@@ -1,7 +1,9 @@
 #include "ReplyVerdict.h"
 
+#include "WireContract.h"
+
 bool IsConfirmed(const ReplySoFar& reply) {
-  return reply.HasHeaderLines && reply.LastHeaderLine == "OK";
+  return reply.HasHeaderLines && reply.LastHeaderLine == wire::ConfirmingLine;
 }
 
 bool IsVerdictFinal(const ReplySoFar& reply) {

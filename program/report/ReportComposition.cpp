@@ -2,11 +2,13 @@
 
 #include "BuildSettings.h"
 #include "UrlEncode.h"
+#include "WireContract.h"
 
 std::string ComposeStatsUrl(const std::string& productCode, const std::string& reasonText,
                             const std::string& osName) {
-  return std::string("http://") + StatsHost + "/stat/uninstall.php?prj=" + UrlEncode(productCode) +
-         "&reason=" + UrlEncode(reasonText) + "&os=" + UrlEncode(osName);
+  return std::string("http://") + StatsHost + wire::ReportPath + "?" + wire::ProductKey + "=" +
+         UrlEncode(productCode) + "&" + wire::ReasonKey + "=" + UrlEncode(reasonText) + "&" +
+         wire::OsKey + "=" + UrlEncode(osName);
 }
 
 std::string EncodeMailBody(const std::string& reasonText) {
