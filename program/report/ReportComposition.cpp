@@ -6,9 +6,20 @@
 
 std::string ComposeStatsUrl(const std::string& productCode, const std::string& reasonText,
                             const std::string& osName) {
-  return std::string("http://") + StatsHost + wire::ReportPath + "?" + wire::ProductKey + "=" +
-         UrlEncode(productCode) + "&" + wire::ReasonKey + "=" + UrlEncode(reasonText) + "&" +
-         wire::OsKey + "=" + UrlEncode(osName);
+  std::string url = std::string("http://") + StatsHost + wire::ReportPath;
+  url += '?';
+  url += wire::ProductKey;
+  url += '=';
+  url += UrlEncode(productCode);
+  url += '&';
+  url += wire::ReasonKey;
+  url += '=';
+  url += UrlEncode(reasonText);
+  url += '&';
+  url += wire::OsKey;
+  url += '=';
+  url += UrlEncode(osName);
+  return url;
 }
 
 std::string EncodeMailBody(const std::string& reasonText) {
