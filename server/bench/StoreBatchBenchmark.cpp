@@ -54,6 +54,7 @@ void StoreBatches(benchmark::State& state, const std::string& database,
   for (auto _ : state) store->StoreBatch(batch);
   const auto rows = static_cast<double>(state.iterations() * batchSize);
   state.counters["rows/s"] = benchmark::Counter(rows, benchmark::Counter::kIsRate);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
   state.counters["commits/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

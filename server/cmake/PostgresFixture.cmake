@@ -1,5 +1,5 @@
 # The CTest fixture "postgresql": a private PostgreSQL cluster in the build tree, started by
-# scripts/pg-cluster before the tests that require the fixture and stopped after them. Its port
+# server/scripts/pg-cluster before the tests that require the fixture and stopped after them. Its port
 # comes from the build tree's path, so that two trees testing at once use two clusters.
 # Tests that need it: PROPERTIES FIXTURES_REQUIRED postgresql
 #                     ENVIRONMENT STATS_TEST_POSTGRESQL=${STATS_TEST_POSTGRESQL_URI}
@@ -10,7 +10,7 @@ math(EXPR STATS_TEST_POSTGRESQL_PORT "0x${tree_hash} % 5000 + 15000")
 set(STATS_TEST_POSTGRESQL_DIR ${CMAKE_BINARY_DIR}/postgresql)
 set(STATS_TEST_POSTGRESQL_URI
   "postgresql://postgres@127.0.0.1:${STATS_TEST_POSTGRESQL_PORT}/uninstall_stats")
-set(pg_cluster ${CMAKE_CURRENT_SOURCE_DIR}/../scripts/pg-cluster)
+set(pg_cluster ${CMAKE_CURRENT_SOURCE_DIR}/scripts/pg-cluster)
 
 add_test(NAME postgresql.start
   COMMAND ${pg_cluster} start ${STATS_TEST_POSTGRESQL_DIR} ${STATS_TEST_POSTGRESQL_PORT})

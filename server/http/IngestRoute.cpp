@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "IngestQuery.h"
+#include "WireContract.h"
 
 namespace stats {
 
@@ -17,7 +18,7 @@ HttpResponse TextReply(int status, std::string body) {
   return response;
 }
 
-HttpResponse Confirmed() { return TextReply(200, "OK\r\n"); }
+HttpResponse Confirmed() { return TextReply(200, wire::ConfirmingBody); }
 
 // No "OK" in any refusal: the program looks for it as the body's last line.
 HttpResponse NotStored() { return TextReply(503, "Not stored, try again later\r\n"); }

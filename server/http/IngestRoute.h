@@ -7,11 +7,12 @@
 #include "RateLimiter.h"
 #include "RouteTable.h"
 #include "TextDecoder.h"
+#include "WireContract.h"
 
 namespace stats {
 
 // The path the program sends its reports to.
-constexpr const char* kIngestPath = "/stat/uninstall.php";
+constexpr const char* kIngestPath = wire::ReportPath;
 
 // What the ingest route works with. The decoder and the writer must outlive the server; the list
 // and the limiter are optional (no list: every product is accepted; no limiter: no limit).

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "HexDigit.h"
+#include "WireContract.h"
 
 namespace stats {
 namespace {
 
 // The program sends "Other: " and then the typed text; the other six texts come alone.
-constexpr std::string_view OtherPrefix = "Other: ";
+constexpr std::string_view OtherPrefix = wire::OtherPrefix;
 
 struct Key {
   const char* name;
@@ -18,9 +19,9 @@ struct Key {
   std::size_t limit;  // bytes after percent-decoding
 };
 constexpr std::array<Key, 3> Keys = {{
-    {"prj", &IngestReport::productRaw, kProductLimit},
-    {"reason", &IngestReport::reasonRaw, kReasonLimit},
-    {"os", &IngestReport::osRaw, kOsLimit},
+    {wire::ProductKey, &IngestReport::productRaw, kProductLimit},
+    {wire::ReasonKey, &IngestReport::reasonRaw, kReasonLimit},
+    {wire::OsKey, &IngestReport::osRaw, kOsLimit},
 }};
 
 IngestParse Refuse(std::string error) { return IngestParse{std::nullopt, std::move(error)}; }

@@ -3,13 +3,15 @@
 namespace stats {
 namespace {
 
-// The texts exactly as the program's dialog shows and sends them.
-constexpr const char* ReasonNames[ReasonCount] = {
-    "Unstable",      "Lacks some functions", "Resource hungry", "Unfriendly interface",
-    "Too expensive", "Upgrade version",      "Other",
-};
-static_assert(static_cast<int>(Reason::Other) == ReasonCount - 1,
+// The texts exactly as the program's dialog shows and sends them: the wire contract's, whose order
+// the enumeration follows.
+constexpr const auto& ReasonNames = wire::ReasonTexts;
+static_assert(static_cast<int>(Reason::Other) == ReasonCount - 1 &&
+                  static_cast<int>(Reason::Other) == wire::OtherReasonIndex,
               "the table holds one text per reason");
+static_assert(wire::SameText(wire::ReasonTexts[static_cast<int>(Reason::Unstable)], "Unstable") &&
+                  wire::SameText(wire::ReasonTexts[static_cast<int>(Reason::Other)], "Other"),
+              "the enumeration follows the contract's order");
 
 }  // namespace
 

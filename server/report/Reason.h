@@ -3,6 +3,8 @@
 #include <optional>
 #include <string_view>
 
+#include "WireContract.h"
+
 namespace stats {
 
 // The seven answers of the program's dialog, in the order of its buttons. The number is what the
@@ -16,7 +18,7 @@ enum class Reason : int {
   UpgradeVersion,
   Other
 };
-constexpr int ReasonCount = 7;
+constexpr int ReasonCount = wire::ReasonCount;
 
 // The program's own text of the reason ("Unstable", "Lacks some functions", ... "Other").
 const char* ReasonName(Reason reason);

@@ -13,7 +13,7 @@ namespace {
 constexpr std::int64_t Noon = 20000 * MsPerDay + MsPerDay / 2;
 
 // A cluster of the test's own (the shared one must not stop under the other tests), started and
-// stopped with scripts/pg-cluster, as an operator restarts the database.
+// stopped with server/scripts/pg-cluster, as an operator restarts the database.
 class OwnCluster {
  public:
   OwnCluster(std::string script, int port) : script_(std::move(script)), port_(port) {}

@@ -1,4 +1,4 @@
-"""The shipped fronts (deploy/nginx-uninstall-stats.conf, deploy/Caddyfile) run for real in front
+"""The shipped fronts (server/deploy/nginx-uninstall-stats.conf, server/deploy/Caddyfile) run for real in front
 of a real uninstall-stats, all on loopback, for fronts_test.py.
 
 Each front's file is used as shipped, with only its ports, host name and certificate changed; every
@@ -18,7 +18,7 @@ import subprocess
 import threading
 import time
 
-DEPLOY = pathlib.Path(__file__).resolve().parents[3] / "deploy"
+DEPLOY = pathlib.Path(__file__).resolve().parents[2] / "deploy"
 HOST_NAME = "stats.test"
 WAIT = 30.0  # seconds: a process start, a port to open, one exchange
 
@@ -46,14 +46,14 @@ def wait_for_port(port, process, what):
 
 
 def shipped(name, edits):
-    """The text of deploy/NAME with each of its (old, new, count) edits made: every whole line
+    """The text of server/deploy/NAME with each of its (old, new, count) edits made: every whole line
     `old` (its indentation kept) becomes `new`, and there must be exactly `count` of them."""
     text = (DEPLOY / name).read_text()
     for old, new, count in edits:
         pattern = re.compile(r"^([ \t]*)" + re.escape(old) + r"$", re.MULTILINE)
         found = len(pattern.findall(text))
         if found != count:
-            raise AssertionError(f"deploy/{name}: expected {count} line(s) '{old}', found {found}")
+            raise AssertionError(f"server/deploy/{name}: expected {count} line(s) '{old}', found {found}")
         text = pattern.sub(lambda m: "\n".join(m.group(1) + line for line in new.split("\n")), text)
     return text
 

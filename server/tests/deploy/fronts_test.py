@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The shipped fronts in front of the real server: Debian's nginx with
-deploy/nginx-uninstall-stats.conf and Debian's caddy with deploy/Caddyfile, each as shipped but
+server/deploy/nginx-uninstall-stats.conf and Debian's caddy with server/deploy/Caddyfile, each as shipped but
 for ports, host name and certificate, all on loopback.
 
     fronts_test.py UNINSTALL_STATS_BINARY [unittest arguments, e.g. NginxFrontTest.test_long_report]

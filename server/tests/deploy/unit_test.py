@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The shipped systemd unit, deploy/uninstall-stats.service, checked offline with Debian's
+"""The shipped systemd unit, server/deploy/uninstall-stats.service, checked offline with Debian's
 systemd-analyze (systemd need not be running):
 
     unit_test.py UNINSTALL_STATS_BINARY [unittest arguments]
@@ -16,7 +16,7 @@ import sys
 import tempfile
 import unittest
 
-UNIT = pathlib.Path(__file__).resolve().parents[3] / "deploy" / "uninstall-stats.service"
+UNIT = pathlib.Path(__file__).resolve().parents[2] / "deploy" / "uninstall-stats.service"
 INSTALLED_BINARY = "/usr/local/bin/uninstall-stats"
 HIGHEST_EXPOSURE = 2.0  # systemd-analyze's scale: 0 (safe) to 10 (unsafe)
 BINARY = None
