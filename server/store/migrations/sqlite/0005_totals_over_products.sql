@@ -1,8 +1,9 @@
--- The counts of every product together, kept from daily_counts by the triggers below in the same
--- transaction as every change to it (a batch, retention, a purge, the health probe), as
--- product_days and monthly_counts are. A page of every product then reads a row per day, reason
--- and OS of its period instead of one per product as well: made-up product codes, however many,
--- add nothing to what it adds up.
+-- The counts of every product together, so that a page of every product reads a row per day,
+-- reason and OS of its period instead of one per product as well: made-up product codes, however
+-- many, add nothing to what it adds up. A batch adds its own sums over its products to them, in
+-- its transaction (a trigger on each daily count would add to the same row once for every
+-- product of the batch); a deletion from daily_counts (retention, a purge, the health probe)
+-- takes its counts off them through the trigger below, in the same transaction.
 
 -- daily_counts added up over the products.
 CREATE TABLE daily_totals (
@@ -27,26 +28,6 @@ SELECT day, reason, os, sum(count) FROM daily_counts GROUP BY day, reason, os;
 
 INSERT INTO monthly_totals (month, reason, os, count)
 SELECT month, reason, os, sum(count) FROM monthly_counts GROUP BY month, reason, os;
-
-CREATE TRIGGER daily_counts_totals_insert AFTER INSERT ON daily_counts
-BEGIN
-  INSERT INTO daily_totals (day, reason, os, count) VALUES (NEW.day, NEW.reason, NEW.os, NEW.count)
-  ON CONFLICT (day, reason, os) DO UPDATE SET count = count + excluded.count;
-  INSERT INTO monthly_totals (month, reason, os, count)
-  VALUES (NEW.day - CAST(strftime('%d', NEW.day * 86400, 'unixepoch') AS INTEGER) + 1,
-          NEW.reason, NEW.os, NEW.count)
-  ON CONFLICT (month, reason, os) DO UPDATE SET count = count + excluded.count;
-END;
-
--- As for the rollups of 0003: a count is only ever added to or deleted, its key never changes.
-CREATE TRIGGER daily_counts_totals_update AFTER UPDATE OF count ON daily_counts
-BEGIN
-  UPDATE daily_totals SET count = count + NEW.count - OLD.count
-  WHERE day = NEW.day AND reason = NEW.reason AND os = NEW.os;
-  UPDATE monthly_totals SET count = count + NEW.count - OLD.count
-  WHERE month = NEW.day - CAST(strftime('%d', NEW.day * 86400, 'unixepoch') AS INTEGER) + 1
-    AND reason = NEW.reason AND os = NEW.os;
-END;
 
 CREATE TRIGGER daily_counts_totals_delete AFTER DELETE ON daily_counts
 BEGIN
