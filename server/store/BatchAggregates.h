@@ -10,9 +10,9 @@
 
 namespace stats {
 
-// The daily_counts, daily_totals and typed_texts rows that one batch adds, merged by key and sorted, so that
-// every writer updates the rows in the same order (two PostgreSQL servers' batches then never
-// wait on each other in a cycle). Plain values: the stores turn them into upserts.
+// The daily_counts, daily_totals and typed_texts rows that one batch adds, merged by key and
+// sorted, so that every writer updates the rows in the same order (two PostgreSQL servers' batches
+// then never wait on each other in a cycle). Plain values: the stores turn them into upserts.
 struct BatchAggregates {
   // (product, day, reason or -1, os) -> reports
   std::map<std::tuple<std::string, std::int64_t, int, std::string>, std::int64_t> dailyCounts;

@@ -124,9 +124,9 @@ class SqlReportReader : public ReportReader {
     };
     std::vector<ProductTotal>& kept = page.rows;
     SqlRow group;
-    const auto groups = session_->Stream("SELECT product, SUM(count) FROM (" + counts.sql +
-                                             ") AS counts GROUP BY product",
-                                         counts.params);
+    const auto groups = session_->Stream(
+        "SELECT product, SUM(count) FROM (" + counts.sql + ") AS counts GROUP BY product",
+        counts.params);
     while (groups->Next(group)) {
       ProductTotal total{group.Text(0), group.Int(1), std::nullopt};
       if (total.total <= 0) continue;
@@ -214,10 +214,9 @@ class SqlReportReader : public ReportReader {
     const SqlCondition where =
         FilterCondition(kindChosen ? filter : PeriodOf(filter), FilteredTable::DailyCounts);
     const auto rows = session_->Stream(
-        kindChosen || !filter.product
-            ? "SELECT day, SUM(count) FROM " + DailyTable(filter) + " WHERE " + where.sql +
-                  " GROUP BY day"
-            : "SELECT day, count FROM product_days WHERE " + where.sql,
+        kindChosen || !filter.product ? "SELECT day, SUM(count) FROM " + DailyTable(filter) +
+                                            " WHERE " + where.sql + " GROUP BY day"
+                                      : "SELECT day, count FROM product_days WHERE " + where.sql,
         where.params);
     while (rows->Next(row)) builder.AddDay(row.Int(0), row.Int(1));
     return builder.Finish();
@@ -312,9 +311,8 @@ class SqlReportReader : public ReportReader {
   std::int64_t Sum(const ReportFilter& filter) {
     const auto sum = [&](const std::string& table, const SqlCondition& where) {
       return session_
-          ->Query(
-              "SELECT COALESCE(SUM(count), 0) FROM " + table + " WHERE " + where.sql,
-              where.params)
+          ->Query("SELECT COALESCE(SUM(count), 0) FROM " + table + " WHERE " + where.sql,
+                  where.params)
           .at(0)
           .Int(0);
     };
@@ -421,9 +419,9 @@ class SqlReportReader : public ReportReader {
     return filter.product ? "monthly_counts" : "monthly_totals";
   }
 
-  // daily_counts, to be read for the days of `range` by product: for every product over a range that holds
-  // much of the table, "read it whole" ({SCAN}), since SQLite would otherwise go through the day
-  // index and look up each row in the table, several times slower once most rows are in the
+  // daily_counts, to be read for the days of `range` by product: for every product over a range
+  // that holds much of the table, "read it whole" ({SCAN}), since SQLite would otherwise go through
+  // the day index and look up each row in the table, several times slower once most rows are in the
   // range (as after a flood of made-up codes in the last days). The index tells the count in the
   // range without touching the table.
   std::string DailyCountsFor(const ReportFilter& range) {

@@ -41,14 +41,16 @@ struct SqliteReportStore::Statements {
                     "INSERT INTO daily_counts (product, day, reason, os, count) "
                     "VALUES (?, ?, ?, ?, ?) ON CONFLICT (product, day, reason, os) "
                     "DO UPDATE SET count = count + excluded.count"),
-        upsertDayTotal(db,
-                       "INSERT INTO daily_totals (day, reason, os, count) VALUES (?, ?, ?, ?) "
-                       "ON CONFLICT (day, reason, os) DO UPDATE SET count = count + excluded.count"),
-        upsertMonthTotal(db,
-                         "INSERT INTO monthly_totals (month, reason, os, count) "
-                         "VALUES (?1 - CAST(strftime('%d', ?1 * 86400, 'unixepoch') AS INTEGER) + 1, "
-                         "?2, ?3, ?4) ON CONFLICT (month, reason, os) "
-                         "DO UPDATE SET count = count + excluded.count"),
+        upsertDayTotal(
+            db,
+            "INSERT INTO daily_totals (day, reason, os, count) VALUES (?, ?, ?, ?) "
+            "ON CONFLICT (day, reason, os) DO UPDATE SET count = count + excluded.count"),
+        upsertMonthTotal(
+            db,
+            "INSERT INTO monthly_totals (month, reason, os, count) "
+            "VALUES (?1 - CAST(strftime('%d', ?1 * 86400, 'unixepoch') AS INTEGER) + 1, "
+            "?2, ?3, ?4) ON CONFLICT (month, reason, os) "
+            "DO UPDATE SET count = count + excluded.count"),
         upsertText(db,
                    "INSERT INTO typed_texts (product, day, os, text_key, count, last_id) "
                    "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (product, day, os, text_key) "

@@ -330,8 +330,8 @@ TEST_P(ReportStoreTest, BringsADatabaseOfTheFirstReleaseUpToDateKeepingItsData) 
       "CREATE TABLE schema_version (version INTEGER NOT NULL);"
       "INSERT INTO schema_version (version) VALUES (1);"
       "INSERT INTO daily_counts (product, day, reason, os, count) VALUES ('A', " +
-      std::to_string(Day) + ", 0, 'XP', 5), ('B', " + std::to_string(Day) + ", 0, 'XP', 2), ('B', " +
-      std::to_string(Day + 40) + ", 6, '7', 3)");
+      std::to_string(Day) + ", 0, 'XP', 5), ('B', " + std::to_string(Day) +
+      ", 0, 'XP', 2), ('B', " + std::to_string(Day + 40) + ", 6, '7', 3)");
   Open()->StoreBatch({MakeReport("A", "Unstable", "XP", Noon)});
   EXPECT_EQ(backend_->Query("SELECT version FROM schema_version"), (std::vector<Row>{{Newest()}}));
   EXPECT_EQ(backend_->Query("SELECT product, count FROM daily_counts WHERE product = 'A'"),
