@@ -1,3 +1,10 @@
+# write_generated_source(<output> <text>) writes a generated source through a copy, so that it
+# changes (and rebuilds) only when its text did, not at every configure.
+function(write_generated_source output text)
+  file(WRITE ${output}.new "${text}")
+  configure_file(${output}.new ${output} COPYONLY)
+endfunction()
+
 # embed_files(<output.cpp> INCLUDE <header> FILES <function> <file> [<function> <file>...]) writes
 # the .cpp that defines each `const std::string& <function>()` (declared in <header>, in namespace
 # stats) as the text of its file, so that the binary carries it. The files are read at configure
@@ -26,7 +33,5 @@ function(embed_files output)
       "  return text;\n}\n")
   endforeach()
   string(APPEND body "\n}  // namespace stats\n")
-  # Written through a copy so that the .cpp changes (and rebuilds) only when a file did.
-  file(WRITE ${output}.new "${body}")
-  configure_file(${output}.new ${output} COPYONLY)
+  write_generated_source(${output} "${body}")
 endfunction()
