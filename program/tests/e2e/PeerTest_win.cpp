@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr unsigned StartBoundMs = 20000;
 constexpr unsigned ExitBoundMs = 13000;
 
 // A folder of the peer, as this Windows program sees the Unix path.
