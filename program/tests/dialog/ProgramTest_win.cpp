@@ -58,7 +58,7 @@ TEST(Program, ShowsTheProductCodeOfItsCommandLine) {
   }
 }
 
-TEST(Program, ProgramPathWithBlanks) {
+TEST(Program, ShowsTheProductCodeWhenItsOwnPathHasBlanks) {
   const std::string folder = TestProgramFolder() + "program folder with blanks\\";
   CreateDirectoryA(folder.c_str(), nullptr);
   const std::string copy = folder + "Uninstall Survey.exe";
