@@ -5,13 +5,13 @@
 
 #include "ChildProcess_win.h"
 #include "OsName.h"
+#include "WineVersionOfProgram_win.h"
 
 namespace {
 
 // Wine reports the Windows version that its settings name; per program under AppDefaults, so
 // that other tests running at the same time keep theirs. Each row starts the probe afresh.
 TEST(OsName, NamesEachWindowsVersionThatWineCanPlay) {
-  const std::string key = "Software\\Wine\\AppDefaults\\OsNameProbe.exe";
   const struct {
     const char* wineVersion;
     const char* name;
@@ -40,13 +40,13 @@ TEST(OsName, NamesEachWindowsVersionThatWineCanPlay) {
       {"win10", "Windows 8"},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(SetUserRegistryString(key, "Version", c.wineVersion));
+    const WineVersionOfProgram version("OsNameProbe.exe", c.wineVersion);
+    ASSERT_TRUE(version.Applied()) << c.wineVersion;
     const ChildResult probe = RunChild("\"" + TestProgramFolder() + "OsNameProbe.exe\"", 30000);
     ASSERT_TRUE(probe.started) << c.wineVersion;
     ASSERT_TRUE(probe.finished) << c.wineVersion << ": the probe did not end within 30 s";
     EXPECT_EQ(probe.output, c.name) << "Wine set to " << c.wineVersion;
   }
-  DeleteUserRegistryKey(key);
 }
 
 TEST(OsName, NamesTheWindowsXpThatTheTestPrefixPlays) {
