@@ -33,7 +33,7 @@ TEST(ReadProductCode, FromTheProcessCommandLine) {
   }
 }
 
-TEST(ReadProductCode, ProgramPathWithBlanks) {
+TEST(ReadProductCode, TakesTheCodeAfterAQuotedProgramPathWithBlanks) {
   const std::string folder = TestProgramFolder() + "folder with blanks\\";
   CreateDirectoryA(folder.c_str(), nullptr);
   const std::string copy = folder + "Product Code Probe.exe";

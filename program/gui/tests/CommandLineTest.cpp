@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(CommandLine, ArgumentsByPosition) {
+TEST(CommandLine, GivesTheArgumentAtEachPosition) {
   const struct {
     std::string line;
     int position;
@@ -40,7 +40,7 @@ TEST(CommandLine, ArgumentsByPosition) {
 }
 
 // Whatever a command line holds, splitting it ends and gives a piece of it.
-TEST(CommandLine, ArbitraryBytes) {
+TEST(CommandLine, AnyBytesGiveAPieceOfTheLine) {
   std::mt19937 random(20261231);
   const char alphabet[] = {'"', '"', ' ', '\t', '\0', 'a', '_', '\xFF', '\x01', '\\'};
   for (int round = 0; round < 20000; ++round) {

@@ -7,32 +7,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ReceiveQueue.h"
 #include "ReplyLines.h"
+#include "TakenReply.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-struct Reply {
-  int StatusCode = 0;
-  bool InBody = false;
-  Lines HeaderLines;
-  Lines BodyLines;
-  bool Stopped = false;
-  std::int32_t LeftBuffered = 0;
-
-  ReplyFields Fields() { return ReplyFields{StatusCode, InBody, HeaderLines, BodyLines, Stopped}; }
-  bool operator==(const Reply& other) const {
-    return StatusCode == other.StatusCode && InBody == other.InBody &&
-           HeaderLines == other.HeaderLines && BodyLines == other.BodyLines &&
-           Stopped == other.Stopped && LeftBuffered == other.LeftBuffered;
-  }
-};
+using Lines = TakenReply::Lines;
+using Reply = TakenReply;
 
 void Require(bool condition, const char* what) {
   if (!condition) {
@@ -41,21 +26,13 @@ void Require(bool condition, const char* what) {
   }
 }
 
-void Append(ReceivedChunkQueue& queue, const std::string& bytes) {
-  ReceivedChunk chunk;
-  chunk.Length = static_cast<std::int32_t>(bytes.size());
-  chunk.Block.reset(new char[bytes.size()]);
-  std::memcpy(chunk.Block.get(), bytes.data(), bytes.size());
-  queue.Append(std::move(chunk));
-}
-
 // Takes the reply arriving in the given pieces, taking lines after each arrival as the client's
 // read handler does.
 Reply Take(const std::vector<std::string>& arrivals) {
   ReceivedChunkQueue queue;
   Reply reply;
   for (const std::string& bytes : arrivals) {
-    if (!bytes.empty()) Append(queue, bytes);
+    if (!bytes.empty()) AppendChunk(queue, bytes);
     TakeReplyLines(queue, reply.Fields());
   }
   reply.LeftBuffered = queue.BufferedCount();

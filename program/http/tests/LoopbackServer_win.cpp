@@ -7,21 +7,6 @@ namespace {
 // How long any one wait of the server may take before the script is given up.
 const int kStepTimeoutMs = 10000;
 
-sockaddr_in LoopbackAddress(int port) {
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<u_short>(port));
-  return address;
-}
-
-int BoundPort(SOCKET socket) {
-  sockaddr_in address = {};
-  int length = sizeof address;
-  getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-  return ntohs(address.sin_port);
-}
-
 bool Readable(SOCKET socket, int timeoutMs) {
   fd_set set;
   FD_ZERO(&set);
@@ -46,26 +31,12 @@ WinsockSession::WinsockSession() {
 
 WinsockSession::~WinsockSession() { WSACleanup(); }
 
-int UnusedLoopbackPort() {
-  const SOCKET probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = LoopbackAddress(0);
-  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  const int port = BoundPort(probe);
-  closesocket(probe);
-  return port;
-}
-
 LoopbackServer::LoopbackServer(std::vector<ServerStep> script) : script_(std::move(script)) {
-  listener_ = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = LoopbackAddress(0);
-  if (listener_ == INVALID_SOCKET ||
-      bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener_, 1) != 0) {
-    Fail("cannot listen on loopback");
+  if (!listener_.Listening()) {
+    Fail("cannot listen on loopback: " + listener_.Problem());
     done_ = true;
     return;
   }
-  port_ = BoundPort(listener_);
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -76,8 +47,6 @@ LoopbackServer::~LoopbackServer() {
   }
   changed_.notify_all();
   if (thread_.joinable()) thread_.join();
-  if (connection_ != INVALID_SOCKET) closesocket(connection_);
-  if (listener_ != INVALID_SOCKET) closesocket(listener_);
 }
 
 void LoopbackServer::Signal() {
@@ -127,11 +96,8 @@ bool LoopbackServer::ReadSome(int timeoutMs) {
 }
 
 void LoopbackServer::Run() {
-  if (!Readable(listener_, kStepTimeoutMs)) {
-    Fail("no client connected");
-  } else {
-    connection_ = accept(listener_, nullptr, nullptr);
-  }
+  connection_ = listener_.Accept(kStepTimeoutMs);
+  if (connection_ == INVALID_SOCKET) Fail("no client connected");
   for (const ServerStep& step : script_) {
     if (connection_ == INVALID_SOCKET || !Error().empty()) break;
     switch (step.kind) {
@@ -168,7 +134,7 @@ void LoopbackServer::Run() {
         }
         if (!PeerClosed()) Fail("the client did not close the connection");
         if (step.kind == ServerStep::Close) {
-          closesocket(connection_);
+          listener_.CloseConnection(connection_);
           connection_ = INVALID_SOCKET;
         }
         break;

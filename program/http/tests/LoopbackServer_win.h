@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackListener_win.h"
+
 struct ServerStep {
   enum Kind {
     AwaitRequest,    // read until the request's empty line (CR LF CR LF) has arrived
@@ -45,7 +47,7 @@ class LoopbackServer {
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-  int Port() const { return port_; }
+  int Port() const { return listener_.Port(); }
   // Lets the next AwaitSignal step go on.
   void Signal();
   // Waits (bounded) until the script has run to its end; false when it did not in time.
@@ -61,9 +63,9 @@ class LoopbackServer {
   void Fail(const std::string& what);
 
   std::vector<ServerStep> script_;
-  SOCKET listener_ = INVALID_SOCKET;
+  // Holds the one connection too, closed by the Close step or when the server ends.
+  LoopbackListener listener_{0, 1};
   SOCKET connection_ = INVALID_SOCKET;
-  int port_ = 0;
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -84,6 +86,3 @@ class WinsockSession {
   WinsockSession(const WinsockSession&) = delete;
   WinsockSession& operator=(const WinsockSession&) = delete;
 };
-
-// A loopback port on which nothing listens (bound once, then closed), for refused connections.
-int UnusedLoopbackPort();

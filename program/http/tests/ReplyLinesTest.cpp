@@ -1,33 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ReceiveQueue.h"
 #include "ReplyLines.h"
+#include "TakenReply.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-struct Reply {
-  int StatusCode = 0;
-  bool InBody = false;
-  Lines HeaderLines;
-  Lines BodyLines;
-  bool Stopped = false;
-
-  ReplyFields Fields() { return ReplyFields{StatusCode, InBody, HeaderLines, BodyLines, Stopped}; }
-};
-
-void AppendChunk(ReceivedChunkQueue& queue, const std::string& bytes) {
-  ReceivedChunk chunk;
-  chunk.Length = static_cast<std::int32_t>(bytes.size());
-  chunk.Block.reset(new char[bytes.size() + 1]);
-  std::memcpy(chunk.Block.get(), bytes.data(), bytes.size());
-  queue.Append(std::move(chunk));
-}
+using Lines = TakenReply::Lines;
+using Reply = TakenReply;
 
 std::string Describe(const Lines& lines) {
   std::string out;

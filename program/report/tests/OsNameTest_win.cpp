@@ -1,52 +1,17 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cstdio>
 #include <string>
 
 #include "ChildProcess_win.h"
 #include "OsName.h"
-#include "VersionQueries_win.h"
+#include "WineVersionOfProgram_win.h"
 
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
-TEST(VersionQueries, ModuleFileNameOfLoadedAndUnknownModules) {
-  const std::string kernel = ModuleFileName(GetModuleHandleA("kernel32.dll"));
-  ASSERT_GT(kernel.size(), 12u);
-  EXPECT_EQ(Lower(kernel.substr(kernel.size() - 13)), "\\kernel32.dll") << kernel;
-  EXPECT_EQ(ModuleFileName(reinterpret_cast<HMODULE>(0x7A300000)), "");
-}
-
-TEST(VersionQueries, ReadFixedFileInfo) {
-  FixedFileInfo block{};
-  ASSERT_TRUE(ReadFixedFileInfo(ModuleFileName(GetModuleHandleA("kernel32.dll")), block));
-  EXPECT_EQ(block[0], 0xFEEF04BDu);  // VS_FIXEDFILEINFO's signature
-
-  // A file without a version resource, and one that does not exist, leave the block untouched.
-  const std::string plain = TestProgramFolder() + "no-version-resource.txt";
-  FILE* file = std::fopen(plain.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  std::fputs("not a module", file);
-  std::fclose(file);
-  FixedFileInfo untouched{};
-  untouched[0] = 42;
-  EXPECT_FALSE(ReadFixedFileInfo(plain, untouched));
-  EXPECT_FALSE(ReadFixedFileInfo(TestProgramFolder() + "missing.dll", untouched));
-  EXPECT_EQ(untouched[0], 42u);
-  std::remove(plain.c_str());
-}
 
 // Wine reports the Windows version that its settings name; per program under AppDefaults, so
 // that other tests running at the same time keep theirs. Each row starts the probe afresh.
 TEST(OsName, NamesEachWindowsVersionThatWineCanPlay) {
-  const std::string key = "Software\\Wine\\AppDefaults\\OsNameProbe.exe";
   const struct {
     const char* wineVersion;
     const char* name;
@@ -75,16 +40,16 @@ TEST(OsName, NamesEachWindowsVersionThatWineCanPlay) {
       {"win10", "Windows 8"},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(SetUserRegistryString(key, "Version", c.wineVersion));
+    const WineVersionOfProgram version("OsNameProbe.exe", c.wineVersion);
+    ASSERT_TRUE(version.Applied()) << c.wineVersion;
     const ChildResult probe = RunChild("\"" + TestProgramFolder() + "OsNameProbe.exe\"", 30000);
     ASSERT_TRUE(probe.started) << c.wineVersion;
     ASSERT_TRUE(probe.finished) << c.wineVersion << ": the probe did not end within 30 s";
     EXPECT_EQ(probe.output, c.name) << "Wine set to " << c.wineVersion;
   }
-  DeleteUserRegistryKey(key);
 }
 
-TEST(OsName, InThisProcess) {
+TEST(OsName, NamesTheWindowsXpThatTheTestPrefixPlays) {
   // The test prefix plays Windows XP.
   EXPECT_EQ(OsName(), "Windows XP");
 }

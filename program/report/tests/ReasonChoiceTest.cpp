@@ -1,22 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ReasonChoice.h"
+#include "WireContract.h"
 
 namespace {
 
 class FakeDialog final : public ReportDialog {
  public:
-  std::vector<std::string> captions{"Unstable",
-                                    "Lacks some functions",
-                                    "Resource hungry",
-                                    "Unfriendly interface",
-                                    "Too expensive",
-                                    "Upgrade version",
-                                    "Other"};
-  std::vector<bool> checked = std::vector<bool>(7, false);
+  // The buttons carry the reasons' texts, as the survey dialog's do.
+  std::vector<std::string> captions{std::begin(wire::ReasonTexts), std::end(wire::ReasonTexts)};
+  std::vector<bool> checked = std::vector<bool>(wire::ReasonCount, false);
   std::string otherText;
   mutable int otherTextReads = 0;
 

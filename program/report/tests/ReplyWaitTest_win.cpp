@@ -112,6 +112,17 @@ TEST(ReplyWait, TheSleepAfterARefusedWaitIsShortAndNeverPastTheTimeLeft) {
   }
 }
 
+// A message-only window of a class of its own whose messages go to `procedure`.
+HWND MessageWindow(const char* className, WNDPROC procedure) {
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = className;
+  RegisterClassA(&windowClass);
+  return CreateWindowExA(0, className, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                         windowClass.hInstance, nullptr);
+}
+
 // A window whose handler clears the flag, like the completion notification of the client.
 PumpingDialog* NotifiedDialog = nullptr;
 constexpr UINT NotifyMessage = WM_APP + 7;
@@ -124,13 +135,7 @@ LRESULT CALLBACK NotifyingWindowProc(HWND window, UINT message, WPARAM wParam, L
 }
 
 TEST(ReplyWait, AMessageThatClearsTheFlagEndsTheWait) {
-  WNDCLASSA windowClass = {};
-  windowClass.lpfnWndProc = NotifyingWindowProc;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  windowClass.lpszClassName = "ReplyWaitTestWindow";
-  RegisterClassA(&windowClass);
-  HWND window = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                nullptr, windowClass.hInstance, nullptr);
+  HWND window = MessageWindow("ReplyWaitTestWindow", NotifyingWindowProc);
   ASSERT_NE(window, nullptr);
   PumpingDialog dialog;
   NotifiedDialog = &dialog;
@@ -162,13 +167,7 @@ LRESULT CALLBACK EndlessWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 }
 
 TEST(ReplyWait, RunsOutWhileTheQueueNeverEmpties) {
-  WNDCLASSA windowClass = {};
-  windowClass.lpfnWndProc = EndlessWindowProc;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  windowClass.lpszClassName = "ReplyWaitEndlessWindow";
-  RegisterClassA(&windowClass);
-  HWND window = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                nullptr, windowClass.hInstance, nullptr);
+  HWND window = MessageWindow("ReplyWaitEndlessWindow", EndlessWindowProc);
   ASSERT_NE(window, nullptr);
   PostMessageA(window, EndlessMessage, 0, 0);
   PumpingDialog dialog;

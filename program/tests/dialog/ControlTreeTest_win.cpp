@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,23 @@ const char ProvisionalButton[] = "\xD3\xE4\xE0\xEB\xE8\xF2\xFC";
 DWORD StyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
 DWORD ExStyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)); }
 
+// Not checked: a field of an expected placement that holds this.
+constexpr int AnyPlace = -1;
+
 void ExpectPlacement(HWND window, Placement expected, const std::string& name) {
   const Placement got = PlacementOf(window);
-  EXPECT_EQ(got.left, expected.left) << name;
-  EXPECT_EQ(got.top, expected.top) << name;
-  EXPECT_EQ(got.width, expected.width) << name;
-  EXPECT_EQ(got.height, expected.height) << name;
+  if (expected.left != AnyPlace) {
+    EXPECT_EQ(got.left, expected.left) << name;
+  }
+  if (expected.top != AnyPlace) {
+    EXPECT_EQ(got.top, expected.top) << name;
+  }
+  if (expected.width != AnyPlace) {
+    EXPECT_EQ(got.width, expected.width) << name;
+  }
+  if (expected.height != AnyPlace) {
+    EXPECT_EQ(got.height, expected.height) << name;
+  }
 }
 
 void ExpectFont(HWND window, bool bold, const std::string& name) {
@@ -39,25 +51,6 @@ void ExpectFont(HWND window, bool bold, const std::string& name) {
 
 class ControlTree : public DialogFixture {};
 
-TEST_F(ControlTree, Form) {
-  ASSERT_TRUE(Open("Velmora Studio"));
-  HWND form = FormWindow();
-  EXPECT_EQ(MainForm(), dialog_->Form);
-  EXPECT_EQ(ClassOf(form), "GuiForm");
-  EXPECT_EQ(GetParent(form), nullptr);
-  EXPECT_EQ(TextOf(form), "Uninstall");
-  ExpectPlacement(form, {324, 199, 430, 328}, "form");
-  EXPECT_FALSE(IsWindowVisible(form)) << "the form is shown only by the application loop";
-
-  const DWORD style = StyleOf(form);
-  const DWORD wanted[] = {WS_POPUP,      WS_CAPTION,      WS_SYSMENU,
-                          WS_THICKFRAME, WS_CLIPSIBLINGS, WS_CLIPCHILDREN};
-  for (DWORD bit : wanted) EXPECT_EQ(style & bit, bit) << std::hex << "style bit " << bit;
-  EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0u);
-  EXPECT_EQ(ExStyleOf(form), 257u);
-  ExpectFont(form, false, "form");
-}
-
 TEST_F(ControlTree, ChildrenOfTheFormInCreationOrder) {
   ASSERT_TRUE(Open("Velmora Studio"));
   const std::vector<HWND> expected = {dialog_->TitleLabel->Handle(), dialog_->HeaderStrip->Handle(),
@@ -66,38 +59,6 @@ TEST_F(ControlTree, ChildrenOfTheFormInCreationOrder) {
   EXPECT_EQ(ChildrenOf(FormWindow()), expected);
   EXPECT_EQ(ChildrenOf(dialog_->HeaderStrip->Handle()),
             std::vector<HWND>{dialog_->QuestionLabel->Handle()});
-}
-
-TEST_F(ControlTree, HeaderStripAndQuestionLabel) {
-  ASSERT_TRUE(Open("Velmora Studio"));
-  HWND strip = dialog_->HeaderStrip->Handle();
-  EXPECT_EQ(ClassOf(strip), "GuiGradientStrip");
-  EXPECT_EQ(GetParent(strip), FormWindow());
-  ExpectPlacement(strip, {4, 8, 412, 20}, "strip");
-  EXPECT_EQ(StyleOf(strip) & (WS_TABSTOP | WS_BORDER | WS_DLGFRAME), 0u);
-  EXPECT_EQ(ExStyleOf(strip) & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE | WS_EX_WINDOWEDGE), 0u);
-  EXPECT_EQ(TextOf(strip), "");
-
-  HWND question = dialog_->QuestionLabel->Handle();
-  EXPECT_EQ(ClassOf(question), "Static");
-  EXPECT_EQ(GetParent(question), strip);
-  ExpectPlacement(question, {8, 3, 64, 22}, "question label");
-  EXPECT_EQ(StyleOf(question) & SS_TYPEMASK, static_cast<DWORD>(SS_LEFTNOWORDWRAP));
-  EXPECT_EQ(StyleOf(question) & SS_NOPREFIX, static_cast<DWORD>(SS_NOPREFIX));
-  EXPECT_EQ(TextOf(question), "Question:");
-  ExpectFont(question, true, "question label");
-}
-
-TEST_F(ControlTree, TitleLabel) {
-  ASSERT_TRUE(Open("Velmora Studio"));
-  HWND title = dialog_->TitleLabel->Handle();
-  EXPECT_EQ(ClassOf(title), "Static");
-  EXPECT_EQ(GetParent(title), FormWindow());
-  EXPECT_EQ(StyleOf(title) & SS_TYPEMASK, static_cast<DWORD>(SS_LEFTNOWORDWRAP));
-  EXPECT_EQ(StyleOf(title) & SS_NOPREFIX, static_cast<DWORD>(SS_NOPREFIX));
-  EXPECT_EQ(TextOf(title), "Why have you made up your mind to remove Velmora Studio?");
-  ExpectFont(title, true, "title label");
-  EXPECT_EQ(PlacementOf(title).top, 36);
 }
 
 // A title that fits on one line fits its text and stands centred by the rule, whatever its width.
@@ -194,72 +155,167 @@ TEST_F(ControlTree, TitleReadableForEveryProductCodeLength) {
   }
 }
 
+// What a window of the dialog is made with: the bits of its style under each mask, and the
+// font's weight unless it is Unchecked. `alsoCheck` holds what only that window has.
+enum class Weight { Unchecked, Normal, Bold };
+struct StyleBits {
+  DWORD mask, value;
+};
+struct WindowCase {
+  std::string name;
+  HWND window;
+  std::string windowClass;
+  HWND parent;
+  Placement placement;
+  std::vector<StyleBits> style, exStyle;
+  std::string text;
+  Weight font;
+  std::function<void(HWND)> alsoCheck;
+};
+
+// The form and its thirteen controls, each as the dialog makes it.
+TEST_F(ControlTree, EachWindowHasItsClassParentPlacementStyleTextAndFont) {
+  ASSERT_TRUE(Open("Velmora Studio"));
+  const SurveyDialog& dialog = *dialog_;
+  HWND form = FormWindow();
+  HWND strip = dialog.HeaderStrip->Handle();
+  HWND group = dialog.ReasonGroup->Handle();
+  std::vector<WindowCase> cases = {
+      {"form",
+       form,
+       "GuiForm",
+       nullptr,
+       {324, 199, 430, 328},
+       {{WS_POPUP, WS_POPUP},
+        {WS_CAPTION, WS_CAPTION},
+        {WS_SYSMENU, WS_SYSMENU},
+        {WS_THICKFRAME, WS_THICKFRAME},
+        {WS_CLIPSIBLINGS, WS_CLIPSIBLINGS},
+        {WS_CLIPCHILDREN, WS_CLIPCHILDREN},
+        {WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0}},
+       {{~DWORD{0}, 257}},
+       "Uninstall",
+       Weight::Normal,
+       [&](HWND window) {
+         EXPECT_EQ(MainForm(), dialog.Form);
+         EXPECT_FALSE(IsWindowVisible(window)) << "the form is shown only by the application loop";
+       }},
+      {"strip",
+       strip,
+       "GuiGradientStrip",
+       form,
+       {4, 8, 412, 20},
+       {{WS_TABSTOP | WS_BORDER | WS_DLGFRAME, 0}},
+       {{WS_EX_CLIENTEDGE | WS_EX_STATICEDGE | WS_EX_WINDOWEDGE, 0}},
+       "",
+       Weight::Unchecked,
+       nullptr},
+      {"question label",
+       dialog.QuestionLabel->Handle(),
+       "Static",
+       strip,
+       {8, 3, 64, 22},
+       {{SS_TYPEMASK, SS_LEFTNOWORDWRAP}, {SS_NOPREFIX, SS_NOPREFIX}},
+       {},
+       "Question:",
+       Weight::Bold,
+       nullptr},
+      {"title label",
+       dialog.TitleLabel->Handle(),
+       "Static",
+       form,
+       {AnyPlace, 36, AnyPlace, AnyPlace},
+       {{SS_TYPEMASK, SS_LEFTNOWORDWRAP}, {SS_NOPREFIX, SS_NOPREFIX}},
+       {},
+       "Why have you made up your mind to remove Velmora Studio?",
+       Weight::Bold,
+       nullptr},
+      {"group",
+       group,
+       "Button",
+       form,
+       {16, 60, 389, 181},
+       {{BS_TYPEMASK, BS_GROUPBOX}, {WS_TABSTOP, 0}},
+       {},
+       "",
+       Weight::Normal,
+       [&](HWND) { EXPECT_EQ(dialog.ReasonGroup->ClientHeight(), 157); }},
+      {"edit",
+       dialog.OtherReasonEdit->Handle(),
+       "Edit",
+       group,
+       {78, 150, 301, 22},
+       {{ES_MULTILINE | ES_READONLY | ES_PASSWORD | ES_NUMBER, 0}},
+       {},
+       "",
+       Weight::Normal,
+       [&](HWND window) {
+         EXPECT_TRUE(IsWindowEnabled(window));
+         EXPECT_FALSE(dialog.OtherReasonEdit->Checked()) << "an edit box is never checked";
+       }},
+      {"button",
+       dialog.UninstallButton->Handle(),
+       "Button",
+       form,
+       {328, 252, 76, 25},
+       {{BS_TYPEMASK, BS_OWNERDRAW}},
+       {},
+       "Uninstall",
+       Weight::Normal,
+       [&](HWND window) {
+         EXPECT_TRUE(IsWindowEnabled(window));
+         EXPECT_EQ(dialog.Form->DefaultButton(), dialog.UninstallButton);
+       }},
+  };
+  // The seven reasons, one above the other; the group of buttons starts at the first.
+  const int tops[] = {12, 35, 58, 81, 104, 127, 150};
+  for (int i = 0; i < 7; ++i) {
+    const std::string caption = ReasonTable[i];
+    cases.push_back({"reason button " + caption,
+                     Radio(i),
+                     "Button",
+                     group,
+                     {8, tops[i], AnyPlace, 22},
+                     {{BS_TYPEMASK, BS_RADIOBUTTON}, {WS_GROUP, i == 0 ? WS_GROUP : 0u}},
+                     {},
+                     caption,
+                     Weight::Normal,
+                     [caption, i](HWND window) {
+                       const int width = PlacementOf(window).width;
+                       const int textWidth = TextWidthIn(window, caption);
+                       EXPECT_GT(width, textWidth + 12) << "room for the mark";
+                       EXPECT_LT(width, textWidth + 30) << "fitted to its caption";
+                       EXPECT_EQ(SendMessageA(window, BM_GETCHECK, 0, 0),
+                                 i == 6 ? BST_CHECKED : BST_UNCHECKED);
+                     }});
+  }
+  for (const WindowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ClassOf(c.window), c.windowClass);
+    EXPECT_EQ(GetParent(c.window), c.parent);
+    ExpectPlacement(c.window, c.placement, c.name);
+    for (const StyleBits& bits : c.style) {
+      EXPECT_EQ(StyleOf(c.window) & bits.mask, bits.value)
+          << std::hex << "style under " << bits.mask;
+    }
+    for (const StyleBits& bits : c.exStyle) {
+      EXPECT_EQ(ExStyleOf(c.window) & bits.mask, bits.value)
+          << std::hex << "extended style under " << bits.mask;
+    }
+    EXPECT_EQ(TextOf(c.window), c.text);
+    if (c.font != Weight::Unchecked) ExpectFont(c.window, c.font == Weight::Bold, c.name);
+    if (c.alsoCheck) c.alsoCheck(c.window);
+  }
+}
+
 TEST_F(ControlTree, ReasonGroupHoldsTheEditBoxFirstThenTheSevenButtons) {
   ASSERT_TRUE(Open("Velmora Studio"));
   HWND group = dialog_->ReasonGroup->Handle();
-  EXPECT_EQ(ClassOf(group), "Button");
-  EXPECT_EQ(GetParent(group), FormWindow());
-  EXPECT_EQ(StyleOf(group) & BS_TYPEMASK, static_cast<DWORD>(BS_GROUPBOX));
-  EXPECT_EQ(StyleOf(group) & WS_TABSTOP, 0u);
-  EXPECT_EQ(TextOf(group), "");
-  ExpectPlacement(group, {16, 60, 389, 181}, "group");
-  EXPECT_EQ(dialog_->ReasonGroup->ClientHeight(), 157);
-  ExpectFont(group, false, "group");
-
   ASSERT_EQ(dialog_->ReasonGroup->ChildCount(), 8);
   EXPECT_EQ(dialog_->ReasonGroup->Child(0), dialog_->OtherReasonEdit);
   std::vector<HWND> expected;
   for (int i = 0; i < 8; ++i) expected.push_back(dialog_->ReasonGroup->Child(i)->Handle());
   EXPECT_EQ(ChildrenOf(group), expected) << "the windows' order is the creation order";
-}
-
-TEST_F(ControlTree, OtherReasonEdit) {
-  ASSERT_TRUE(Open("Velmora Studio"));
-  HWND edit = dialog_->OtherReasonEdit->Handle();
-  EXPECT_EQ(ClassOf(edit), "Edit");
-  EXPECT_EQ(GetParent(edit), dialog_->ReasonGroup->Handle());
-  ExpectPlacement(edit, {78, 150, 301, 22}, "edit");
-  EXPECT_EQ(StyleOf(edit) & (ES_MULTILINE | ES_READONLY | ES_PASSWORD | ES_NUMBER), 0u);
-  EXPECT_TRUE(IsWindowEnabled(edit));
-  EXPECT_EQ(TextOf(edit), "");
-  ExpectFont(edit, false, "edit");
-  EXPECT_FALSE(dialog_->OtherReasonEdit->Checked()) << "an edit box is never checked";
-}
-
-TEST_F(ControlTree, ReasonButtons) {
-  ASSERT_TRUE(Open("Velmora Studio"));
-  const int tops[] = {12, 35, 58, 81, 104, 127, 150};
-  for (int i = 0; i < 7; ++i) {
-    HWND radio = Radio(i);
-    const std::string name = std::string("reason button ") + ReasonTable[i];
-    EXPECT_EQ(ClassOf(radio), "Button") << name;
-    EXPECT_EQ(StyleOf(radio) & BS_TYPEMASK, static_cast<DWORD>(BS_RADIOBUTTON)) << name;
-    EXPECT_EQ(TextOf(radio), ReasonTable[i]) << name;
-    const Placement got = PlacementOf(radio);
-    EXPECT_EQ(got.left, 8) << name;
-    EXPECT_EQ(got.top, tops[i]) << name;
-    EXPECT_EQ(got.height, 22) << name;
-    const int textWidth = TextWidthIn(radio, ReasonTable[i]);
-    EXPECT_GT(got.width, textWidth + 12) << name << ": room for the mark";
-    EXPECT_LT(got.width, textWidth + 30) << name << ": fitted to its caption";
-    EXPECT_EQ(SendMessageA(radio, BM_GETCHECK, 0, 0), i == 6 ? BST_CHECKED : BST_UNCHECKED) << name;
-    ExpectFont(radio, false, name);
-  }
-  EXPECT_NE(StyleOf(Radio(0)) & WS_GROUP, 0u) << "the group starts at the first reason";
-  for (int i = 1; i < 7; ++i) EXPECT_EQ(StyleOf(Radio(i)) & WS_GROUP, 0u) << "reason " << i;
-}
-
-TEST_F(ControlTree, UninstallButton) {
-  ASSERT_TRUE(Open("Velmora Studio"));
-  HWND button = dialog_->UninstallButton->Handle();
-  EXPECT_EQ(ClassOf(button), "Button");
-  EXPECT_EQ(GetParent(button), FormWindow());
-  EXPECT_EQ(StyleOf(button) & BS_TYPEMASK, static_cast<DWORD>(BS_OWNERDRAW));
-  ExpectPlacement(button, {328, 252, 76, 25}, "button");
-  EXPECT_EQ(TextOf(button), "Uninstall");
-  EXPECT_TRUE(IsWindowEnabled(button));
-  EXPECT_EQ(dialog_->Form->DefaultButton(), dialog_->UninstallButton);
-  ExpectFont(button, false, "button");
 }
 
 TEST_F(ControlTree, StartsWithAnEmptyWaitAndTheProductCode) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ChildProcess_win.h"
+#include "LoopbackListener_win.h"
 #include "TypedInput_win.h"
 #include "UninstallProgram_win.h"
 #include "WindowInspection_win.h"
@@ -57,7 +58,7 @@ TEST(Program, ShowsTheProductCodeOfItsCommandLine) {
   }
 }
 
-TEST(Program, ProgramPathWithBlanks) {
+TEST(Program, ShowsTheProductCodeWhenItsOwnPathHasBlanks) {
   const std::string folder = TestProgramFolder() + "program folder with blanks\\";
   CreateDirectoryA(folder.c_str(), nullptr);
   const std::string copy = folder + "Uninstall Survey.exe";
@@ -101,29 +102,15 @@ TEST(Program, OpensAtItsPlaceWithTheCaretInTheEditBox) {
 // The end of the logon ends the program at once, and no report goes out: a listener where the
 // statistics server of the test build would be (127.0.0.1:8080) is never called.
 TEST(Program, EndSessionEndsItAtOnceWithCodeZeroSendingNothing) {
-  WSADATA wsa;
-  ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &wsa), 0);
-  SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(8080);
-  address.sin_addr.s_addr = inet_addr("127.0.0.1");
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
-      << "127.0.0.1:8080 is taken";
-  ASSERT_EQ(listen(listener, 4), 0);
+  LoopbackListener listener(8080, 4);
+  ASSERT_TRUE(listener.Listening()) << listener.Problem() << ": 127.0.0.1:8080 is taken";
   {
     ProgramRun run(UninstallCommand(" Velmora_Studio"));
     HWND form = WaitForDialog(run, DialogTimeoutMs);
     ASSERT_NE(form, nullptr) << "no dialog within 15 s";
     EndSession(run, form, "WM_ENDSESSION");
   }
-  fd_set pending;
-  FD_ZERO(&pending);
-  FD_SET(listener, &pending);
-  timeval wait = {0, 500000};
-  EXPECT_EQ(select(0, &pending, nullptr, nullptr, &wait), 0) << "the program connected";
-  closesocket(listener);
-  WSACleanup();
+  EXPECT_EQ(listener.Accept(500), INVALID_SOCKET) << "the program connected";
 }
 
 // A point of the title bar where the form reports its close box, found by asking the form.

@@ -26,10 +26,6 @@ const std::string HostsFileName = E2E_HOSTS_FILE_NAME;
 const std::string NowhereName = E2E_NOWHERE_NAME;
 const char HostsFileProgram[] = "Uninstall_e2e_hostsfile.exe";
 const char NowhereProgram[] = "Uninstall_e2e_nowhere.exe";
-constexpr unsigned StartBoundMs = 20000;
-constexpr unsigned ReplyTimeoutMs = 3000;
-// What the end of the process may add to the wait's bound on a loaded machine.
-constexpr unsigned ExitMarginMs = 2000;
 // Longer than the resolver's own timeout for a name at a server that never answers (5 s, tried
 // twice): a lookup that was still pending has given up by then.
 constexpr unsigned ResolverGiveUpMs = 12000;

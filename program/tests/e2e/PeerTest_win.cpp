@@ -9,10 +9,10 @@
 
 #include "ChildProcess_win.h"
 #include "ProgramUnderTest_win.h"
+#include "WineVersionOfProgram_win.h"
 
 namespace {
 
-constexpr unsigned StartBoundMs = 20000;
 constexpr unsigned ExitBoundMs = 13000;
 
 // A folder of the peer, as this Windows program sees the Unix path.
@@ -67,24 +67,6 @@ TEST(StatsServer, ConfirmsAndStoresAReportOfTheRealProgram) {
   SendConfirmedReport("Uninstall_e2e_endpoint.exe", product, "via the server");
   ExpectStored(product, "Other: via the server");
 }
-
-// Wine's Windows version for one program (under AppDefaults, so that the tests running beside
-// this one keep theirs), for the lifetime of the object.
-class WineVersionOfProgram {
- public:
-  WineVersionOfProgram(const std::string& program, const std::string& version)
-      : key_("Software\\Wine\\AppDefaults\\" + program) {
-    applied_ = SetUserRegistryString(key_, "Version", version);
-  }
-  ~WineVersionOfProgram() { DeleteUserRegistryKey(key_); }
-  WineVersionOfProgram(const WineVersionOfProgram&) = delete;
-  WineVersionOfProgram& operator=(const WineVersionOfProgram&) = delete;
-  bool Applied() const { return applied_; }
-
- private:
-  std::string key_;
-  bool applied_ = false;
-};
 
 // The program as it ships, its manifest included, under each Windows version after XP that this
 // Wine can present, reports the name of that version. Wine 8.0 has no Windows 11 setting, and

@@ -6,33 +6,12 @@
 #include <fstream>
 
 #include "ChildProcess_win.h"
+#include "SurveyWindow_win.h"
 #include "WindowText_win.h"
 
 namespace {
 
 const char MailCommandKey[] = "mailto\\shell\\open\\command";
-
-struct Controls {
-  HWND edit = nullptr;
-  HWND button = nullptr;
-  std::vector<HWND> radios;
-};
-
-BOOL CALLBACK CollectControl(HWND window, LPARAM parameter) {
-  auto* controls = reinterpret_cast<Controls*>(parameter);
-  const std::string name = ClassOf(window);
-  if (_stricmp(name.c_str(), "Edit") == 0) {
-    controls->edit = window;
-  } else if (_stricmp(name.c_str(), "Button") == 0) {
-    const LONG type = GetWindowLongA(window, GWL_STYLE) & BS_TYPEMASK;
-    if (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON) {
-      controls->radios.push_back(window);
-    } else if (TextOf(window) == "Uninstall") {
-      controls->button = window;
-    }
-  }
-  return TRUE;
-}
 
 // When a process was created and when it ended, in the 100 ns units of FILETIME; false when
 // they cannot be read. The end is 0 while it runs.
@@ -155,19 +134,14 @@ ProgramUnderTest::ProgramUnderTest(const std::string& program, const std::string
            {{"UNINSTALL_MAIL_RECORD", mailRecord}}) {}
 
 bool ProgramUnderTest::WaitForDialog(unsigned timeoutMs) {
-  Controls controls;
+  SurveyWindow survey;
   // The form is taken once all of its controls are there.
-  auto complete = [&controls](HWND window) {
-    if (TextOf(window) != "Uninstall") return false;
-    controls = Controls();
-    EnumChildWindows(window, CollectControl, reinterpret_cast<LPARAM>(&controls));
-    return controls.edit && controls.button && controls.radios.size() == 7;
-  };
-  form_ = run_.WaitForWindow(complete, timeoutMs);
+  form_ = run_.WaitForWindow([&survey](HWND window) { return ReadSurveyWindow(window, survey); },
+                             timeoutMs);
   if (!form_) return false;
-  edit_ = controls.edit;
-  button_ = controls.button;
-  reasons_ = controls.radios;
+  edit_ = survey.edit;
+  button_ = survey.button;
+  reasons_ = survey.reasons;
   threadId_ = GetWindowThreadProcessId(form_, nullptr);
   return true;
 }

@@ -7,6 +7,15 @@
 #include <vector>
 
 #include "ProgramRun_win.h"
+#include "WireContract.h"
+
+// The bounds of the whole-program tests; none is a speed goal. The dialog comes up within
+// StartBoundMs on a loaded machine. The report waits ReplyTimeoutMs for its reply, and the end of
+// the process may add ExitMarginMs to that: a close that takes longer has let something other than
+// the wait hold it.
+constexpr unsigned StartBoundMs = 20000;
+constexpr unsigned ReplyTimeoutMs = wire::ReplyWaitMs;
+constexpr unsigned ExitMarginMs = 2000;
 
 // Runs the whole program (an Uninstall.exe built for a test statistics host) as a user would,
 // through its windows: finds its dialog, types, chooses, closes; then waits, bounded, for it and

@@ -41,15 +41,10 @@ ScriptedServer::~ScriptedServer() { Stop(); }
 bool ScriptedServer::Start(unsigned short port, std::vector<ReplyScript> scripts) {
   scripts_ = std::move(scripts);
   if (scripts_.empty()) scripts_.emplace_back();
-  listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  const sockaddr_in address = Loopback(port);
-  if (listener_ == INVALID_SOCKET ||
-      bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener_, 8) != 0) {
-    problem_ = "cannot listen on 127.0.0.1:" + std::to_string(port) + " (Winsock error " +
-               std::to_string(WSAGetLastError()) + "); is another run using this port?";
-    if (listener_ != INVALID_SOCKET) closesocket(listener_);
-    listener_ = INVALID_SOCKET;
+  listener_ = std::make_unique<LoopbackListener>(port);
+  if (!listener_->Listening()) {
+    problem_ = listener_->Problem() + "; is another run using this port?";
+    listener_.reset();
     return false;
   }
   acceptThread_ = std::thread(&ScriptedServer::AcceptLoop, this);
@@ -58,8 +53,7 @@ bool ScriptedServer::Start(unsigned short port, std::vector<ReplyScript> scripts
 
 void ScriptedServer::AcceptLoop() {
   while (!stopping_) {
-    if (!Readable(listener_, PollMs)) continue;
-    SOCKET accepted = accept(listener_, nullptr, nullptr);
+    SOCKET accepted = listener_->Accept(PollMs);
     if (accepted == INVALID_SOCKET) continue;
     // Each scripted piece goes out in a segment of its own, however small.
     const BOOL noDelay = TRUE;
@@ -157,11 +151,10 @@ void ScriptedServer::Stop() {
   if (acceptThread_.joinable()) acceptThread_.join();
   for (auto& connection : connections_) {
     if (connection->thread.joinable()) connection->thread.join();
-    if (connection->socket != INVALID_SOCKET) closesocket(connection->socket);
+    if (connection->socket != INVALID_SOCKET) listener_->CloseConnection(connection->socket);
     connection->socket = INVALID_SOCKET;
   }
-  if (listener_ != INVALID_SOCKET) closesocket(listener_);
-  listener_ = INVALID_SOCKET;
+  listener_.reset();
 }
 
 std::size_t ScriptedServer::ConnectionCount() const {

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackListener_win.h"
+
 // A statistics server for the tests: listens on a loopback port, records every byte that each
 // connection brings, and answers each request by a script, piece by piece with pauses between
 // the pieces. It uses blocking sockets on threads of its own; every wait in it is bounded and it
@@ -71,7 +73,8 @@ class ScriptedServer {
   // Receives what is there within timeoutMs; false once the client has closed or failed.
   bool ReceiveSome(Connection* connection, unsigned timeoutMs);
 
-  SOCKET listener_ = INVALID_SOCKET;
+  // Made by Start; it holds the connections' sockets too, closed by Stop.
+  std::unique_ptr<LoopbackListener> listener_;
   std::vector<ReplyScript> scripts_;
   std::atomic<bool> stopping_{false};
   std::atomic<unsigned long long> endlessBytesSent_{0};

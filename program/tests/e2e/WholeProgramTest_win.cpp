@@ -24,11 +24,6 @@ const char SmallSendBufferProgram[] = "Uninstall_e2e_smallsend.exe";
 // The longest a close may take: the 3000 ms wait and a generous allowance for the mail handler
 // and the end of the process on a loaded machine. Not a speed goal: a run past it hangs.
 constexpr unsigned ExitBoundMs = 8000;
-constexpr unsigned StartBoundMs = 20000;
-// The report's own bound, and what the end of the process may add to it on a loaded machine: a
-// close that takes longer has let something other than the wait hold it.
-constexpr unsigned ReplyTimeoutMs = 3000;
-constexpr unsigned ExitMarginMs = 2000;
 
 const char* const OsNames[] = {
     "Unknown",

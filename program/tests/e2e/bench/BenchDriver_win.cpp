@@ -13,6 +13,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "CloseBreakdown_win.h"
 #include "LinkerMap.h"
+#include "LoopbackListener_win.h"
 #include "ProgramRun_win.h"
 #include "ProgramUnderTest_win.h"
 #include "TimedServer_win.h"
@@ -184,40 +186,24 @@ std::size_t FileSize(const std::string& path) {
 // A server that takes connections and never answers them, until stopped.
 class SilentServer {
  public:
-  explicit SilentServer(unsigned short port) {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    listening_ = bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                 listen(listener_, 8) == 0;
-    if (listening_) thread_ = std::thread([this] { Accept(); });
+  explicit SilentServer(unsigned short port) : listener_(port) {
+    if (listener_.Listening()) thread_ = std::thread([this] { Accept(); });
   }
   ~SilentServer() {
-    // Closing the listener ends the blocked accept.
-    closesocket(listener_);
+    stopping_ = true;
     if (thread_.joinable()) thread_.join();
-    for (SOCKET s : accepted_) closesocket(s);
   }
-  bool Listening() const { return listening_; }
+  bool Listening() const { return listener_.Listening(); }
 
  private:
-  // Blocks in accept rather than polling, so that the server adds no processor load of its own
-  // to what is measured.
+  // Waits in select rather than polling, so that the server adds no processor load of its own
+  // to what is measured. The listener holds what it took until it ends.
   void Accept() {
-    for (;;) {
-      SOCKET s = accept(listener_, nullptr, nullptr);
-      if (s == INVALID_SOCKET) return;
-      accepted_.push_back(s);
-    }
+    while (!stopping_) listener_.Accept(100);
   }
-  SOCKET listener_ = INVALID_SOCKET;
-  bool listening_ = false;
+  LoopbackListener listener_;
+  std::atomic<bool> stopping_{false};
   std::thread thread_;
-  std::vector<SOCKET> accepted_;
 };
 
 void PrintSteps(const char* name, const CloseSteps& steps) {

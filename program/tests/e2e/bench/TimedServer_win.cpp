@@ -26,28 +26,13 @@ double NowMs() {
   return 1000.0 * static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-TimedServer::TimedServer(unsigned short port, bool endless) : endless_(endless) {
-  WSADATA data;
-  WSAStartup(MAKEWORD(2, 2), &data);
-  listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener_, 8) != 0) {
-    closesocket(listener_);
-    listener_ = INVALID_SOCKET;
-    return;
-  }
-  thread_ = std::thread([this] { Serve(); });
+TimedServer::TimedServer(unsigned short port, bool endless) : listener_(port), endless_(endless) {
+  if (listener_.Listening()) thread_ = std::thread([this] { Serve(); });
 }
 
 TimedServer::~TimedServer() {
   stopping_ = true;
   if (thread_.joinable()) thread_.join();
-  if (listener_ != INVALID_SOCKET) closesocket(listener_);
-  WSACleanup();
 }
 
 void TimedServer::Reset() {
@@ -68,12 +53,11 @@ TimedServer::Stamps TimedServer::Last() const {
 void TimedServer::Serve() {
   while (!stopping_) {
     // Blocking in select, not polling, so that the server adds no processor load of its own.
-    if (!Readable(listener_, 100)) continue;
-    SOCKET connection = accept(listener_, nullptr, nullptr);
+    SOCKET connection = listener_.Accept(100);
     if (connection == INVALID_SOCKET) continue;
     connected_ = NowMs();
     Answer(connection);
-    closesocket(connection);
+    listener_.CloseConnection(connection);
   }
 }
 

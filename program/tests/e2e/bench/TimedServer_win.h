@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "LoopbackListener_win.h"
+
 // The benchmark's own statistics server on a loopback port: it takes one connection at a time
 // and notes, on the driver's clock (milliseconds, QueryPerformanceCounter), when the connection
 // arrived, when the whole request had come, when it sent its reply, and when the client closed
@@ -27,7 +29,7 @@ class TimedServer {
   TimedServer(const TimedServer&) = delete;
   TimedServer& operator=(const TimedServer&) = delete;
 
-  bool Listening() const { return listener_ != INVALID_SOCKET; }
+  bool Listening() const { return listener_.Listening(); }
   // Forgets the stamps of the last connection; call before each run.
   void Reset();
   // The stamps of the last connection; those not reached are -1. Read after the client ended.
@@ -37,7 +39,7 @@ class TimedServer {
   void Serve();
   void Answer(SOCKET connection);
 
-  SOCKET listener_ = INVALID_SOCKET;
+  LoopbackListener listener_;
   bool endless_;
   std::atomic<bool> stopping_{false};
   std::atomic<double> connected_{-1}, requested_{-1}, replied_{-1}, clientClosed_{-1};
