@@ -14,7 +14,7 @@
 #include "ExportFormat.h"
 #include "ReportReader.h"
 #include "TerminalProgress.h"
-#include "UtcDate.h"
+#include "UtcDay.h"
 
 namespace stats {
 

@@ -12,7 +12,7 @@
 #include "FlagRange.h"
 #include "ReportStore.h"
 #include "TerminalProgress.h"
-#include "UtcDate.h"
+#include "UtcDay.h"
 
 namespace stats {
 

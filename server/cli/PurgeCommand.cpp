@@ -8,7 +8,7 @@
 #include "DatabaseOption.h"
 #include "DatabaseUri.h"
 #include "ReportStore.h"
-#include "UtcDate.h"
+#include "UtcDay.h"
 
 namespace stats {
 
