@@ -2,18 +2,11 @@
 
 #include <cstdint>
 
+#include "MonthFirstDays.h"
 #include "UtcDay.h"
 
 namespace stats {
 namespace {
-
-// Day numbers of a few first days of months, from the calendar.
-constexpr std::int64_t Feb2024 = 19754;  // a leap February
-constexpr std::int64_t Mar2024 = 19783;
-constexpr std::int64_t Feb2026 = 20485;
-constexpr std::int64_t Mar2026 = 20513;
-constexpr std::int64_t Dec2026 = 20788;
-constexpr std::int64_t Jan2027 = 20819;
 
 TEST(UtcDayTest, DayOfMsFloorsToTheDayThatBeganBefore) {
   const struct {

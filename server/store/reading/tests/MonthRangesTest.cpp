@@ -4,17 +4,11 @@
 #include <optional>
 #include <vector>
 
+#include "MonthFirstDays.h"
 #include "MonthRanges.h"
 
 namespace stats {
 namespace {
-
-// Day numbers of a few first days of months, from the calendar.
-constexpr std::int64_t Jan2026 = 20454;
-constexpr std::int64_t Feb2026 = 20485;
-constexpr std::int64_t Mar2026 = 20513;
-constexpr std::int64_t Dec2026 = 20788;
-constexpr std::int64_t Jan2027 = 20819;
 
 TEST(SplitByMonthsTest, WholeMonthsFromTheMonthlyCountsAndTheDaysAroundThem) {
   using Days = std::vector<DayRange>;
