@@ -188,6 +188,8 @@ class ReportReader {
   static SqlCondition NamedSystems(const ReportFilter& filter);
   std::int64_t CountOtherSystems(const ReportFilter& filter, const MonthSplit& split,
                                  const SqlCondition& named);
+  std::string DailyTable(const ReportFilter& range);
+  static std::string MonthlyTable(const ReportFilter& filter);
   std::string DailyCountsFor(const ReportFilter& range);
 
   std::unique_ptr<SqlSession> session_;
