@@ -9,12 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "CommandLineErrors.h"
 #include "DatabaseOption.h"
 #include "DatabaseUri.h"
 #include "ExportFormat.h"
 #include "ReportReader.h"
 #include "TerminalProgress.h"
-#include "UtcDate.h"
+#include "UtcDay.h"
 
 namespace stats {
 
@@ -29,11 +30,6 @@ struct ExportSettings {
   std::string output;
 };
 
-[[noreturn]] void Fail(const std::string& message) {
-  std::fprintf(stderr, "uninstall-stats export: %s\n", message.c_str());
-  throw CLI::RuntimeError(1);
-}
-
 // Closes the output file when the command ends, however it ends.
 struct OutputFile {
   std::FILE* file = nullptr;
@@ -45,7 +41,7 @@ struct OutputFile {
 
 void Write(std::FILE* file, std::string& buffer, const std::string& name) {
   if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size()) {
-    Fail("cannot write " + name + ": " + std::strerror(errno));
+    FailCommand("export", "cannot write " + name + ": " + std::strerror(errno));
   }
   buffer.clear();
 }
@@ -62,7 +58,7 @@ void RunExport(const ExportSettings& settings) {
   try {
     reader = OpenReportReader(settings.database);
   } catch (const std::exception& error) {
-    Fail(std::string("cannot open the database: ") + error.what());
+    FailCommand("export", std::string("cannot open the database: ") + error.what());
   }
 
   OutputFile output;
@@ -71,7 +67,8 @@ void RunExport(const ExportSettings& settings) {
     output.file = stdout;
   } else {
     output.file = std::fopen(settings.output.c_str(), "wb");
-    if (!output.file) Fail("cannot create " + settings.output + ": " + std::strerror(errno));
+    if (!output.file)
+      FailCommand("export", "cannot create " + settings.output + ": " + std::strerror(errno));
     output.owned = true;
   }
 
@@ -96,19 +93,15 @@ void RunExport(const ExportSettings& settings) {
   } catch (const CLI::RuntimeError&) {
     throw;
   } catch (const std::exception& error) {
-    Fail(std::string("cannot read the reports: ") + error.what());
+    FailCommand("export", std::string("cannot read the reports: ") + error.what());
   }
-  if (std::fflush(output.file) != 0) Fail("cannot write " + name + ": " + std::strerror(errno));
+  if (std::fflush(output.file) != 0)
+    FailCommand("export", "cannot write " + name + ": " + std::strerror(errno));
   if (output.owned) {
     const int closed = std::fclose(output.file);
     output.file = nullptr;
-    if (closed != 0) Fail("cannot write " + name + ": " + std::strerror(errno));
+    if (closed != 0) FailCommand("export", "cannot write " + name + ": " + std::strerror(errno));
   }
-}
-
-// CLI11's check for a UTC date: the error text when it is none.
-std::string CheckDate(const std::string& text) {
-  return ParseUtcDay(text) ? std::string() : "not a date YYYY-MM-DD: " + text;
 }
 
 }  // namespace

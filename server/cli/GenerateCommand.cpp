@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "CommandLineErrors.h"
 #include "DatabaseOption.h"
 #include "DatabaseUri.h"
 #include "DemoReports.h"
 #include "FlagRange.h"
 #include "ReportStore.h"
 #include "TerminalProgress.h"
-#include "UtcDate.h"
+#include "UtcDay.h"
 
 namespace stats {
 
@@ -27,11 +28,6 @@ struct GenerateSettings {
   std::uint64_t seed = 1;
   std::size_t batch = 50000;
 };
-
-[[noreturn]] void Fail(const std::string& message) {
-  std::fprintf(stderr, "uninstall-stats generate: %s\n", message.c_str());
-  throw CLI::RuntimeError(1);
-}
 
 void RunGenerate(const GenerateSettings& settings) {
   DemoSettings demo;
@@ -50,7 +46,7 @@ void RunGenerate(const GenerateSettings& settings) {
   try {
     store = OpenReportStore(settings.database);
   } catch (const std::exception& error) {
-    Fail(std::string("cannot open the database: ") + error.what());
+    FailCommand("generate", std::string("cannot open the database: ") + error.what());
   }
   const auto started = std::chrono::steady_clock::now();
   std::int64_t stored = 0;
@@ -62,7 +58,8 @@ void RunGenerate(const GenerateSettings& settings) {
       try {
         store->StoreBatch(batch);
       } catch (const std::exception& error) {
-        Fail("stored " + std::to_string(stored) + " reports, then: " + error.what());
+        FailCommand("generate",
+                    "stored " + std::to_string(stored) + " reports, then: " + error.what());
       }
       stored += static_cast<std::int64_t>(batch.size());
       batch.clear();
@@ -79,10 +76,6 @@ void RunGenerate(const GenerateSettings& settings) {
                FormatUtcDay(demo.lastDay - demo.days + 1).c_str(),
                FormatUtcDay(demo.lastDay).c_str(), seconds,
                seconds > 0 ? static_cast<double>(stored) / seconds : 0.0);
-}
-
-std::string CheckDate(const std::string& text) {
-  return ParseUtcDay(text) ? std::string() : "not a date YYYY-MM-DD: " + text;
 }
 
 }  // namespace

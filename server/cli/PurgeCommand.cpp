@@ -5,10 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "CommandLineErrors.h"
 #include "DatabaseOption.h"
 #include "DatabaseUri.h"
 #include "ReportStore.h"
-#include "UtcDate.h"
+#include "UtcDay.h"
 
 namespace stats {
 
@@ -30,13 +31,8 @@ void RunPurge(const PurgeSettings& settings) {
                  static_cast<long long>(deleted), settings.product.c_str(),
                  untilDay ? (" up to " + settings.until + " (UTC)").c_str() : "");
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "uninstall-stats purge: %s\n", error.what());
-    throw CLI::RuntimeError(1);
+    FailCommand("purge", error.what());
   }
-}
-
-std::string CheckDate(const std::string& text) {
-  return ParseUtcDay(text) ? std::string() : "not a date YYYY-MM-DD: " + text;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "CommandLineErrors.h"
 #include "ConnectionRegistry.h"
 #include "DashboardOptions.h"
 #include "DatabaseDisplay.h"
@@ -68,12 +69,6 @@ std::string Join(const std::vector<ListenAddress>& addresses) {
   return text;
 }
 
-// Fails the command: the message on standard error, then the exit code.
-[[noreturn]] void Fail(const std::string& message, int exitCode) {
-  LogEvent(message);
-  throw CLI::RuntimeError(exitCode);
-}
-
 int WaitForStopSignal(const sigset_t& signals) {
   int signal = 0;
   while (sigwait(&signals, &signal) != 0) {
@@ -96,7 +91,7 @@ void RunServe(const ServeSettings& settings) {
     try {
       listeners.push_back(ListenerConfig{ParseListenAddress(text), routes});
     } catch (const std::invalid_argument& error) {
-      Fail(error.what(), 2);
+      FailServe(error.what(), 2);
     }
   }
 
@@ -104,14 +99,14 @@ void RunServe(const ServeSettings& settings) {
   try {
     trustedProxies = TrustedProxies::Parse(settings.trustedProxies);
   } catch (const std::invalid_argument& error) {
-    Fail(error.what(), 2);
+    FailServe(error.what(), 2);
   }
 
   std::optional<TextDecoder> decoder;
   try {
     decoder.emplace(settings.codePage);
   } catch (const std::invalid_argument& error) {
-    Fail(std::string("unknown code page: ") + error.what(), 1);
+    FailServe(std::string("unknown code page: ") + error.what(), 1);
   }
 
   std::shared_ptr<const ProductAllowList> products;
@@ -119,7 +114,7 @@ void RunServe(const ServeSettings& settings) {
     try {
       products = std::make_shared<ProductAllowList>(ProductAllowList::Load(settings.productsFile));
     } catch (const std::runtime_error& error) {
-      Fail(error.what(), 1);
+      FailServe(error.what(), 1);
     }
   }
 
@@ -131,7 +126,7 @@ void RunServe(const ServeSettings& settings) {
     storeOptions.sqliteMinFreeDisk = ParseDiskFloor(settings.minFreeDisk);
     store = OpenReportStore(settings.database, storeOptions);
   } catch (const std::exception& error) {
-    Fail("cannot open the database " + shownDatabase + ": " + error.what(), 1);
+    FailServe("cannot open the database " + shownDatabase + ": " + error.what(), 1);
   }
 
   WriterOptions writerOptions;
@@ -156,7 +151,7 @@ void RunServe(const ServeSettings& settings) {
     dashboard =
         InstallDashboard(settings.dashboard, settings.database, listeners, routes, LogEvent);
   } catch (const std::exception& error) {
-    Fail(error.what(), dynamic_cast<const std::invalid_argument*>(&error) ? 2 : 1);
+    FailServe(error.what(), dynamic_cast<const std::invalid_argument*>(&error) ? 2 : 1);
   }
 
   ServerOptions serverOptions;
@@ -186,7 +181,7 @@ void RunServe(const ServeSettings& settings) {
     server.Start();
   } catch (const ListenError& error) {
     writer.Stop();
-    Fail(error.what(), 2);
+    FailServe(error.what(), 2);
   }
   LogEvent("listening on " + Join(server.BoundAddresses()) + "; database " + shownDatabase +
            "; code page " + settings.codePage + "; " + std::to_string(settings.threads) +
@@ -204,7 +199,7 @@ void RunServe(const ServeSettings& settings) {
   } catch (const std::runtime_error& error) {
     server.Stop(Milliseconds(settings.shutdownGrace));
     writer.Stop();
-    Fail(std::string("cannot write the sign-in link: ") + error.what(), 1);
+    FailServe(std::string("cannot write the sign-in link: ") + error.what(), 1);
   }
 
   const int signal = WaitForStopSignal(signals);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "CommandLineErrors.h"
 #include "PrivateFile.h"
 #include "SecureRandom.h"
 
@@ -26,8 +27,7 @@ void RunToken(const TokenSettings& settings) {
     WritePrivateFile(settings.output, RandomUrlSafeText(TokenBytes) + "\n", settings.force,
                      "--force");
   } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "uninstall-stats token: %s\n", error.what());
-    throw CLI::RuntimeError(1);
+    FailCommand("token", error.what());
   }
   std::fprintf(stderr,
                "uninstall-stats token: wrote a new token to %s (mode 0600); start the server "

@@ -9,6 +9,7 @@
 #include "ReportStore.h"
 #include "SummaryJson.h"
 #include "SummaryPage.h"
+#include "UtcDay.h"
 #include "WorkQueue.h"
 
 namespace stats {

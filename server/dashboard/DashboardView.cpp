@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "HexDigit.h"
-#include "UtcDate.h"
+#include "UtcDay.h"
 
 namespace stats {
 

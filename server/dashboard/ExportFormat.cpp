@@ -6,7 +6,7 @@
 
 #include "JsonText.h"
 #include "Reason.h"
-#include "UtcDate.h"
+#include "UtcDay.h"
 
 namespace stats {
 

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "JsonText.h"
-#include "UtcDate.h"
+#include "UtcDay.h"
 
 namespace stats {
 

@@ -7,7 +7,7 @@
 #include "HtmlText.h"
 #include "Reason.h"
 #include "SvgCharts.h"
-#include "UtcDate.h"
+#include "UtcDay.h"
 
 namespace stats {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "HtmlText.h"
-#include "UtcDate.h"
+#include "UtcDay.h"
 
 namespace stats {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ReportStore.h"
+#include "UtcDay.h"
 
 namespace stats {
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "BatchGathering.h"
+#include "UtcDay.h"
 
 namespace stats {
 namespace {

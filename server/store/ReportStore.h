@@ -71,7 +71,4 @@ struct StoreOptions {
 std::unique_ptr<ReportStore> OpenReportStore(const std::string& database,
                                              const StoreOptions& options = {});
 
-// Days since 1970-01-01 UTC of a Unix time in milliseconds (before 1970: the day before).
-std::int64_t DayOfMs(std::int64_t unixMs);
-
 }  // namespace stats

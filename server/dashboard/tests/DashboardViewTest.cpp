@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DashboardView.h"
-#include "UtcDate.h"
+#include "UtcDay.h"
 
 namespace stats {
 namespace {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "PgArray.h"
+#include "UtcDay.h"
 
 namespace stats {
 namespace {

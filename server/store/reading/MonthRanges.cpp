@@ -1,20 +1,8 @@
 #include "MonthRanges.h"
 
-namespace stats {
+#include "UtcDay.h"
 
-std::int64_t MonthStart(std::int64_t day) {
-  // The day of the month from the day number, by the proleptic Gregorian calendar in eras of
-  // 400 years (146097 days) counted from 0000-03-01, so that the leap day ends each year.
-  const std::int64_t shifted = day + 719468;
-  const std::int64_t era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
-  const std::int64_t dayOfEra = shifted - era * 146097;
-  const std::int64_t yearOfEra =
-      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-  const std::int64_t dayOfMonth = dayOfYear - (153 * monthIndex + 2) / 5;
-  return day - dayOfMonth;
-}
+namespace stats {
 
 MonthSplit SplitByMonths(std::optional<std::int64_t> since, std::optional<std::int64_t> until) {
   MonthSplit split;

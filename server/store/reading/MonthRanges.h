@@ -6,9 +6,6 @@
 
 namespace stats {
 
-// The day number (days since 1970-01-01 UTC) of the first day of `day`'s calendar month.
-std::int64_t MonthStart(std::int64_t day);
-
 // Days from `first` to `last`, both included.
 struct DayRange {
   std::int64_t first = 0;

@@ -5,12 +5,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "FilterCondition.h"
 #include "ReportFilter.h"
+#include "SqlSession.h"
 #include "StoredReport.h"
 
 namespace stats {
+
+struct MonthSplit;
 
 // The reports of a filter one after the other, in the order of their day, then of their id. It
 // reads them from the database in chunks of a few hundred, each with a read transaction of its
@@ -20,9 +25,29 @@ namespace stats {
 // outlive it and runs nothing else meanwhile.
 class ReportCursor {
  public:
-  virtual ~ReportCursor() = default;
+  // At most this many rows a chunk: a chunk of the longest reports (about 400 KB of texts each)
+  // stays near 100 MB, one of common ones near 50 KB.
+  static constexpr int ChunkRows = 256;
+
+  // The reports of `where` (a condition on report_texts) through `session`.
+  ReportCursor(SqlSession& session, SqlCondition where);
+  ReportCursor(const ReportCursor&) = delete;
+  ReportCursor& operator=(const ReportCursor&) = delete;
+
   // Fills `report` with the next one; false after the last. Throws std::runtime_error.
-  virtual bool Next(StoredReport& report) = 0;
+  bool Next(StoredReport& report);
+
+ private:
+  void Fill();
+  void Read(const std::string& more, const std::vector<std::int64_t>& params,
+            const std::string& orderBy, int limit);
+
+  SqlSession& session_;
+  const SqlCondition where_;
+  std::vector<SqlRow> chunk_;
+  std::size_t next_ = 0;
+  bool done_ = false;
+  std::optional<std::pair<std::int64_t, std::int64_t>> last_;  // (day, id) of the last row read
 };
 
 struct ProductTotal {
@@ -124,32 +149,50 @@ struct TypedTextPage {
 // fails.
 class ReportReader {
  public:
-  virtual ~ReportReader() = default;
+  // The reader on either backend: the same SQL through the session of one.
+  explicit ReportReader(std::unique_ptr<SqlSession> session);
+  ReportReader(const ReportReader&) = delete;
+  ReportReader& operator=(const ReportReader&) = delete;
 
-  virtual std::unique_ptr<ReportCursor> OpenReports(const ReportFilter& filter) = 0;
+  std::unique_ptr<ReportCursor> OpenReports(const ReportFilter& filter);
   // Calls `callback` for each report of the filter in the cursor's order until it returns false.
   void ForEachReport(const ReportFilter& filter,
                      const std::function<bool(const StoredReport&)>& callback);
 
   // How many reports the filter matches.
-  virtual std::int64_t CountReports(const ReportFilter& filter) = 0;
+  std::int64_t CountReports(const ReportFilter& filter);
   // The products with reports in the filter's period, OS and reason (the filter's product is
   // ignored), most reports first, at most `query.limit` of them. The database orders and cuts the
   // list, so its cost in memory is the limit's, however many products are stored.
-  virtual ProductPage ProductTotals(const ReportFilter& filter, const ProductQuery& query) = 0;
+  ProductPage ProductTotals(const ReportFilter& filter, const ProductQuery& query);
   // The counts by day, reason and OS of the filter's product and period: the whole calendar
   // months from the monthly counts, the days around them from the daily counts, the chart of
   // days from the totals per day (from the daily counts when an OS or a reason is chosen).
-  virtual CountTotals Totals(const ReportFilter& filter) = 0;
+  CountTotals Totals(const ReportFilter& filter);
   // One page of typed texts, newest first (day, then newest report). A page costs the same
   // wherever it starts: it continues from the cursor on an index.
-  virtual TypedTextPage TypedTexts(const ReportFilter& filter, const TypedTextQuery& query) = 0;
+  TypedTextPage TypedTexts(const ReportFilter& filter, const TypedTextQuery& query);
 
   // Every product ever stored, sorted. It steps from product to product on the index instead of
   // reading every count; its length is the number of products, so the page does not use it.
-  virtual std::vector<std::string> Products() = 0;
+  std::vector<std::string> Products();
   // Whether any report is stored at all.
-  virtual bool HasReports() = 0;
+  bool HasReports();
+
+ private:
+  // The pieces of the queries above (ReportReader.cpp says what each one does).
+  static ReportFilter PeriodOf(const ReportFilter& filter);
+  static SqlCondition MonthsCondition(const ReportFilter& filter, const MonthSplit& split);
+  std::int64_t Sum(const ReportFilter& filter);
+  SqlCondition CountsOf(const ReportFilter& filter, const SqlCondition& extra);
+  static SqlCondition NamedSystems(const ReportFilter& filter);
+  std::int64_t CountOtherSystems(const ReportFilter& filter, const MonthSplit& split,
+                                 const SqlCondition& named);
+  std::string DailyTable(const ReportFilter& range);
+  static std::string MonthlyTable(const ReportFilter& filter);
+  std::string DailyCountsFor(const ReportFilter& range);
+
+  std::unique_ptr<SqlSession> session_;
 };
 
 // Opens a reader for "sqlite:PATH" (read-only; the file must exist) or a libpq URI. Throws

@@ -9,6 +9,7 @@
 
 #include "BatchAggregates.h"
 #include "Sha256.h"
+#include "UtcDay.h"
 
 namespace stats {
 

@@ -5,10 +5,10 @@
 #include <thread>
 #include <tuple>
 
-#include "MonthRanges.h"
 #include "ReportStore.h"
 #include "Sha256.h"
 #include "StoreTestSupport.h"
+#include "UtcDay.h"
 
 namespace stats::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "UtcDate.h"
+#include "UtcDay.h"
 
 #include <cstdio>
 
@@ -36,11 +36,15 @@ CivilDate CivilFromDays(std::int64_t days) {
   return {yearOfEra + era * 400 + (month <= 2), month, day};
 }
 
-std::int64_t FloorDiv(std::int64_t value, std::int64_t by) {
-  return value >= 0 ? value / by : -((-value + by - 1) / by);
+}  // namespace
+
+std::int64_t DayOfMs(std::int64_t unixMs) {
+  constexpr std::int64_t msPerDay = 86400000;
+  // Floor division: a time before 1970 belongs to the day that began before it.
+  return unixMs >= 0 ? unixMs / msPerDay : -((-unixMs + msPerDay - 1) / msPerDay);
 }
 
-}  // namespace
+std::int64_t MonthStart(std::int64_t day) { return day - (CivilFromDays(day).day - 1); }
 
 std::string FormatUtcDay(std::int64_t day) {
   const CivilDate date = CivilFromDays(day);
@@ -51,7 +55,7 @@ std::string FormatUtcDay(std::int64_t day) {
 }
 
 std::string FormatUtcTime(std::int64_t unixMs) {
-  const std::int64_t day = FloorDiv(unixMs, 86400000);
+  const std::int64_t day = DayOfMs(unixMs);
   const std::int64_t msOfDay = unixMs - day * 86400000;
   char text[48];
   std::snprintf(text, sizeof text, "%sT%02d:%02d:%02d.%03dZ", FormatUtcDay(day).c_str(),
