@@ -234,8 +234,11 @@ def status_kib(pid, field):
 
 def output(argv, **options):
     """What a command prints, without the final newline; bounded to 10 minutes."""
-    return subprocess.run(argv, check=True, capture_output=True, text=True, timeout=600,
-                          **options).stdout.strip()
+    options.setdefault("stderr", subprocess.PIPE)
+    done = subprocess.run(argv, stdout=subprocess.PIPE, text=True, timeout=600, **options)
+    if done.returncode != 0:
+        raise RuntimeError(f"{' '.join(argv[:2])} failed ({done.returncode}): {done.stderr}")
+    return done.stdout.strip()
 
 
 def sql(database, query):
