@@ -12,7 +12,7 @@ import subprocess
 import time
 
 from harness import Bench, output, peak_kib, sql, stop
-from pages import curl, generate, timed, timed_header, timed_row
+from pages import curl, dashboard_token, generate, timed, timed_header, timed_row
 
 PATHS = ("/", "/api/summary", "/?period=all", "/?product_search=JUNK0123", "/?product=JUNK012345",
          "/?os=Made+up+Windows+00042")
@@ -80,17 +80,19 @@ def latencies(url, count):
 def run(bench, label, database):
     """The figures of one poisoned database."""
     port = bench.next_port()
-    server = bench.serve(port, database, "--rate-limit", "0", threads=4)
+    token, auth = dashboard_token(bench)
+    server = bench.serve(port, database, "--rate-limit", "0", "--dashboard-token-file", token,
+                         threads=4)
     timed_header(bench, label)
     for path in PATHS:
-        timed_row(bench, f"one connection: {path}", timed(bench, port, path, 3))
+        timed_row(bench, f"one connection: {path}", timed(bench, port, path, 3, [auth]))
     bench.say(f"-- 15 page loads at once for {bench.duration} s (wrk -c 15), --threads 4; "
               "meanwhile, 0.1 s apart:")
     before = peak_kib(server.pid)
     url = f"http://127.0.0.1:{port}"
     with concurrent.futures.ThreadPoolExecutor(1) as background:
         loads = background.submit(bench.wrk, url + "/", "report.lua", 15, bench.duration, "10s",
-                                  threads=5)
+                                  threads=5, headers=[auth])
         time.sleep(1)
         count = bench.duration * 3
         health = latencies(url + "/health", count)

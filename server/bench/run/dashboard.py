@@ -12,7 +12,7 @@ import sys
 import time
 
 from harness import Bench, output, peak_kib, sql, status_kib, stop
-from pages import YEAR, curl, generate, timed, timed_header, timed_row
+from pages import YEAR, curl, dashboard_token, generate, timed, timed_header, timed_row
 
 PRODUCT = "PhotoTidy"
 
@@ -57,12 +57,7 @@ def typed_cursor(database, page):
 class Dashboard:
     def __init__(self, bench):
         self.bench = bench
-        # The dashboard is served only with a token; one for this run, sent with every request.
-        self.token = os.path.join(bench.work, "dashboard-token")
-        subprocess.run([bench.program("uninstall-stats"), "token", "--output", self.token,
-                        "--force"], check=True, stderr=subprocess.DEVNULL, timeout=60)
-        with open(self.token) as token:
-            self.auth = "Authorization: Bearer " + token.readline().strip()
+        self.token, self.auth = dashboard_token(bench)
         self.seconds = 1 if bench.quick else 3
 
     def serve(self, database, **options):

@@ -1,6 +1,7 @@
 """Timing one page of the dashboard, shared by dashboard.py and bounded.py: one connection asking for
 it again and again, its latency, requests/s and the size of one reply."""
 
+import os
 import subprocess
 
 from harness import output
@@ -8,6 +9,16 @@ from harness import output
 # Every generated database holds one year, 2026-01-01 to 2026-12-31, so that a fixed custom period
 # selects all of it whatever day the benchmark runs.
 YEAR = "since=2026-01-01&until=2026-12-31"
+
+
+def dashboard_token(bench):
+    """The dashboard is served only with a token: one for this run, its file and the header that
+    sends it with every request."""
+    path = os.path.join(bench.work, "dashboard-token")
+    subprocess.run([bench.program("uninstall-stats"), "token", "--output", path, "--force"],
+                   check=True, stderr=subprocess.DEVNULL, timeout=60)
+    with open(path) as token:
+        return path, "Authorization: Bearer " + token.readline().strip()
 
 
 def curl(url, write_out, *options):
