@@ -77,7 +77,8 @@ class Dashboard:
         for page in (1000, 100, 10):
             cursor = typed_cursor(database, page)
             if cursor:
-                self.timed_row(port, f"{label}: typed texts page {page}", f"/?{query}&after={cursor}")
+                self.timed_row(port, f"{label}: typed texts page {page}",
+                               f"/?{query}&after={cursor}")
                 break
         stop(server)
 

@@ -119,7 +119,8 @@ class Bench:
         measures a stranger's server."""
         self.port += 1
         if listening(self.port):
-            sys.exit(f"bench-server: 127.0.0.1:{self.port} is already taken; stop what listens there")
+            sys.exit(f"bench-server: 127.0.0.1:{self.port} is already taken; "
+                     "stop what listens there")
         return self.port
 
     def start(self, name, *argv):
@@ -130,7 +131,8 @@ class Bench:
         return process
 
     def serve(self, port, database, *options, threads=SERVER_THREADS, name="server"):
-        """uninstall-stats serve on 127.0.0.1:PORT, once it listens; THREADS None for its default."""
+        """uninstall-stats serve on 127.0.0.1:PORT, once it listens; THREADS None for the
+        server's default."""
         if threads is not None:
             options = ("--threads", str(threads), *options)
         process = self.start(name, self.program("uninstall-stats"), "serve", "--listen",
@@ -242,7 +244,8 @@ def output(argv, **options):
 
 
 def sql(database, query):
-    """One query's result through sqlite3 or psql, by the form of DATABASE (sqlite:FILE or a URI)."""
+    """One query's result through sqlite3 or psql, by the form of DATABASE (sqlite:FILE or a
+    PostgreSQL URI)."""
     if database.startswith("sqlite:"):
         return output(["sqlite3", database[len("sqlite:"):], query])
     return output(["psql", database, "-tAc", query])

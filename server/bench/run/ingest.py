@@ -33,10 +33,9 @@ def main():
         bench.say(f"{'connection':<10} {'conns':>5} {'SQLite/nginx':>14} {'SQLite/PHP':>14} "
                   f"{'PG/nginx':>14} {'PG/PHP':>14}")
         for mode, c in runs:
-            bench.say(f"{mode:<10} {c:>5} {ratio(rps, ('sqlite', mode, c), ('nginx', mode, c)):>14} "
-                      f"{ratio(rps, ('sqlite', mode, c), ('php', mode, c)):>14} "
-                      f"{ratio(rps, ('pg', mode, c), ('nginx', mode, c)):>14} "
-                      f"{ratio(rps, ('pg', mode, c), ('php', mode, c)):>14}")
+            cells = [ratio(rps, (server, mode, c), (other, mode, c))
+                     for server in ("sqlite", "pg") for other in ("nginx", "php")]
+            bench.say(f"{mode:<10} {c:>5} " + " ".join(f"{cell:>14}" for cell in cells))
 
 
 if __name__ == "__main__":

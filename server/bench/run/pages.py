@@ -1,5 +1,5 @@
-"""Timing one page of the dashboard, shared by dashboard.py and bounded.py: one connection asking for
-it again and again, its latency, requests/s and the size of one reply."""
+"""Timing one page of the dashboard, shared by dashboard.py and bounded.py: one connection asking
+for it again and again, its latency, requests/s and the size of one reply."""
 
 import os
 import subprocess
