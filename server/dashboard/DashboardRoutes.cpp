@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "DashboardAssets.h"
 #include "DashboardSummary.h"
 #include "DashboardView.h"
 #include "ExportFormat.h"

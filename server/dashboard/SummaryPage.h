@@ -17,9 +17,4 @@ std::string SummaryPage(const DashboardSummary& summary);
 // after a wrong token or link; empty: none.
 std::string LoginPage(std::string_view error);
 
-// The page's style sheet and its few lines of script, served as files of their own so that the
-// page can forbid inline script.
-const std::string& DashboardStyle();
-const std::string& DashboardScript();
-
 }  // namespace stats

@@ -17,6 +17,7 @@ BatchAggregates AggregateBatch(const std::vector<IngestReport>& reports,
     const IngestReport& report = reports[i];
     const std::int64_t day = DayOfMs(report.receivedAtMs);
     ++aggregates.dailyCounts[{report.product, day, ReasonKey(report), report.os}];
+    ++aggregates.dailyTotals[{day, ReasonKey(report), report.os}];
     if (report.reason == Reason::Other) {
       // The text the store gives back: the reason text after "Other: " (report_texts), which is
       // what the ingest decodes as the typed text.

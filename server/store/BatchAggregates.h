@@ -10,12 +10,14 @@
 
 namespace stats {
 
-// The daily_counts and typed_texts rows that one batch adds, merged by key and sorted, so that
-// every writer updates the rows in the same order (two PostgreSQL servers' batches then never
-// wait on each other in a cycle). Plain values: the stores turn them into upserts.
+// The daily_counts, daily_totals and typed_texts rows that one batch adds, merged by key and
+// sorted, so that every writer updates the rows in the same order (two PostgreSQL servers' batches
+// then never wait on each other in a cycle). Plain values: the stores turn them into upserts.
 struct BatchAggregates {
   // (product, day, reason or -1, os) -> reports
   std::map<std::tuple<std::string, std::int64_t, int, std::string>, std::int64_t> dailyCounts;
+  // The same over every product: (day, reason or -1, os) -> reports
+  std::map<std::tuple<std::int64_t, int, std::string>, std::int64_t> dailyTotals;
   struct TextCount {
     std::int64_t count = 0;
     std::int64_t lastId = 0;

@@ -1,6 +1,8 @@
 # embed_migrations(<output.cpp>) writes the .cpp that holds every migrations/<backend>/NNNN_*.sql
 # file as a string, so that the binary carries its schema. The files are read at configure time;
 # CMake configures again when one of them changes or a new one appears.
+include(${PROJECT_SOURCE_DIR}/cmake/EmbedFiles.cmake)
+
 function(embed_migrations output)
   set(body "#include \"Migrations.h\"\n\nnamespace stats {\n")
   foreach(backend sqlite postgresql)
@@ -36,7 +38,5 @@ function(embed_migrations output)
       "  return migrations;\n}\n")
   endforeach()
   string(APPEND body "\n}  // namespace stats\n")
-  # Written through a copy so that the .cpp changes (and rebuilds) only when a migration did.
-  file(WRITE ${output}.new "${body}")
-  configure_file(${output}.new ${output} COPYONLY)
+  write_generated_source(${output} "${body}")
 endfunction()

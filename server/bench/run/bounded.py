@@ -25,7 +25,8 @@ def today():
 
 
 def poisoned_sqlite(bench):
-    """The triggers of daily_counts keep the rollups."""
+    """The triggers of daily_counts keep the rollups; the totals over the products are added as a
+    batch adds them."""
     path = os.path.join(bench.work, "poisoned.db")
     generate(bench, "sqlite:" + path, 100_000)
     output(["sqlite3", path, f"""WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n
@@ -33,7 +34,15 @@ def poisoned_sqlite(bench):
     INSERT INTO daily_counts (product, day, reason, os, count)
     SELECT printf('JUNK%06d', i), {today()} - i % 30, i % 7,
            CASE WHEN i < 20000 THEN printf('Made up Windows %05d', i) ELSE 'Windows XP' END, 1
-    FROM n;"""])
+    FROM n;
+    INSERT INTO daily_totals (day, reason, os, count)
+    SELECT day, reason, os, sum(count) FROM daily_counts WHERE product LIKE 'JUNK%' GROUP BY 1, 2, 3
+    ON CONFLICT (day, reason, os) DO UPDATE SET count = count + excluded.count;
+    INSERT INTO monthly_totals (month, reason, os, count)
+    SELECT day - CAST(strftime('%d', day * 86400, 'unixepoch') AS INTEGER) + 1, reason, os,
+           sum(count)
+    FROM daily_counts WHERE product LIKE 'JUNK%' GROUP BY 1, 2, 3
+    ON CONFLICT (month, reason, os) DO UPDATE SET count = count + excluded.count;"""])
     return "sqlite:" + path
 
 
@@ -57,6 +66,13 @@ def poisoned_pg(bench, cluster):
            sum(count)
     FROM daily_counts WHERE product LIKE 'JUNK%' GROUP BY 1, 2, 3, 4
     ON CONFLICT (product, month, reason, os) DO UPDATE SET count = m.count + excluded.count;
+    INSERT INTO daily_totals AS dt (day, reason, os, count)
+    SELECT day, reason, os, sum(count) FROM daily_counts WHERE product LIKE 'JUNK%' GROUP BY 1, 2, 3
+    ON CONFLICT (day, reason, os) DO UPDATE SET count = dt.count + excluded.count;
+    INSERT INTO monthly_totals AS mt (month, reason, os, count)
+    SELECT day - extract(day FROM DATE '1970-01-01' + day)::integer + 1, reason, os, sum(count)
+    FROM daily_counts WHERE product LIKE 'JUNK%' GROUP BY 1, 2, 3
+    ON CONFLICT (month, reason, os) DO UPDATE SET count = mt.count + excluded.count;
     ANALYZE;"""])
     return uri
 

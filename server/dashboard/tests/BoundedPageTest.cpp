@@ -33,13 +33,11 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
 
 // A database poisoned as a stranger would: thousands of product codes and made-up Windows names,
 // beside a few real products; the page, the API and the choices must stay as short as ever.
-class BoundedPageTest : public ::testing::TestWithParam<std::string> {
+class BoundedPageTest : public testing::BackendTest {
  protected:
   void SetUp() override {
-    backend_ = testing::MakeBackend(GetParam());
-    if (!backend_) GTEST_SKIP() << "STATS_TEST_POSTGRESQL is not set";
-    database_ =
-        backend_->CreateDatabase(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    BackendTest::SetUp();
+    if (IsSkipped()) return;
     auto store = OpenReportStore(database_, backend_->Options());
     std::vector<IngestReport> reports;
     std::int64_t ms = (Today - 3) * MsPerDay;
@@ -59,8 +57,6 @@ class BoundedPageTest : public ::testing::TestWithParam<std::string> {
     return ReadSummary(*reader_, ParseDashboardView(query, Today), Today);
   }
 
-  std::unique_ptr<testing::TestBackend> backend_;
-  std::string database_;
   std::unique_ptr<ReportReader> reader_;
 };
 

@@ -10,9 +10,11 @@
 namespace stats {
 namespace {
 
-// One statement stores the batch: the reports come as nine arrays, the counts (by day, reason and
-// OS; by day; by month, reason and OS) and texts are grouped from what was inserted and upserted
-// in their key order. Data-modifying parts of one statement run once each and commit together.
+// One statement stores the batch: the reports come as nine arrays, the counts (by product, day,
+// reason and OS; by product and day; by product, month, reason and OS; and over every product by
+// day, reason and OS and by month, reason and OS) and texts are grouped from what was inserted
+// and upserted in their key order. Data-modifying parts of one statement run once each and
+// commit together.
 // A typed text's key is the first 16 bytes of the SHA-256 of its UTF-8 bytes, which are the
 // reason text's after "Other: " (the raw bytes where no decoded text is kept: they are the same).
 constexpr const char* StoreBatchSql = R"sql(
@@ -43,6 +45,17 @@ WITH batch AS (
          coalesce(reason, -1), os, count(*) FROM inserted
   GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
   ON CONFLICT (product, month, reason, os) DO UPDATE SET count = m.count + excluded.count
+), day_totals AS (
+  INSERT INTO daily_totals AS dt (day, reason, os, count)
+  SELECT day, coalesce(reason, -1), os, count(*) FROM inserted
+  GROUP BY 1, 2, 3 ORDER BY 1, 2, 3
+  ON CONFLICT (day, reason, os) DO UPDATE SET count = dt.count + excluded.count
+), month_totals AS (
+  INSERT INTO monthly_totals AS mt (month, reason, os, count)
+  SELECT day - extract(day FROM DATE '1970-01-01' + day)::integer + 1,
+         coalesce(reason, -1), os, count(*) FROM inserted
+  GROUP BY 1, 2, 3 ORDER BY 1, 2, 3
+  ON CONFLICT (month, reason, os) DO UPDATE SET count = mt.count + excluded.count
 )
 INSERT INTO typed_texts AS t (product, day, os, text_key, count, last_id)
 SELECT product, day, os, text_key, count(*), max(id) FROM inserted

@@ -112,27 +112,35 @@ class SqlReportReader : public ReportReader {
       search.params.emplace_back(LikeContaining(query.search));
     }
     ProductPage page;
-    // The database groups, orders and cuts: only the shown products come back, however many
-    // are stored.
+    // The database groups; the most reported `limit` are kept here as the groups stream past,
+    // and counted, so that the counts are read and grouped once for both (the database's own
+    // ORDER BY and LIMIT, and a second grouping for the number alone, took 45 and 28 ms on SQLite
+    // for 100,000 products). What is held stays `limit` products however many are stored.
     const SqlCondition counts = CountsOf(all, search);
-    std::vector<SqlValue> params = counts.params;
-    const int limit = std::clamp(query.limit, 1, 1000);
-    params.emplace_back(std::int64_t{limit});
-    for (const SqlRow& row :
-         session_->Query("SELECT product, SUM(count) AS total FROM (" + counts.sql +
-                             ") AS counts GROUP BY product HAVING SUM(count) "
-                             "> 0 ORDER BY total DESC, product LIMIT ?",
-                         params)) {
-      page.rows.push_back(ProductTotal{row.Text(0), row.Int(1), std::nullopt});
+    const std::size_t limit = static_cast<std::size_t>(std::clamp(query.limit, 1, 1000));
+    // Most reported first, then by the code's bytes; as a heap, the last kept on top.
+    const auto ranksBefore = [](const ProductTotal& a, const ProductTotal& b) {
+      return a.total != b.total ? a.total > b.total : a.product < b.product;
+    };
+    std::vector<ProductTotal>& kept = page.rows;
+    SqlRow group;
+    const auto groups = session_->Stream(
+        "SELECT product, SUM(count) FROM (" + counts.sql + ") AS counts GROUP BY product",
+        counts.params);
+    while (groups->Next(group)) {
+      ProductTotal total{group.Text(0), group.Int(1), std::nullopt};
+      if (total.total <= 0) continue;
+      ++page.matching;
+      if (kept.size() == limit) {
+        if (!ranksBefore(total, kept.front())) continue;
+        std::pop_heap(kept.begin(), kept.end(), ranksBefore);
+        kept.back() = std::move(total);
+      } else {
+        kept.push_back(std::move(total));
+      }
+      std::push_heap(kept.begin(), kept.end(), ranksBefore);
     }
-    // Counted over a GROUP BY rather than with COUNT(DISTINCT): PostgreSQL hashes the groups
-    // but sorts for a distinct count (47 against 133 ms for 100,000 products).
-    page.matching = session_
-                        ->Query("SELECT COUNT(*) FROM (SELECT product FROM (" + counts.sql +
-                                    ") AS counts GROUP BY product) AS products",
-                                counts.params)
-                        .at(0)
-                        .Int(0);
+    std::sort_heap(kept.begin(), kept.end(), ranksBefore);
     if (all.sinceDay && !page.rows.empty()) {
       const std::int64_t until = all.untilDay.value_or(*all.sinceDay);
       const std::int64_t length = std::max<std::int64_t>(1, until - *all.sinceDay + 1);
@@ -193,22 +201,23 @@ class SqlReportReader : public ReportReader {
       range.product = filter.product;
       range.sinceDay = days.first;
       range.untilDay = days.last;
-      parts.emplace_back(DailyCountsFor(range), FilterCondition(range, FilteredTable::DailyCounts));
+      parts.emplace_back(DailyTable(range), FilterCondition(range, FilteredTable::DailyCounts));
     }
     if (split.hasMonths)
-      parts.emplace_back("monthly_counts", MonthsCondition(PeriodOf(filter), split));
+      parts.emplace_back(MonthlyTable(filter), MonthsCondition(PeriodOf(filter), split));
     for (const auto& [table, where] : parts) addReasonOs(table, where);
     if (!filter.os) builder.SetOtherSystems(CountOtherSystems(filter, split, named));
-    // The chart of days: a row a day from the totals per day, unless an OS or a reason is
-    // chosen, which only the daily counts tell apart.
+    // The chart of days: for one product a row a day from its totals per day, unless an OS or
+    // a reason is chosen, which only the daily counts tell apart; for every product the day's
+    // rows of the totals over the products.
     const bool kindChosen = filter.os || filter.reason;
     const SqlCondition where =
         FilterCondition(kindChosen ? filter : PeriodOf(filter), FilteredTable::DailyCounts);
-    const auto rows =
-        session_->Stream(kindChosen ? "SELECT day, SUM(count) FROM " + DailyCountsFor(filter) +
-                                          " WHERE " + where.sql + " GROUP BY day"
-                                    : "SELECT day, count FROM product_days WHERE " + where.sql,
-                         where.params);
+    const auto rows = session_->Stream(
+        kindChosen || !filter.product ? "SELECT day, SUM(count) FROM " + DailyTable(filter) +
+                                            " WHERE " + where.sql + " GROUP BY day"
+                                      : "SELECT day, count FROM product_days WHERE " + where.sql,
+        where.params);
     while (rows->Next(row)) builder.AddDay(row.Int(0), row.Int(1));
     return builder.Finish();
   }
@@ -296,19 +305,18 @@ class SqlReportReader : public ReportReader {
     return where;
   }
 
-  // How many reports the filter matches: a row a day from the totals per day; when an OS or a
-  // reason is chosen, the whole months from the monthly counts and the days around them from
-  // the daily counts.
+  // How many reports the filter matches: for one product a row a day from its totals per day;
+  // when an OS or a reason is chosen, or for every product, the whole months from the monthly
+  // counts and the days around them from the daily counts (of every product: their totals).
   std::int64_t Sum(const ReportFilter& filter) {
-    const auto sum = [&](const char* table, const SqlCondition& where) {
+    const auto sum = [&](const std::string& table, const SqlCondition& where) {
       return session_
-          ->Query(
-              std::string("SELECT COALESCE(SUM(count), 0) FROM ") + table + " WHERE " + where.sql,
-              where.params)
+          ->Query("SELECT COALESCE(SUM(count), 0) FROM " + table + " WHERE " + where.sql,
+                  where.params)
           .at(0)
           .Int(0);
     };
-    if (!filter.os && !filter.reason) {
+    if (filter.product && !filter.os && !filter.reason) {
       return sum("product_days", FilterCondition(filter, FilteredTable::DailyCounts));
     }
     const MonthSplit split = SplitByMonths(filter.sinceDay, filter.untilDay);
@@ -317,9 +325,10 @@ class SqlReportReader : public ReportReader {
       ReportFilter range = filter;
       range.sinceDay = days.first;
       range.untilDay = days.last;
-      total += sum("daily_counts", FilterCondition(range, FilteredTable::DailyCounts));
+      total += sum(filter.product ? "daily_counts" : "daily_totals",
+                   FilterCondition(range, FilteredTable::DailyCounts));
     }
-    if (split.hasMonths) total += sum("monthly_counts", MonthsCondition(filter, split));
+    if (split.hasMonths) total += sum(MonthlyTable(filter), MonthsCondition(filter, split));
     return total;
   }
 
@@ -377,9 +386,9 @@ class SqlReportReader : public ReportReader {
       ReportFilter range = kinds;
       range.sinceDay = days.first;
       range.untilDay = days.last;
-      parts.emplace_back(DailyCountsFor(range), FilterCondition(range, FilteredTable::DailyCounts));
+      parts.emplace_back(DailyTable(range), FilterCondition(range, FilteredTable::DailyCounts));
     }
-    if (split.hasMonths) parts.emplace_back("monthly_counts", MonthsCondition(kinds, split));
+    if (split.hasMonths) parts.emplace_back(MonthlyTable(filter), MonthsCondition(kinds, split));
     if (parts.empty()) return 0;
     std::string sql;
     std::vector<SqlValue> params;
@@ -399,9 +408,20 @@ class SqlReportReader : public ReportReader {
         .Int(0);
   }
 
-  // daily_counts, to be read for the days of `range`: for every product over a range that holds
-  // much of the table, "read it whole" ({SCAN}), since SQLite would otherwise go through the day
-  // index and look up each row in the table, several times slower once most rows are in the
+  // The daily counts to add up for `range` by day, reason and OS: those of its product, or
+  // without one their totals over every product, which hold no product codes at all.
+  std::string DailyTable(const ReportFilter& range) {
+    return range.product ? DailyCountsFor(range) : "daily_totals";
+  }
+
+  // The same for whole months.
+  static std::string MonthlyTable(const ReportFilter& filter) {
+    return filter.product ? "monthly_counts" : "monthly_totals";
+  }
+
+  // daily_counts, to be read for the days of `range` by product: for every product over a range
+  // that holds much of the table, "read it whole" ({SCAN}), since SQLite would otherwise go through
+  // the day index and look up each row in the table, several times slower once most rows are in the
   // range (as after a flood of made-up codes in the last days). The index tells the count in the
   // range without touching the table.
   std::string DailyCountsFor(const ReportFilter& range) {

@@ -41,13 +41,24 @@ struct SqliteReportStore::Statements {
                     "INSERT INTO daily_counts (product, day, reason, os, count) "
                     "VALUES (?, ?, ?, ?, ?) ON CONFLICT (product, day, reason, os) "
                     "DO UPDATE SET count = count + excluded.count"),
+        upsertDayTotal(
+            db,
+            "INSERT INTO daily_totals (day, reason, os, count) VALUES (?, ?, ?, ?) "
+            "ON CONFLICT (day, reason, os) DO UPDATE SET count = count + excluded.count"),
+        upsertMonthTotal(
+            db,
+            "INSERT INTO monthly_totals (month, reason, os, count) "
+            "VALUES (?1 - CAST(strftime('%d', ?1 * 86400, 'unixepoch') AS INTEGER) + 1, "
+            "?2, ?3, ?4) ON CONFLICT (month, reason, os) "
+            "DO UPDATE SET count = count + excluded.count"),
         upsertText(db,
                    "INSERT INTO typed_texts (product, day, os, text_key, count, last_id) "
                    "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (product, day, os, text_key) "
                    "DO UPDATE SET count = count + excluded.count, "
                    "last_id = max(last_id, excluded.last_id)") {}
 
-  SqliteStatement begin, commit, insertReport, upsertCount, upsertText;
+  SqliteStatement begin, commit, insertReport, upsertCount, upsertDayTotal, upsertMonthTotal,
+      upsertText;
 };
 
 SqliteReportStore::SqliteReportStore(const std::string& path, const StoreOptions& options)
@@ -171,6 +182,18 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
     count.BindText(4, std::get<3>(key));
     count.BindInt(5, reportCount);
     count.Run();
+  }
+  // The totals over every product from the batch's own sums rather than by a trigger on each
+  // daily count: a batch of many products then adds to a row per day, reason and OS once
+  // (deletions take them off by trigger, see 0005_totals_over_products.sql).
+  for (SqliteStatement* total : {&statements_->upsertDayTotal, &statements_->upsertMonthTotal}) {
+    for (const auto& [key, reportCount] : aggregates.dailyTotals) {
+      total->BindInt(1, std::get<0>(key));
+      total->BindInt(2, std::get<1>(key));
+      total->BindText(3, std::get<2>(key));
+      total->BindInt(4, reportCount);
+      total->Run();
+    }
   }
   SqliteStatement& text = statements_->upsertText;
   for (const auto& [key, textCount] : aggregates.typedTexts) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <thread>
+#include <tuple>
 
+#include "MonthRanges.h"
 #include "ReportStore.h"
 #include "Sha256.h"
 #include "StoreTestSupport.h"
@@ -35,6 +39,34 @@ class ReportStoreTest : public ::testing::TestWithParam<const char*> {
   }
 
   std::string Newest() const { return std::to_string(backend_->Migrations().back().version); }
+
+  // (day or month, reason, os) -> count
+  using Totals = std::map<std::tuple<std::int64_t, std::string, std::string>, std::int64_t>;
+
+  // The rows of a table of totals over the products: `sql` selects (day or month, reason, os,
+  // count).
+  Totals ReadTotals(const std::string& sql) {
+    Totals totals;
+    for (const Row& row : backend_->Query(sql)) {
+      totals[{std::stoll(*row[0]), *row[1], *row[2]}] += std::stoll(*row[3]);
+    }
+    return totals;
+  }
+
+  // daily_totals and monthly_totals hold what daily_counts adds up to over the products, by day
+  // and by calendar month, and no row of 0.
+  void ExpectTotalsAgreeWithDailyCounts() {
+    Totals byDay, byMonth;
+    for (const Row& row : backend_->Query("SELECT day, reason, os, count FROM daily_counts")) {
+      const std::int64_t day = std::stoll(*row[0]), count = std::stoll(*row[3]);
+      byDay[{day, *row[1], *row[2]}] += count;
+      byMonth[{MonthStart(day), *row[1], *row[2]}] += count;
+    }
+    EXPECT_EQ(ReadTotals("SELECT day, reason, os, count FROM daily_totals"), byDay);
+    EXPECT_EQ(ReadTotals("SELECT month, reason, os, count FROM monthly_totals"), byMonth);
+    EXPECT_EQ(One("SELECT count(*) FROM daily_totals WHERE count <= 0"), "0");
+    EXPECT_EQ(One("SELECT count(*) FROM monthly_totals WHERE count <= 0"), "0");
+  }
 
   std::unique_ptr<TestBackend> backend_;
   std::string database_;
@@ -268,7 +300,9 @@ TEST_P(ReportStoreTest, PingLeavesEveryTableAsItWas) {
       "SELECT product, day, reason, os, count FROM daily_counts",
       "SELECT product, day, os, text, count, last_id FROM typed_text_rows",
       "SELECT product, day, count FROM product_days",
-      "SELECT product, month, reason, os, count FROM monthly_counts"};
+      "SELECT product, month, reason, os, count FROM monthly_counts",
+      "SELECT day, reason, os, count FROM daily_totals",
+      "SELECT month, reason, os, count FROM monthly_totals"};
   std::vector<std::vector<Row>> before;
   for (const std::string& sql : dumps) before.push_back(backend_->Query(sql));
   EXPECT_TRUE(store->Ping());
@@ -296,11 +330,14 @@ TEST_P(ReportStoreTest, BringsADatabaseOfTheFirstReleaseUpToDateKeepingItsData) 
       "CREATE TABLE schema_version (version INTEGER NOT NULL);"
       "INSERT INTO schema_version (version) VALUES (1);"
       "INSERT INTO daily_counts (product, day, reason, os, count) VALUES ('A', " +
-      std::to_string(Day) + ", 0, 'XP', 5)");
+      std::to_string(Day) + ", 0, 'XP', 5), ('B', " + std::to_string(Day) +
+      ", 0, 'XP', 2), ('B', " + std::to_string(Day + 40) + ", 6, '7', 3)");
   Open()->StoreBatch({MakeReport("A", "Unstable", "XP", Noon)});
   EXPECT_EQ(backend_->Query("SELECT version FROM schema_version"), (std::vector<Row>{{Newest()}}));
-  EXPECT_EQ(backend_->Query("SELECT product, count FROM daily_counts"),
+  EXPECT_EQ(backend_->Query("SELECT product, count FROM daily_counts WHERE product = 'A'"),
             (std::vector<Row>{{"A", "6"}}));
+  EXPECT_EQ(One("SELECT count FROM daily_totals WHERE day = " + std::to_string(Day)), "8");
+  ExpectTotalsAgreeWithDailyCounts();
 }
 
 TEST_P(ReportStoreTest, ManyProcessesOpeningANewDatabaseAtOnceMigrateItOnce) {
@@ -365,6 +402,43 @@ TEST_P(ReportStoreTest, DeletesOldDaysAndPurgesOneProduct) {
   EXPECT_EQ(store->PurgeProduct("Nobody", std::nullopt), 0);
   EXPECT_EQ(counts(), (std::vector<std::string>{"2", "2", "1"}));
   EXPECT_EQ(One("SELECT count(*) FROM daily_counts WHERE product = 'B'"), "0");
+}
+
+TEST_P(ReportStoreTest, KeepsTheTotalsOverProductsThroughBatchesRetentionPurgesAndTheProbe) {
+  auto store = Open();
+  // Days on both sides of a month's end (2024-10-31 is day 20027), products sharing kinds.
+  constexpr std::int64_t MonthEnd = 20027;
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"a first batch",
+       [&] {
+         std::vector<IngestReport> batch;
+         for (const char* product : {"A", "B", "C"}) {
+           for (std::int64_t day = MonthEnd - 2; day <= MonthEnd + 2; ++day) {
+             batch.push_back(MakeReport(product, "Unstable", "XP", day * MsPerDay));
+             batch.push_back(MakeReport(product, "Other: t", "7", day * MsPerDay + 1));
+             batch.push_back(MakeReport(product, "Nonsense", "XP", day * MsPerDay + 2));
+           }
+         }
+         store->StoreBatch(batch);
+       }},
+      {"a batch adding to the same counts and new ones",
+       [&] {
+         store->StoreBatch({MakeReport("A", "Unstable", "XP", MonthEnd * MsPerDay + 5),
+                            MakeReport("D", "Unstable", "XP", MonthEnd * MsPerDay + 6),
+                            MakeReport("D", "Too expensive", "Vista", (MonthEnd + 1) * MsPerDay)});
+       }},
+      {"the health probe", [&] { EXPECT_TRUE(store->Ping()); }},
+      {"retention", [&] { EXPECT_EQ(store->DeleteBefore(MonthEnd - 1), 9); }},
+      {"a purge up to a day", [&] { EXPECT_EQ(store->PurgeProduct("B", MonthEnd), 6); }},
+      {"a purge of every day", [&] { EXPECT_EQ(store->PurgeProduct("A", std::nullopt), 13); }},
+  };
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    step();
+    ExpectTotalsAgreeWithDailyCounts();
+  }
+  EXPECT_EQ(One("SELECT sum(count) FROM daily_totals"), "20");
+  EXPECT_EQ(One("SELECT count(DISTINCT month) FROM monthly_totals"), "2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReportStoreTest, ::testing::Values("sqlite", "postgresql"),

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -12,6 +10,7 @@
 #include "ConnectionRegistry.h"
 #include "HeadBudget.h"
 #include "HttpServer.h"
+#include "InProcessServerSupport.h"
 #include "RawClient.h"
 
 namespace stats {
@@ -44,11 +43,8 @@ class ConnectionShareTest : public ::testing::Test {
         },
         open);
     // Holds its request in flight until the test replies.
-    routes->AddAsync("/held", [this](const HttpRequest&, ReplyFunction reply) {
-      std::lock_guard<std::mutex> lock(heldMutex_);
-      held_.push_back(std::move(reply));
-      heldArrived_.notify_all();
-    });
+    routes->AddAsync(
+        "/held", [this](const HttpRequest&, ReplyFunction reply) { held_.Add(std::move(reply)); });
     routes->Add("/key", [](const HttpRequest& request) {
       HttpResponse response;
       response.headers.emplace_back("Content-Type", "text/plain");
@@ -56,11 +52,7 @@ class ConnectionShareTest : public ::testing::Test {
       return response;
     });
     server_ = std::make_unique<HttpServer>(
-        options, std::vector<ListenerConfig>{{ListenAddress{"127.0.0.1", 0}, routes}},
-        [this](const std::string& line) {
-          std::lock_guard<std::mutex> lock(logMutex_);
-          log_.push_back(line);
-        });
+        options, std::vector<ListenerConfig>{{ListenAddress{"127.0.0.1", 0}, routes}}, log_.Sink());
     server_->Start();
     port_ = server_->BoundAddresses().at(0).port;
   }
@@ -101,21 +93,12 @@ class ConnectionShareTest : public ::testing::Test {
     EXPECT_LT(took, 1000);
   }
 
-  bool WaitForHeld(std::size_t count) {
-    std::unique_lock<std::mutex> lock(heldMutex_);
-    return heldArrived_.wait_for(lock, std::chrono::seconds(10),
-                                 [&] { return held_.size() >= count; });
-  }
+  bool WaitForHeld(std::size_t count) { return held_.WaitFor(count, std::chrono::seconds(10)); }
 
   void ReplyHeld(std::size_t index) {
-    ReplyFunction reply;
-    {
-      std::lock_guard<std::mutex> lock(heldMutex_);
-      reply = held_.at(index);
-    }
     HttpResponse response;
     response.body = "OK\r\n";
-    reply(std::move(response));
+    held_.Reply(index, std::move(response));
   }
 
   // Waits until the budget of unfinished heads lends out `bytes`: the server has read that much.
@@ -130,19 +113,8 @@ class ConnectionShareTest : public ::testing::Test {
 
   std::unique_ptr<HttpServer> server_;
   std::uint16_t port_ = 0;
-  // How many lines of the log contain `text`.
-  int Logged(const std::string& text) {
-    std::lock_guard<std::mutex> lock(logMutex_);
-    int count = 0;
-    for (const std::string& line : log_) count += line.find(text) != std::string::npos ? 1 : 0;
-    return count;
-  }
-
-  std::mutex logMutex_;
-  std::vector<std::string> log_;
-  std::mutex heldMutex_;
-  std::condition_variable heldArrived_;
-  std::vector<ReplyFunction> held_;
+  testing::LogLines log_;
+  testing::HeldReplies held_;
 };
 
 TEST_F(ConnectionShareTest, OneClientHoldingItsShareLeavesHealthToOthers) {
@@ -265,7 +237,7 @@ TEST_F(ConnectionShareTest, UnfinishedHeadsPastTheBudgetAreRefusedAndHealthStill
     EXPECT_TRUE(refused(*other));
   }
   ExpectHealthAnswered("127.0.0.12");
-  EXPECT_EQ(Logged("hold the whole budget of 1 MiB"), 1);
+  EXPECT_EQ(log_.Count("hold the whole budget of 1 MiB"), 1);
   // The heads within the budget are served once they end.
   for (std::size_t i = 0; i < held.size(); ++i) {
     SCOPED_TRACE("held head " + std::to_string(i));
@@ -276,7 +248,7 @@ TEST_F(ConnectionShareTest, UnfinishedHeadsPastTheBudgetAreRefusedAndHealthStill
   }
   // Their bytes went back to the budget: a long head from the client that was refused fits now.
   ASSERT_TRUE(WaitForHeldHeadBytes(0)) << server_->HeldHeadBytes();
-  EXPECT_EQ(Logged("fit in their budget of 1 MiB again"), 1);
+  EXPECT_EQ(log_.Count("fit in their budget of 1 MiB again"), 1);
   auto after = holds("127.0.0.11");
   ASSERT_TRUE(after->Send(" HTTP/1.1\r\nHost: localhost\r\n\r\n"));
   const auto response = after->ReadResponse();

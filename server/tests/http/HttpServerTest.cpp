@@ -2,53 +2,28 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "HttpServer.h"
+#include "InProcessServerSupport.h"
 #include "RawClient.h"
 #include "RequestLimits.h"
 
 namespace stats {
 namespace {
 
+using testing::HeldReplies;
 using testing::RawConnection;
 using testing::RawResponse;
+using testing::Text;
 
 std::string Get(const std::string& target, const std::string& extra = "") {
   return "GET " + target + " HTTP/1.1\r\nHost: localhost\r\n" + extra + "\r\n";
 }
-
-HttpResponse Text(int status, std::string body) {
-  HttpResponse response;
-  response.status = status;
-  response.headers.emplace_back("Content-Type", "text/plain");
-  response.body = std::move(body);
-  return response;
-}
-
-// An asynchronous route whose replies the test gives by hand, to hold a request in flight.
-struct HeldReplies {
-  std::mutex mutex;
-  std::condition_variable arrived;
-  std::vector<ReplyFunction> replies;
-
-  void Add(ReplyFunction reply) {
-    std::lock_guard<std::mutex> lock(mutex);
-    replies.push_back(std::move(reply));
-    arrived.notify_all();
-  }
-  bool WaitFor(std::size_t count) {
-    std::unique_lock<std::mutex> lock(mutex);
-    return arrived.wait_for(lock, std::chrono::seconds(20),
-                            [&] { return replies.size() >= count; });
-  }
-};
 
 class HttpServerTest : public ::testing::Test {
  protected:
@@ -84,10 +59,7 @@ class HttpServerTest : public ::testing::Test {
     if (guard_) routes->SetGuard(guard_);
     std::vector<ListenerConfig> listeners;
     for (const std::string& host : hosts) listeners.push_back({ListenAddress{host, 0}, routes});
-    server_ = std::make_unique<HttpServer>(options, listeners, [this](const std::string& line) {
-      std::lock_guard<std::mutex> lock(logMutex_);
-      log_.push_back(line);
-    });
+    server_ = std::make_unique<HttpServer>(options, listeners, log_.Sink());
     server_->Start();
     port_ = server_->BoundAddresses().at(0).port;
   }
@@ -100,8 +72,7 @@ class HttpServerTest : public ::testing::Test {
   std::uint16_t port_ = 0;
   HeldReplies held_;
   RouteGuard guard_;  // set before StartServer to guard the routes that are not open
-  std::mutex logMutex_;
-  std::vector<std::string> log_;
+  testing::LogLines log_;
 };
 
 TEST_F(HttpServerTest, KeepAliveAnswersRequestsInOrderOnOneConnection) {
@@ -227,10 +198,8 @@ TEST_F(HttpServerTest, AnExceptionFromARouteEndsItsConnectionOnly) {
     EXPECT_EQ(other->status, 200);
   }
   EXPECT_EQ(server_->Counters().HandlerExceptions(), 3u);
-  std::lock_guard<std::mutex> lock(logMutex_);
-  std::size_t lines = 0;
-  for (const std::string& line : log_) lines += line.find("an exception escaped") == 0;
-  EXPECT_EQ(lines, 2u) << "each kind of exception is logged once";
+  EXPECT_EQ(log_.CountBeginningWith("an exception escaped"), 2)
+      << "each kind of exception is logged once";
 }
 
 TEST_F(HttpServerTest, TheGuardRunsBeforeAnAsynchronousRouteThatIsNotOpen) {

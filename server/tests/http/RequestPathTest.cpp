@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ExceptionBarrier.h"
+#include "InProcessServerSupport.h"
 #include "OfflineExchange.h"
 #include "OperatorRoutes.h"
 #include "RouteTable.h"
@@ -18,13 +19,7 @@
 namespace stats {
 namespace {
 
-HttpResponse Text(int status, std::string body) {
-  HttpResponse response;
-  response.status = status;
-  response.headers.emplace_back("Content-Type", "text/plain");
-  response.body = std::move(body);
-  return response;
-}
+using testing::Text;
 
 std::string Head(const std::string& requestLine, const std::string& fields = "") {
   return requestLine + "\r\nHost: h\r\n" + fields + "\r\n";

@@ -17,6 +17,7 @@
 
 #include "RawClient.h"
 #include "ReportLoad.h"
+#include "ServeProcessFixture.h"
 #include "ServerProcess.h"
 #include "StoredData.h"
 
@@ -68,26 +69,8 @@ std::vector<std::uint16_t> Ports(const std::string& log) {
   return ports;
 }
 
-class DashboardAccessProcessTest : public ::testing::Test {
+class DashboardAccessProcessTest : public testing::ServeProcessFixture {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "access-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    database_ = "sqlite:" + dir_ + "/reports.db";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::unique_ptr<ServerProcess> Start(std::vector<std::string> extra) {
-    std::vector<std::string> args{"serve", "--listen", "127.0.0.1:0", "--database", database_};
-    args.insert(args.end(), extra.begin(), extra.end());
-    auto server = std::make_unique<ServerProcess>(args);
-    const auto port = server->WaitForPort();
-    EXPECT_TRUE(port) << "the server did not start:\n" << server->Log();
-    port_ = port.value_or(0);
-    return server;
-  }
-
   // Runs a command to its end; its exit code, and its standard error in `log`.
   int Run(std::vector<std::string> args, std::string* log = nullptr) {
     ServerProcess command(std::move(args));
@@ -102,10 +85,6 @@ class DashboardAccessProcessTest : public ::testing::Test {
     std::ofstream(path) << token << "\n";
     return path;
   }
-
-  std::string dir_;
-  std::string database_;
-  std::uint16_t port_ = 0;
 };
 
 TEST_F(DashboardAccessProcessTest, WithoutATokenNoListenerServesTheDashboardButIngestWorks) {

@@ -12,17 +12,18 @@
 
 #include "RawClient.h"
 #include "ReportLoad.h"
+#include "ServeProcessFixture.h"
 #include "ServerProcess.h"
 #include "StoredData.h"
+#include "StoredReportChecks.h"
 #include "Waiting.h"
 
 namespace stats {
 namespace {
 
 using testing::Exchange;
-using testing::HealthStatus;
+using testing::ExpectEveryConfirmedStoredOnce;
 using testing::ProgramRequest;
-using testing::QueryColumn;
 using testing::QueryNumber;
 using testing::ReportLoad;
 using testing::ServerProcess;
@@ -34,25 +35,7 @@ std::string Environment(const char* name) {
 }
 
 std::unique_ptr<ServerProcess> StartOn(const std::string& database, std::uint16_t& port) {
-  auto server = std::make_unique<ServerProcess>(std::vector<std::string>{
-      "serve", "--listen", "127.0.0.1:0", "--database", database, "--threads", "4"});
-  const auto bound = server->WaitForPort();
-  EXPECT_TRUE(bound) << "the server did not start:\n" << server->Log();
-  port = bound.value_or(0);
-  return server;
-}
-
-void ExpectEveryConfirmedStoredOnce(const std::string& database,
-                                    const std::set<std::string>& confirmed) {
-  EXPECT_TRUE(
-      QueryColumn(database, "SELECT product FROM reports GROUP BY product HAVING count(*) > 1")
-          .empty())
-      << "a report was stored twice";
-  const auto stored = QueryColumn(database, "SELECT product FROM reports");
-  const std::set<std::string> storedSet(stored.begin(), stored.end());
-  std::size_t missing = 0;
-  for (const std::string& product : confirmed) missing += storedSet.count(product) == 0;
-  EXPECT_EQ(missing, 0u) << "confirmed reports missing from the database";
+  return testing::StartServe(database, {"--threads", "4"}, port);
 }
 
 // Two servers write to one PostgreSQL database, both under load: every confirmed report is
@@ -126,19 +109,10 @@ TEST(PostgresProcess, DatabaseOutageGivesNoOkWhileDownAndRecoversWithoutARestart
   EXPECT_EQ(health->status, 503);
 
   ASSERT_EQ(std::system(start.c_str()), 0) << "the cluster did not start again";
-  ASSERT_TRUE(WaitUntil([&] { return HealthStatus(serverPort) == 200; }, std::chrono::seconds(60)))
-      << "the server did not recover:\n"
-      << server->Log();
-  ReportLoad after(serverPort, "after", 8, 50);
-  after.Join();
-  EXPECT_EQ(after.ConfirmedCount(), 400u) << server->Log();
-
-  // One line when the outage began and one when it ended, however many requests it refused.
-  EXPECT_EQ(server->CountLines("cannot store reports"), 1u) << server->Log();
-  EXPECT_EQ(server->CountLines("storing reports again"), 1u) << server->Log();
+  const auto afterSet =
+      testing::ExpectRecoveredWithoutARestart(*server, serverPort, 8, 50, std::chrono::seconds(60));
   EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM reports WHERE product LIKE 'during-%'"), 0);
   std::set<std::string> confirmed = confirmedBefore;
-  const auto afterSet = after.Confirmed();
   confirmed.insert(afterSet.begin(), afterSet.end());
   ExpectEveryConfirmedStoredOnce(database, confirmed);
   server->Signal(SIGTERM);

@@ -2,26 +2,28 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
+#include <cstdio>
 #include <fstream>
-#include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
 
 #include "RawClient.h"
 #include "ReportLoad.h"
+#include "ServeProcessFixture.h"
 #include "ServerProcess.h"
 #include "StoredData.h"
+#include "StoredReportChecks.h"
 #include "Waiting.h"
 
 namespace stats {
 namespace {
 
 using testing::Exchange;
+using testing::ExpectEveryConfirmedStoredOnce;
 using testing::HealthStatus;
 using testing::ProgramRequest;
 using testing::QueryColumn;
@@ -30,48 +32,7 @@ using testing::RawConnection;
 using testing::ReportLoad;
 using testing::ServerProcess;
 
-class ServeProcessTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "serve-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    database_ = "sqlite:" + dir_ + "/reports.db";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::unique_ptr<ServerProcess> Start(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{"serve", "--listen", "127.0.0.1:0", "--database", database_};
-    args.insert(args.end(), extra.begin(), extra.end());
-    auto server = std::make_unique<ServerProcess>(args);
-    const auto port = server->WaitForPort();
-    EXPECT_TRUE(port) << "the server did not start:\n" << server->Log();
-    port_ = port.value_or(0);
-    return server;
-  }
-
-  long long Reports(const std::string& where = "1 = 1") {
-    return QueryNumber(database_, "SELECT count(*) FROM reports WHERE " + where);
-  }
-
-  // Products stored more than once, and how many of `confirmed` are missing.
-  void ExpectEveryConfirmedStoredOnce(const std::set<std::string>& confirmed) {
-    EXPECT_TRUE(QueryColumn(database_,
-                            "SELECT product FROM reports GROUP BY product "
-                            "HAVING count(*) > 1")
-                    .empty())
-        << "a report was stored twice";
-    const auto stored = QueryColumn(database_, "SELECT product FROM reports");
-    const std::set<std::string> storedSet(stored.begin(), stored.end());
-    std::size_t missing = 0;
-    for (const std::string& product : confirmed) missing += storedSet.count(product) == 0;
-    EXPECT_EQ(missing, 0u) << "confirmed reports missing from the database";
-  }
-
-  std::string dir_;
-  std::string database_;
-  std::uint16_t port_ = 0;
-};
+using ServeProcessTest = testing::ServeProcessFixture;
 
 TEST_F(ServeProcessTest, TheProgramsRequestGetsTheConfirmingReplyByteForByteAndIsStored) {
   auto server = Start({"--listen", "[::1]:0"});
@@ -261,7 +222,7 @@ TEST_F(ServeProcessTest, ManyClientsAtOnceAreAllConfirmedAndEveryReportIsStoredO
   EXPECT_EQ(load.MalformedConfirmations(), 0u);
   EXPECT_EQ(load.ConfirmedCount(), 64u * 50u) << "statuses: " << load.Statuses().size();
   EXPECT_EQ(Reports(), 64 * 50);
-  ExpectEveryConfirmedStoredOnce(load.Confirmed());
+  ExpectEveryConfirmedStoredOnce(database_, load.Confirmed());
   EXPECT_EQ(QueryNumber(database_, "SELECT sum(count) FROM daily_counts"), 64 * 50);
   auto metrics =
       Exchange("127.0.0.1", port_,
@@ -288,7 +249,7 @@ TEST_F(ServeProcessTest, SigtermAnswersWhatIsInFlightStoresEveryConfirmedReportA
   EXPECT_EQ(*exitCode, 0) << server->Log();
   EXPECT_EQ(load.MalformedConfirmations(), 0u);
   EXPECT_EQ(server->CountLines("stopping on SIGTERM"), 1u) << server->Log();
-  ExpectEveryConfirmedStoredOnce(load.Confirmed());
+  ExpectEveryConfirmedStoredOnce(database_, load.Confirmed());
 }
 
 TEST_F(ServeProcessTest, KillNineUnderLoadLosesNoConfirmedReportAndStoresNoneTwice) {
@@ -314,7 +275,7 @@ TEST_F(ServeProcessTest, KillNineUnderLoadLosesNoConfirmedReportAndStoresNoneTwi
   auto response = Exchange("127.0.0.1", port_, ProgramRequest("after", "Unstable", "Windows XP"));
   ASSERT_TRUE(response);
   EXPECT_EQ(response->status, 200);
-  ExpectEveryConfirmedStoredOnce(confirmed);
+  ExpectEveryConfirmedStoredOnce(database_, confirmed);
   EXPECT_EQ(QueryNumber(database_, "SELECT sum(count) FROM daily_counts"), Reports());
 }
 
@@ -374,9 +335,8 @@ TEST_F(ServeProcessTest, CommandLineErrorsSayWhatFailedWithTheirExitCodes) {
   }
 }
 
-TEST_F(ServeProcessTest, TimeoutsAndTheConnectionCapComeFromTheCommandLine) {
-  auto server =
-      Start({"--header-timeout", "0.3", "--idle-timeout", "0.3", "--max-connections", "2"});
+TEST_F(ServeProcessTest, HeadAndIdleTimeoutsComeFromTheCommandLine) {
+  auto server = Start({"--header-timeout", "0.3", "--idle-timeout", "0.3"});
   RawConnection slow("127.0.0.1", port_);
   ASSERT_TRUE(slow.Send("GET /stat/uninstall.php?prj=half-a-requ"));
   EXPECT_TRUE(slow.WaitForClose()) << "a half request line was not timed out";
@@ -413,14 +373,24 @@ TEST_F(ServeProcessTest, ConnectionCapsComeFromTheCommandLine) {
   EXPECT_TRUE(answered(second));
 }
 
-TEST_F(ServeProcessTest, EveryFlagAlsoComesFromTheEnvironment) {
+// Values that show where they took effect: the listener and the database the log names, the
+// products file's refusal, the code page, io threads and per-client cap of the "listening on"
+// line, and the dashboard's token and Host list.
+TEST_F(ServeProcessTest, SettingsFromTheEnvironmentTakeEffect) {
   {
     std::ofstream products(dir_ + "/products.txt");
     products << "Only This\n";
   }
+  const std::string token(43, 'e');
+  std::ofstream(dir_ + "/token") << token << "\n";
   ServerProcess server({"serve"}, {{"UNINSTALL_STATS_LISTEN", "127.0.0.1:0"},
                                    {"UNINSTALL_STATS_DATABASE", database_},
-                                   {"UNINSTALL_STATS_PRODUCTS_FILE", dir_ + "/products.txt"}});
+                                   {"UNINSTALL_STATS_PRODUCTS_FILE", dir_ + "/products.txt"},
+                                   {"UNINSTALL_STATS_CODE_PAGE", "windows-1251"},
+                                   {"UNINSTALL_STATS_THREADS", "3"},
+                                   {"UNINSTALL_STATS_MAX_CONNECTIONS_PER_CLIENT", "5"},
+                                   {"UNINSTALL_STATS_DASHBOARD_TOKEN_FILE", dir_ + "/token"},
+                                   {"UNINSTALL_STATS_DASHBOARD_HOST", "stats.example.com"}});
   const auto port = server.WaitForPort();
   ASSERT_TRUE(port) << server.Log();
   auto refused = Exchange("127.0.0.1", *port, ProgramRequest("Other", "Unstable", "Windows XP"));
@@ -429,6 +399,105 @@ TEST_F(ServeProcessTest, EveryFlagAlsoComesFromTheEnvironment) {
   EXPECT_EQ(refused->status, 404);
   EXPECT_EQ(taken->status, 200);
   EXPECT_EQ(Reports(), 1);
+  EXPECT_EQ(server.CountLines("; database " + database_ +
+                              "; code page windows-1251; 3 io threads; 1 products; at most 5 "
+                              "connections per client"),
+            1u)
+      << server.Log();
+  const std::string bearer = "Authorization: Bearer " + token + "\r\n";
+  const auto otherHost = Exchange(
+      "127.0.0.1", *port, "GET /api/summary HTTP/1.1\r\nHost: 127.0.0.1\r\n" + bearer + "\r\n");
+  const auto ownHost =
+      Exchange("127.0.0.1", *port,
+               "GET /api/summary HTTP/1.1\r\nHost: stats.example.com\r\n" + bearer + "\r\n");
+  ASSERT_TRUE(otherHost && ownHost);
+  EXPECT_EQ(otherHost->status, 421);
+  EXPECT_EQ(ownHost->status, 200) << "the token from the environment was not taken";
+}
+
+// Every variable that `serve --help` names reaches its flag: each row sets one variable alone to
+// a value that flag refuses, and the refusal names the flag or what its value stands for. A
+// variable the help names without a row here fails the test.
+TEST_F(ServeProcessTest, EveryVariableServeHelpNamesReachesItsFlag) {
+  std::FILE* pipe = ::popen((testing::ServerBinary() + " serve --help 2>/dev/null").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string help;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+    help.append(chunk, got);
+  EXPECT_EQ(::pclose(pipe), 0);
+  std::set<std::string> named;
+  const std::regex envName("Env:(UNINSTALL_STATS_[A-Z_]+)");
+  for (auto match = std::sregex_iterator(help.begin(), help.end(), envName);
+       match != std::sregex_iterator(); ++match) {
+    named.insert((*match)[1]);
+  }
+  ASSERT_FALSE(named.empty()) << help;
+
+  struct Row {
+    const char* variable;
+    std::string value;
+    int exitCode;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"UNINSTALL_STATS_LISTEN", "localhost:80", 2, "listen address \"localhost:80\""},
+      {"UNINSTALL_STATS_DATABASE", "mysql:x", 1, "cannot open the database"},
+      {"UNINSTALL_STATS_CODE_PAGE", "no-such-cp", 1, "unknown code page \"no-such-cp\""},
+      {"UNINSTALL_STATS_RETAIN_DAYS", "0", 105, "--retain-days: must be a whole number"},
+      {"UNINSTALL_STATS_RATE_LIMIT", "x", 105, "--rate-limit: must be a whole number"},
+      {"UNINSTALL_STATS_PRODUCTS_FILE", dir_ + "/none.txt", 1, "cannot read the products file"},
+      {"UNINSTALL_STATS_MAX_CONNECTIONS", "0", 105, "--max-connections: must be a whole number"},
+      {"UNINSTALL_STATS_MAX_CONNECTIONS_PER_CLIENT", "0", 105,
+       "--max-connections-per-client: must be a whole number"},
+      {"UNINSTALL_STATS_MAX_HEAD_MEMORY", "0", 105, "--max-head-memory: must be a whole number"},
+      {"UNINSTALL_STATS_MAX_HEAD_MEMORY_PER_CLIENT", "0", 105,
+       "--max-head-memory-per-client: must be a whole number"},
+      {"UNINSTALL_STATS_TRUSTED_PROXY", "front.example", 2,
+       "trusted proxy \"front.example\" is no IP address"},
+      {"UNINSTALL_STATS_THREADS", "0", 105, "--threads: must be a whole number"},
+      {"UNINSTALL_STATS_HEADER_TIMEOUT", "0", 105, "--header-timeout: must be a number"},
+      {"UNINSTALL_STATS_IDLE_TIMEOUT", "0", 105, "--idle-timeout: must be a number"},
+      {"UNINSTALL_STATS_SHUTDOWN_GRACE", "-1", 105, "--shutdown-grace: must be a number"},
+      {"UNINSTALL_STATS_MAX_BATCH", "0", 105, "--max-batch: must be a whole number"},
+      {"UNINSTALL_STATS_GATHER_WAIT", "101", 105, "--gather-wait: must be a number"},
+      {"UNINSTALL_STATS_MIN_FREE_DISK", "lots", 105, "--min-free-disk: expected a size"},
+      {"UNINSTALL_STATS_DASHBOARD_LISTEN", "localhost:81", 2, "listen address \"localhost:81\""},
+      {"UNINSTALL_STATS_DASHBOARD_TOKEN_FILE", dir_ + "/no-token", 1,
+       "cannot read the dashboard token file"},
+      // A Host list is refused only where nothing else is: its effect is shown above.
+      {"UNINSTALL_STATS_DASHBOARD_HOST", "", 0, nullptr},
+      {"UNINSTALL_STATS_SESSION_DAYS", "0", 105, "--session-days: must be a whole number"},
+      {"UNINSTALL_STATS_SIGN_IN_LINK_FILE", dir_ + "/link", 1,
+       "--sign-in-link-file needs a --dashboard-token-file"},
+      {"UNINSTALL_STATS_DASHBOARD_THREADS", "0", 105,
+       "--dashboard-threads: must be a whole number"},
+      {"UNINSTALL_STATS_DASHBOARD_QUEUE", "10001", 105,
+       "--dashboard-queue: must be a whole number"},
+  };
+  std::set<std::string> covered;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.variable);
+    covered.insert(row.variable);
+    EXPECT_EQ(named.count(row.variable), 1u) << "serve --help does not name it";
+    if (row.message == nullptr) continue;
+    // The listener and the database come from the row alone where it sets them.
+    std::vector<std::string> args{"serve"};
+    if (std::string(row.variable) != "UNINSTALL_STATS_LISTEN") {
+      args.insert(args.end(), {"--listen", "127.0.0.1:0"});
+    }
+    if (std::string(row.variable) != "UNINSTALL_STATS_DATABASE") {
+      args.insert(args.end(), {"--database", database_});
+    }
+    ServerProcess failing(args, {{row.variable, row.value}});
+    const auto exitCode = failing.WaitForExit();
+    ASSERT_TRUE(exitCode) << "serve took the value:\n" << failing.Log();
+    EXPECT_EQ(*exitCode, row.exitCode) << failing.Log();
+    EXPECT_TRUE(failing.WaitForLine(row.message)) << failing.Log();
+  }
+  for (const std::string& variable : named) {
+    EXPECT_EQ(covered.count(variable), 1u) << variable << " is in serve --help but not checked";
+  }
 }
 
 }  // namespace

@@ -80,13 +80,11 @@ void ExpectCountsMatchReports(ReportReader& reader, const ReportFilter& filter) 
   EXPECT_EQ(crossTotal, exported);
 }
 
-class ReportReaderTest : public ::testing::TestWithParam<std::string> {
+class ReportReaderTest : public testing::BackendTest {
  protected:
   void SetUp() override {
-    backend_ = testing::MakeBackend(GetParam());
-    if (!backend_) GTEST_SKIP() << "STATS_TEST_POSTGRESQL is not set";
-    database_ =
-        backend_->CreateDatabase(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    BackendTest::SetUp();
+    if (IsSkipped()) return;
     store_ = OpenReportStore(database_, backend_->Options());
     // Two batches, so that counts are added up across transactions.
     std::vector<IngestReport> all = SampleReports();
@@ -95,8 +93,6 @@ class ReportReaderTest : public ::testing::TestWithParam<std::string> {
     reader_ = OpenReportReader(database_);
   }
 
-  std::unique_ptr<testing::TestBackend> backend_;
-  std::string database_;
   std::unique_ptr<ReportStore> store_;
   std::unique_ptr<ReportReader> reader_;
 };

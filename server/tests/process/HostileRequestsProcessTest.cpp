@@ -2,7 +2,6 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "RawClient.h"
+#include "ServeProcessFixture.h"
 #include "ServerProcess.h"
 #include "StoredData.h"
 #include "Waiting.h"
@@ -38,21 +38,15 @@ std::string Head(const std::string& requestLine, const std::string& fields = "")
   return requestLine + "\r\nHost: 127.0.0.1\r\n" + fields + "\r\n";
 }
 
-class HostileRequestsTest : public ::testing::Test {
+class HostileRequestsProcessTest : public testing::ServeProcessFixture {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "hostile-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    database_ = "sqlite:" + dir_ + "/reports.db";
+    ServeProcessFixture::SetUp();
+    if (HasFatalFailure()) return;
     // A short head timeout, so that a client trickling its bytes is closed within the test's
     // bounds; two io threads, so that a row that ties up one does not hide behind the other.
-    server_ = std::make_unique<ServerProcess>(
-        std::vector<std::string>{"serve", "--listen", "127.0.0.1:0", "--database", database_,
-                                 "--header-timeout", "2", "--threads", "2"});
-    const auto port = server_->WaitForPort();
-    ASSERT_TRUE(port) << "the server did not start:\n" << server_->Log();
-    port_ = *port;
+    server_ = Start({"--header-timeout", "2", "--threads", "2"});
+    ASSERT_NE(port_, 0);
   }
 
   void TearDown() override {
@@ -61,20 +55,17 @@ class HostileRequestsTest : public ::testing::Test {
       server_->Signal(SIGTERM);
       EXPECT_EQ(server_->WaitForExit(), 0) << server_->Log();
     }
-    std::filesystem::remove_all(dir_);
+    ServeProcessFixture::TearDown();
   }
 
   long long Stored(const std::string& product) {
     return QueryNumber(database_, "SELECT count(*) FROM reports WHERE product = '" + product + "'");
   }
 
-  std::string dir_;
-  std::string database_;
   std::unique_ptr<ServerProcess> server_;
-  std::uint16_t port_ = 0;
 };
 
-TEST_F(HostileRequestsTest, EveryRowGetsItsOutcomeAndTheServerGoesOn) {
+TEST_F(HostileRequestsProcessTest, EveryRowGetsItsOutcomeAndTheServerGoesOn) {
   struct Row {
     const char* name;
     std::string bytes;
@@ -200,7 +191,7 @@ TEST_F(HostileRequestsTest, EveryRowGetsItsOutcomeAndTheServerGoesOn) {
   EXPECT_EQ(Stored("Absolute"), 1) << "the absolute-form report was not stored";
 }
 
-TEST_F(HostileRequestsTest, BytesTrickledOneASecondAreClosedAtTheHeadTimeout) {
+TEST_F(HostileRequestsProcessTest, BytesTrickledOneASecondAreClosedAtTheHeadTimeout) {
   // Each read waits a second at most: that is the pace of the bytes.
   RawConnection trickle("127.0.0.1", port_, std::chrono::seconds(1));
   ASSERT_TRUE(trickle.Connected());
@@ -220,7 +211,7 @@ TEST_F(HostileRequestsTest, BytesTrickledOneASecondAreClosedAtTheHeadTimeout) {
   EXPECT_EQ(HealthStatus(port_), 200);
 }
 
-TEST_F(HostileRequestsTest, APipelinedBurstOf500IsAnsweredInOrderOneReplyEach) {
+TEST_F(HostileRequestsProcessTest, APipelinedBurstOf500IsAnsweredInOrderOneReplyEach) {
   // Five kinds of request in turn; the refused reports name their own key, so that the order of
   // the replies can be checked one by one.
   std::string burst;

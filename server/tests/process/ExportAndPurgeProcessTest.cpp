@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ReportStore.h"
+#include "ServerProcess.h"
 #include "StoreTestSupport.h"
 
 namespace stats {
@@ -42,14 +43,12 @@ std::vector<std::string> Lines(const std::string& text, const std::string& end) 
   return lines;
 }
 
-// The real uninstall-stats export against a real database of each backend.
-class ExportCommandTest : public ::testing::TestWithParam<std::string> {
+// The real uninstall-stats export and purge against a real database of each backend.
+class ExportAndPurgeProcessTest : public testing::BackendTest {
  protected:
   void SetUp() override {
-    backend_ = testing::MakeBackend(GetParam());
-    if (!backend_) GTEST_SKIP() << "STATS_TEST_POSTGRESQL is not set";
-    database_ =
-        backend_->CreateDatabase(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    BackendTest::SetUp();
+    if (IsSkipped()) return;
     auto store = OpenReportStore(database_, backend_->Options());
     std::vector<IngestReport> reports = {
         MakeReport("Alpha", "Unstable", "Windows XP", Day0 * MsPerDay + 5),
@@ -64,20 +63,18 @@ class ExportCommandTest : public ::testing::TestWithParam<std::string> {
   // Runs export with `arguments`, writing to a file; returns its contents.
   std::string Export(const std::string& arguments) {
     const auto output = folder_.Path() / "export.out";
-    const std::string command = std::string(UNINSTALL_STATS_BINARY) + " export --database '" +
-                                database_ + "' " + arguments + " --output " + output.string() +
-                                " 2>" + (folder_.Path() / "stderr").string();
+    const std::string command = testing::ServerBinary() + " export --database '" + database_ +
+                                "' " + arguments + " --output " + output.string() + " 2>" +
+                                (folder_.Path() / "stderr").string();
     const int status = std::system(command.c_str());
     EXPECT_EQ(status, 0) << command << "\n" << ReadFile(folder_.Path() / "stderr");
     return ReadFile(output);
   }
 
   testing::TemporaryFolder folder_;
-  std::unique_ptr<testing::TestBackend> backend_;
-  std::string database_;
 };
 
-TEST_P(ExportCommandTest, CsvHoldsEveryReportWithAHeaderLine) {
+TEST_P(ExportAndPurgeProcessTest, CsvHoldsEveryReportWithAHeaderLine) {
   const auto lines = Lines(Export("--format csv"), "\r\n");
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "id,time,day,product,reason,reason_text,typed_text,os");
@@ -92,7 +89,7 @@ TEST_P(ExportCommandTest, CsvHoldsEveryReportWithAHeaderLine) {
       << lines[2];
 }
 
-TEST_P(ExportCommandTest, FiltersNarrowTheRows) {
+TEST_P(ExportAndPurgeProcessTest, FiltersNarrowTheRows) {
   const struct {
     const char* arguments;
     std::size_t rows;
@@ -114,7 +111,7 @@ TEST_P(ExportCommandTest, FiltersNarrowTheRows) {
   }
 }
 
-TEST_P(ExportCommandTest, JsonLinesKeepTheTypedText) {
+TEST_P(ExportAndPurgeProcessTest, JsonLinesKeepTheTypedText) {
   const auto lines =
       Lines(Export("--format json --product Alpha --since 2024-10-05 --until 2024-10-05"), "\n");
   ASSERT_EQ(lines.size(), 1u);
@@ -124,19 +121,19 @@ TEST_P(ExportCommandTest, JsonLinesKeepTheTypedText) {
   EXPECT_EQ(report.at("time"), "2024-10-05T00:00:00.000Z");
 }
 
-TEST_P(ExportCommandTest, ABadDateOrDatabaseFailsWithAMessage) {
-  const std::string noDate = std::string(UNINSTALL_STATS_BINARY) + " export --database '" +
-                             database_ + "' --since 2024-02-30 >/dev/null 2>&1";
+TEST_P(ExportAndPurgeProcessTest, ABadDateOrDatabaseFailsWithAMessage) {
+  const std::string noDate = testing::ServerBinary() + " export --database '" + database_ +
+                             "' --since 2024-02-30 >/dev/null 2>&1";
   EXPECT_NE(std::system(noDate.c_str()), 0);
-  const std::string noFile = std::string(UNINSTALL_STATS_BINARY) + " export --database sqlite:" +
+  const std::string noFile = testing::ServerBinary() + " export --database sqlite:" +
                              (folder_.Path() / "missing.db").string() + " >/dev/null 2>&1";
   EXPECT_EQ(WEXITSTATUS(std::system(noFile.c_str())), 1);
 }
 
-TEST_P(ExportCommandTest, PurgeDeletesOneProductUpToADayAndNothingElse) {
+TEST_P(ExportAndPurgeProcessTest, PurgeDeletesOneProductUpToADayAndNothingElse) {
   const auto run = [this](const std::string& arguments) {
-    const std::string command = std::string(UNINSTALL_STATS_BINARY) + " purge --database '" +
-                                database_ + "' " + arguments + " 2>/dev/null";
+    const std::string command = testing::ServerBinary() + " purge --database '" + database_ + "' " +
+                                arguments + " 2>/dev/null";
     return std::system(command.c_str());
   };
   EXPECT_EQ(run("--product Alpha --until 2024-10-05"), 0);
@@ -156,15 +153,16 @@ TEST_P(ExportCommandTest, PurgeDeletesOneProductUpToADayAndNothingElse) {
 // texts a sender typed are all there, but no byte of them is a control character. The terminal
 // itself turns each LF into CR LF, so a CR is allowed at a line's end only.
 std::string TerminalOutput(const std::vector<std::string>& arguments) {
+  const std::string binary = testing::ServerBinary();
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
   if (child == 0) {
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(UNINSTALL_STATS_BINARY));
+    argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& argument : arguments)
       argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    execv(UNINSTALL_STATS_BINARY, argv.data());
+    execv(binary.c_str(), argv.data());
     _exit(127);
   }
   EXPECT_GT(child, 0) << "forkpty failed";
@@ -192,7 +190,7 @@ std::string TerminalOutput(const std::vector<std::string>& arguments) {
   return output;
 }
 
-TEST_P(ExportCommandTest, ATerminalGetsNoControlCharacterFromATypedText) {
+TEST_P(ExportAndPurgeProcessTest, ATerminalGetsNoControlCharacterFromATypedText) {
   const std::string typed =
       "\x1b]0;retitled\x07\x1b[2J\x1b[31mred\rback\ttab\x7f \xc2\x9b"
       "1m";
@@ -224,7 +222,8 @@ TEST_P(ExportCommandTest, ATerminalGetsNoControlCharacterFromATypedText) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ExportCommandTest, ::testing::Values("sqlite", "postgresql"),
+INSTANTIATE_TEST_SUITE_P(Backends, ExportAndPurgeProcessTest,
+                         ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& row) {
                            return row.param;
                          });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -46,6 +48,17 @@ class TestBackend {
 // "sqlite" (a file in a temporary folder) or "postgresql" (the cluster that
 // STATS_TEST_POSTGRESQL names; nullptr when that is not set).
 std::unique_ptr<TestBackend> MakeBackend(const std::string& kind);
+
+// A test run on each backend (its parameter, for MakeBackend): SetUp gives it a fresh database
+// named after the test, or skips it where that backend is not set up. A fixture that adds to
+// SetUp calls this one first and stops when it skipped (IsSkipped()).
+class BackendTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override;
+
+  std::unique_ptr<TestBackend> backend_;
+  std::string database_;
+};
 
 // A folder removed with what it holds at the end of the scope.
 class TemporaryFolder {

@@ -180,6 +180,13 @@ std::unique_ptr<TestBackend> MakeBackend(const std::string& kind) {
   return std::make_unique<PostgresBackend>(uri);
 }
 
+void BackendTest::SetUp() {
+  backend_ = MakeBackend(GetParam());
+  if (!backend_) GTEST_SKIP() << "STATS_TEST_POSTGRESQL is not set";
+  database_ =
+      backend_->CreateDatabase(::testing::UnitTest::GetInstance()->current_test_info()->name());
+}
+
 TemporaryFolder::TemporaryFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "store-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");

@@ -29,8 +29,10 @@
 
 #include "RawClient.h"
 #include "ReportLoad.h"
+#include "ServeProcessFixture.h"
 #include "ServerProcess.h"
 #include "StoredData.h"
+#include "StoredReportChecks.h"
 #include "Waiting.h"
 
 namespace stats {
@@ -57,7 +59,7 @@ std::string EnterPrivateMountNamespace() {
   return "";
 }
 
-class StorageOutageTest : public ::testing::Test {
+class StorageOutageProcessTest : public ::testing::Test {
  protected:
   // An 8 MiB tmpfs on a new directory, where the database goes: room for the test's reports
   // and SQLite's log, and quickly filled.
@@ -88,12 +90,9 @@ class StorageOutageTest : public ::testing::Test {
   // The full-disk and read-only cases run without the free-space floor, which would otherwise
   // stop the reports before the disk is full.
   void StartServer(const std::string& minFreeDisk = "0") {
-    server_ = std::make_unique<ServerProcess>(
-        std::vector<std::string>{"serve", "--listen", "127.0.0.1:0", "--database", database_,
-                                 "--threads", "4", "--min-free-disk", minFreeDisk});
-    const auto port = server_->WaitForPort();
-    ASSERT_TRUE(port) << "the server did not start:\n" << server_->Log();
-    port_ = *port;
+    server_ =
+        testing::StartServe(database_, {"--threads", "4", "--min-free-disk", minFreeDisk}, port_);
+    ASSERT_NE(port_, 0);
   }
 
   // Writes zeros into a file until the file system has no space left; true when it ran out.
@@ -231,16 +230,9 @@ class StorageOutageTest : public ::testing::Test {
   // the outage has had one line at its start and one at its end, and after a clean stop the
   // database holds the reports confirmed before (`confirmed`) and after it.
   void ExpectRecoveredAndStored(std::set<std::string> confirmed) {
-    EXPECT_TRUE(WaitUntil([&] { return HealthStatus(port_) == 200; }, std::chrono::seconds(30)))
-        << "the server did not recover:\n"
-        << server_->Log();
-    ReportLoad after(port_, "after", 4, 25);
-    after.Join();
-    EXPECT_EQ(after.ConfirmedCount(), 100u) << server_->Log();
-    EXPECT_EQ(server_->CountLines("cannot store reports"), 1u) << server_->Log();
-    EXPECT_EQ(server_->CountLines("storing reports again"), 1u) << server_->Log();
+    const auto afterSet =
+        testing::ExpectRecoveredWithoutARestart(*server_, port_, 4, 25, std::chrono::seconds(30));
     StopServer();
-    const auto afterSet = after.Confirmed();
     confirmed.insert(afterSet.begin(), afterSet.end());
     ExpectStoredExactly(confirmed);
   }
@@ -259,7 +251,7 @@ class StorageOutageTest : public ::testing::Test {
   std::uint16_t port_ = 0;
 };
 
-TEST_F(StorageOutageTest, FullDiskRefusesReportsLogsOnceAndRecoversWhenSpaceIsBack) {
+TEST_F(StorageOutageProcessTest, FullDiskRefusesReportsLogsOnceAndRecoversWhenSpaceIsBack) {
   StartServer();
   const std::set<std::string> confirmed = SendBefore();
   ASSERT_TRUE(FillDisk()) << "the tmpfs did not fill up";
@@ -272,7 +264,7 @@ TEST_F(StorageOutageTest, FullDiskRefusesReportsLogsOnceAndRecoversWhenSpaceIsBa
 // Below the free-space floor the server stops taking reports while the disk still has room, says
 // why on /health, logs one line when it starts and one when it ends, and takes reports again
 // once room is made, by itself.
-TEST_F(StorageOutageTest, BelowTheFreeSpaceFloorRefusesReportsAndSaysWhyUntilRoomIsMade) {
+TEST_F(StorageOutageProcessTest, BelowTheFreeSpaceFloorRefusesReportsAndSaysWhyUntilRoomIsMade) {
   StartServer("3M");
   const std::set<std::string> confirmed = SendBefore();
   ASSERT_TRUE(FillDiskUntilFree(2 * 1024 * 1024)) << "the tmpfs did not fill to the floor";
@@ -299,7 +291,7 @@ TEST_F(StorageOutageTest, BelowTheFreeSpaceFloorRefusesReportsAndSaysWhyUntilRoo
 // such a file system stays read-only until it is unmounted and mounted again. The operator's
 // repair is that: unmount, mount again; the server, which gave up its files at the error, finds
 // the file again and stores reports without a restart.
-TEST_F(StorageOutageTest,
+TEST_F(StorageOutageProcessTest,
        FileSystemTurnedReadOnlyRefusesReportsLogsOnceAndRecoversWhenMountedAgain) {
   const std::string refused = MountExt4();
   if (!refused.empty()) GTEST_SKIP() << refused;

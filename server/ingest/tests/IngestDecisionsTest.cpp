@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "ProductAllowList.h"
+#include "RateLimiter.h"
+
+namespace stats {
+namespace {
+
+TEST(RateLimiter, CountsEachClientPerMinuteAndIpv6ByItsNetwork) {
+  RateLimiter limiter(2, 3);
+  struct Row {
+    const char* address;
+    std::int64_t minute;
+    bool allowed;
+  };
+  const Row rows[] = {
+      {"192.0.2.1", 1, true},
+      {"192.0.2.1", 1, true},
+      {"192.0.2.1", 1, false},
+      {"192.0.2.2", 1, true},
+      {"2001:db8:1:2::1", 1, true},
+      {"2001:db8:1:2::ffff", 1, true},
+      {"2001:db8:1:2:aaaa::", 1, false},  // the same /64
+      {"198.51.100.7", 1, true},          // the table is full: let through uncounted
+      {"198.51.100.7", 1, true},
+      {"198.51.100.7", 1, true},
+      {"192.0.2.1", 1, false},  // still limited: it is in the table
+      {"192.0.2.1", 2, true},   // a new minute
+      {"::ffff:192.0.2.1", 2, true},
+      {"192.0.2.1", 2, false},  // the v4-mapped form is the same client
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.address) + " in minute " + std::to_string(row.minute));
+    EXPECT_EQ(limiter.Allow(row.address, row.minute), row.allowed);
+  }
+}
+
+TEST(ProductAllowList, OneCodePerLineWithCommentsAndBlankLinesSkipped) {
+  const ProductAllowList list =
+      ProductAllowList::FromText("# products\r\nMy Product\r\n\r\nOther_One\n  spaced \n");
+  EXPECT_EQ(list.Size(), 3u);
+  EXPECT_TRUE(list.Allows("My Product"));
+  EXPECT_TRUE(list.Allows("Other_One"));
+  EXPECT_TRUE(list.Allows("  spaced "));
+  EXPECT_FALSE(list.Allows("# products"));
+  EXPECT_FALSE(list.Allows("my product"));
+  EXPECT_THROW(ProductAllowList::Load("/nonexistent/products.txt"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace stats
