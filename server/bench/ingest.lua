@@ -1,6 +1,8 @@
 -- wrk script: real report URLs, as the program encodes them ("+" for a blank, "%xx" in lower-case
 -- hex, windows-1252 and windows-1251 bytes escaped), cycling through products, reasons and systems.
--- At the end it prints one line of figures that scripts/bench-server reads.
+-- Its figures at the end come from report.lua beside it.
+
+dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "report.lua")
 
 local products = {"Demo", "PhotoTool", "Backup+Pro", "Notes"}
 local reasons = {
@@ -32,13 +34,4 @@ function request()
   local r = requests[next_request]
   next_request = next_request % #requests + 1
   return r
-end
-
-function done(summary, latency, requests)
-  local e = summary.errors
-  io.write(string.format(
-    "WRK requests=%d non2xx=%d connect=%d read=%d write=%d timeout=%d seconds=%.3f " ..
-    "p50us=%d p99us=%d\n",
-    summary.requests, e.status, e.connect, e.read, e.write, e.timeout,
-    summary.duration / 1e6, latency:percentile(50), latency:percentile(99)))
 end
