@@ -33,8 +33,9 @@ struct HttpRequest {
   bool loopbackListener = false;
 };
 
-// What a route answers. The front end adds Content-Length (or chunked framing for `stream`), Date
-// and Server; a HEAD request gets the same status and headers without the body.
+// What a route answers. The front end adds Date and Content-Length (or chunked framing for
+// `stream`), and no Server header; a HEAD request gets the same status and headers without the
+// body.
 struct HttpResponse {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;  // Content-Type etc.
