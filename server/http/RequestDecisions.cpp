@@ -39,7 +39,7 @@ std::string MethodList(const std::vector<std::string>& methods) {
 
 HttpResponse MethodNotAllowed(const Route& route) {
   HttpResponse response = PlainResponse(405);
-  response.headers.emplace_back("Allow", MethodList(route.options.methods));
+  response.SetHeader("Allow", MethodList(route.options.methods));
   return response;
 }
 
@@ -67,11 +67,8 @@ bool NamesAnotherVersion(std::string_view received) {
 }  // namespace
 
 HttpResponse PlainResponse(int status) {
-  HttpResponse response;
-  response.status = status;
-  response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
-  response.body = std::string(ReasonPhrase(status)) + "\r\n";
-  return response;
+  return HttpResponse::Text(status, "text/plain; charset=utf-8",
+                            std::string(ReasonPhrase(status)) + "\r\n");
 }
 
 int HeadFailureStatus(beast::error_code error, int refusal, bool lineRead,
@@ -151,7 +148,7 @@ RouteDecision DecideRoute(const RouteTable& routes, const HttpRequest& request, 
   if (request.path == "*") {
     // OPTIONS * asks what the server takes as a whole.
     decision.reply = PlainResponse(200);
-    decision.reply.headers.emplace_back("Allow", MethodList(routes.Methods()));
+    decision.reply.SetHeader("Allow", MethodList(routes.Methods()));
     return decision;
   }
   const Route* route = routes.Find(request.path);

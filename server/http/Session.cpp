@@ -163,11 +163,9 @@ void Session::RefuseHead() {
   buffer_.max_size(std::numeric_limits<std::size_t>::max());
   busy_ = true;
   closeAfter_ = true;
-  HttpResponse response;
-  response.status = 503;
-  response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
-  response.headers.emplace_back("Retry-After", "10");
-  response.body = "Too many unfinished requests; try again later\r\n";
+  HttpResponse response = HttpResponse::Text(503, "text/plain; charset=utf-8",
+                                              "Too many unfinished requests; try again later\r\n");
+  response.RetryAfter(10);
   Write(std::move(response));
 }
 
