@@ -220,9 +220,9 @@ HttpResponse DashboardAccess::Refused(const HttpRequest& request, bool wrongToke
 HttpResponse DashboardAccess::SignedIn(const HttpRequest& request, const std::string& target) {
   const auto days = std::chrono::duration_cast<std::chrono::seconds>(sessions_.Lifetime());
   HttpResponse response = Redirect(target);
-  response.SetHeader(
-      "Set-Cookie", std::string(CookieName) + "=" + sessions_.Issue(Now()) +
-                        "; Max-Age=" + std::to_string(days.count()) + CookieFlags(request));
+  response.SetHeader("Set-Cookie", std::string(CookieName) + "=" + sessions_.Issue(Now()) +
+                                       "; Max-Age=" + std::to_string(days.count()) +
+                                       CookieFlags(request));
   return response;
 }
 

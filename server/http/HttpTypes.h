@@ -69,7 +69,9 @@ struct HttpResponse {
 
   // "Retry-After": the seconds after which a refusal for being busy or too quick (503, 429)
   // is worth asking again.
-  HttpResponse& RetryAfter(int seconds) { return SetHeader("Retry-After", std::to_string(seconds)); }
+  HttpResponse& RetryAfter(int seconds) {
+    return SetHeader("Retry-After", std::to_string(seconds));
+  }
 };
 
 // A route that may block (on the database, say): it runs on the server's worker thread pool,

@@ -163,7 +163,7 @@ void Session::RefuseHead() {
   busy_ = true;
   closeAfter_ = true;
   HttpResponse response = HttpResponse::Text(503, "text/plain; charset=utf-8",
-                                              "Too many unfinished requests; try again later\r\n");
+                                             "Too many unfinished requests; try again later\r\n");
   response.RetryAfter(10);
   Write(std::move(response));
 }
