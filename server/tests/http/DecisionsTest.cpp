@@ -29,6 +29,11 @@ TEST(ListenAddress, ReadsIpv4AndBracketedIpv6AndRefusesTheRest) {
       {"127.0.0.1", false, "", 0},
       {"127.0.0.1:", false, "", 0},
       {"127.0.0.1:80a", false, "", 0},
+      {"127.0.0.1:+80", false, "", 0},
+      {"127.0.0.1:-1", false, "", 0},
+      {"127.0.0.1:99999", false, "", 0},
+      {"127.0.0.1:00080", true, "127.0.0.1", 80},
+      {"127.0.0.1:000080", false, "", 0},
       {"::1:8080", false, "", 0},
       {"[127.0.0.1]:80", false, "", 0},
       {"[::1]8080", false, "", 0},
@@ -38,7 +43,7 @@ TEST(ListenAddress, ReadsIpv4AndBracketedIpv6AndRefusesTheRest) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     if (!row.valid) {
-      EXPECT_THROW(ParseListenAddress(row.text), std::invalid_argument);
+      EXPECT_THROW(ParseListenAddress(row.text), ListenAddressError);
       continue;
     }
     const ListenAddress address = ParseListenAddress(row.text);
