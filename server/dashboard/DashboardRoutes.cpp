@@ -200,22 +200,24 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
   routes.Add(
       "/logout", [access](const HttpRequest& request) { return access->Logout(request); }, logout);
   // The style sheet and the script are answered on the io thread: they are fixed texts.
-  routes.AddAsync(
-      "/dashboard.css",
-      [](const HttpRequest&, ReplyFunction reply) {
-        HttpResponse response = Text(200, "text/css; charset=utf-8", DashboardStyle());
-        response.SetHeader("Cache-Control", "max-age=3600");
-        reply(std::move(response));
-      },
-      open);
-  routes.AddAsync(
-      "/dashboard.js",
-      [](const HttpRequest&, ReplyFunction reply) {
-        HttpResponse response = Text(200, "text/javascript; charset=utf-8", DashboardScript());
-        response.SetHeader("Cache-Control", "max-age=3600");
-        reply(std::move(response));
-      },
-      open);
+  const struct {
+    const char* path;
+    const char* contentType;
+    const std::string& (*text)();
+  } fixedFiles[] = {
+      {"/dashboard.css", "text/css; charset=utf-8", DashboardStyle},
+      {"/dashboard.js", "text/javascript; charset=utf-8", DashboardScript},
+  };
+  for (const auto& file : fixedFiles) {
+    routes.AddAsync(
+        file.path,
+        [file](const HttpRequest&, ReplyFunction reply) {
+          HttpResponse response = Text(200, file.contentType, file.text());
+          response.SetHeader("Cache-Control", "max-age=3600");
+          reply(std::move(response));
+        },
+        open);
+  }
 }
 
 }  // namespace stats
