@@ -53,12 +53,6 @@ const char* FaultText(PercentFault fault) {
 
 }  // namespace
 
-std::optional<std::string> DecodeQueryComponent(std::string_view component) {
-  std::string out;
-  if (PercentDecode(component, out, PercentRule::Strict) != PercentFault::None) return std::nullopt;
-  return out;
-}
-
 IngestParse ParseIngestQuery(std::string_view query, const TextDecoder& decoder) {
   IngestReport report;
   std::array<bool, Keys.size()> seen{};
