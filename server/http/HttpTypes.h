@@ -45,7 +45,7 @@ struct HttpResponse {
   // worker thread; appends the next piece to `out` and returns false after the last piece.
   std::function<bool(std::string& out)> stream;
 
-  // A reply with `body` as its Content-Type `contentType`, the one header it starts with.
+  // A reply of `status` with `body`, whose one header so far is its Content-Type.
   static HttpResponse Text(int status, std::string_view contentType, std::string body) {
     HttpResponse response;
     response.status = status;
