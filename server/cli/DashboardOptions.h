@@ -44,7 +44,7 @@ struct InstalledDashboard {
 // dashboard route is registered, and the guard answers every guarded path (/metrics among them)
 // 404 saying how to set one. Logs where the page is, or that there is none. Throws
 // std::runtime_error for an unreadable, empty or short token file (or a sign-in link asked for
-// without a token) and std::invalid_argument for a bad listen address.
+// without a token) and ListenAddressError for a bad listen address.
 InstalledDashboard InstallDashboard(const DashboardOptions& options, const std::string& database,
                                     std::vector<ListenerConfig>& listeners,
                                     const std::shared_ptr<RouteTable>& ingestRoutes,

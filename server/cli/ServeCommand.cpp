@@ -22,6 +22,7 @@
 #include "GroupCommitWriter.h"
 #include "HttpServer.h"
 #include "IngestRoute.h"
+#include "ListenAddress.h"
 #include "OperatorRoutes.h"
 #include "ProductAllowList.h"
 #include "RateLimiter.h"
@@ -33,25 +34,35 @@ namespace stats {
 
 namespace {
 
+double InSeconds(std::chrono::milliseconds duration) {
+  return std::chrono::duration<double>(duration).count();
+}
+
+double InMilliseconds(std::chrono::microseconds duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// The flags' values. Where the server, the writer or the store has a default of its own, it is
+// taken from there, in the flag's unit (seconds, milliseconds, MiB); the rest are the command's.
 struct ServeSettings {
   std::vector<std::string> listen{"127.0.0.1:8080"};
   std::string database = DefaultDatabase;
   std::string codePage = TextDecoder::DefaultCodePage;
-  std::optional<int> retainDays;
+  std::optional<int> retainDays = WriterOptions{}.retainDays;
   std::uint32_t rateLimit = 0;
   std::string productsFile;
-  std::size_t maxConnections = 4096;
+  std::size_t maxConnections = ServerOptions{}.maxConnections;
   std::optional<std::size_t> maxConnectionsPerClient;  // default: DefaultConnectionsPerClient
-  std::size_t maxHeadMemory = 64;                      // MiB
-  std::size_t maxHeadMemoryPerClient = 4;              // MiB
+  std::size_t maxHeadMemory = ServerOptions{}.maxHeadBytes >> 20;                    // MiB
+  std::size_t maxHeadMemoryPerClient = ServerOptions{}.maxHeadBytesPerClient >> 20;  // MiB
   std::vector<std::string> trustedProxies;
   std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-  double headerTimeout = 10;
-  double idleTimeout = 60;
+  double headerTimeout = InSeconds(ServerOptions{}.headerTimeout);
+  double idleTimeout = InSeconds(ServerOptions{}.idleTimeout);
   double shutdownGrace = 30;
-  std::size_t maxBatch = 1024;
-  double gatherWait = 0.5;
-  std::string sqliteSynchronous = "full";
+  std::size_t maxBatch = WriterOptions{}.maxBatch;
+  double gatherWait = InMilliseconds(WriterOptions{}.gatherWait);
+  std::string sqliteSynchronous = StoreOptions{}.sqliteSynchronousFull ? "full" : "normal";
   std::string minFreeDisk = "1G,5%";
   DashboardOptions dashboard;
 };
@@ -90,7 +101,7 @@ void RunServe(const ServeSettings& settings) {
   for (const std::string& text : settings.listen) {
     try {
       listeners.push_back(ListenerConfig{ParseListenAddress(text), routes});
-    } catch (const std::invalid_argument& error) {
+    } catch (const ListenAddressError& error) {
       FailServe(error.what(), 2);
     }
   }
@@ -150,8 +161,10 @@ void RunServe(const ServeSettings& settings) {
   try {
     dashboard =
         InstallDashboard(settings.dashboard, settings.database, listeners, routes, LogEvent);
+  } catch (const ListenAddressError& error) {
+    FailServe(error.what(), 2);
   } catch (const std::exception& error) {
-    FailServe(error.what(), dynamic_cast<const std::invalid_argument*>(&error) ? 2 : 1);
+    FailServe(error.what(), 1);
   }
 
   ServerOptions serverOptions;

@@ -17,28 +17,21 @@ std::string_view Trim(std::string_view text) {
 }
 
 HttpResponse Page(int status, std::string body) {
-  HttpResponse response;
-  response.status = status;
-  response.headers = {{"Content-Type", "text/html; charset=utf-8"},
-                      {"Cache-Control", "no-store"},
-                      {"Content-Security-Policy",
-                       "default-src 'none'; style-src 'self'; script-src 'self'; "
-                       "form-action 'self'; frame-ancestors 'none'; base-uri 'none'"}};
-  response.body = std::move(body);
+  HttpResponse response = HttpResponse::Text(status, "text/html; charset=utf-8", std::move(body));
+  response.SetHeader("Cache-Control", "no-store");
+  response.SetHeader("Content-Security-Policy", std::string(PageSecurityPolicy));
   return response;
 }
 
 HttpResponse Plain(int status, std::string body) {
-  HttpResponse response;
-  response.status = status;
-  response.headers = {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}};
-  response.body = std::move(body);
+  HttpResponse response = HttpResponse::Text(status, "text/plain; charset=utf-8", std::move(body));
+  response.SetHeader("Cache-Control", "no-store");
   return response;
 }
 
 HttpResponse Redirect(const std::string& location) {
   HttpResponse response = Page(303, "");
-  response.headers.emplace_back("Location", location);
+  response.SetHeader("Location", location);
   return response;
 }
 
@@ -186,7 +179,7 @@ std::optional<HttpResponse> DashboardAccess::WrongAttempt(const HttpRequest& req
     return std::nullopt;
   }
   HttpResponse response = Plain(429, "Too many wrong tokens; try again later.\n");
-  response.headers.emplace_back("Retry-After", std::to_string(wait));
+  response.RetryAfter(wait);
   return response;
 }
 
@@ -220,16 +213,16 @@ HttpResponse DashboardAccess::Refused(const HttpRequest& request, bool wrongToke
   HttpResponse response = WantsPage(request)
                               ? Page(401, LoginPage(wrongToken ? WrongToken : ""))
                               : Plain(401, wrongToken ? "Wrong token.\n" : "A token is needed.\n");
-  response.headers.emplace_back("WWW-Authenticate", "Bearer realm=\"uninstall-stats\"");
+  response.SetHeader("WWW-Authenticate", "Bearer realm=\"uninstall-stats\"");
   return response;
 }
 
 HttpResponse DashboardAccess::SignedIn(const HttpRequest& request, const std::string& target) {
   const auto days = std::chrono::duration_cast<std::chrono::seconds>(sessions_.Lifetime());
   HttpResponse response = Redirect(target);
-  response.headers.emplace_back(
-      "Set-Cookie", std::string(CookieName) + "=" + sessions_.Issue(Now()) +
-                        "; Max-Age=" + std::to_string(days.count()) + CookieFlags(request));
+  response.SetHeader("Set-Cookie", std::string(CookieName) + "=" + sessions_.Issue(Now()) +
+                                       "; Max-Age=" + std::to_string(days.count()) +
+                                       CookieFlags(request));
   return response;
 }
 
@@ -265,8 +258,7 @@ HttpResponse DashboardAccess::Logout(const HttpRequest& request) {
   if (auto misdirected = Misdirected(request)) return *misdirected;
   if (const auto session = SessionCookie(request)) sessions_.Remove(*session);
   HttpResponse response = Redirect("/login");
-  response.headers.emplace_back("Set-Cookie",
-                                std::string(CookieName) + "=; Max-Age=0" + CookieFlags(request));
+  response.SetHeader("Set-Cookie", std::string(CookieName) + "=; Max-Age=0" + CookieFlags(request));
   return response;
 }
 

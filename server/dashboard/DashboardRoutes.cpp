@@ -16,17 +16,10 @@ namespace stats {
 
 namespace {
 
-constexpr const char* PagePolicy =
-    "default-src 'none'; style-src 'self'; script-src 'self'; form-action 'self'; "
-    "frame-ancestors 'none'; base-uri 'none'";
-
-HttpResponse Text(int status, const std::string& contentType, std::string body) {
-  HttpResponse response;
-  response.status = status;
-  response.headers = {{"Content-Type", contentType},
-                      {"Cache-Control", "no-store"},
-                      {"X-Content-Type-Options", "nosniff"}};
-  response.body = std::move(body);
+HttpResponse Text(int status, std::string_view contentType, std::string body) {
+  HttpResponse response = HttpResponse::Text(status, contentType, std::move(body));
+  response.SetHeader("Cache-Control", "no-store");
+  response.SetHeader("X-Content-Type-Options", "nosniff");
   return response;
 }
 
@@ -42,7 +35,7 @@ HttpResponse Unavailable() {
 HttpResponse Busy() {
   HttpResponse response =
       Text(503, "text/plain; charset=utf-8", "The dashboard is busy; try again in a moment.\n");
-  response.headers.emplace_back("Retry-After", "2");
+  response.RetryAfter(2);
   return response;
 }
 
@@ -164,7 +157,7 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
     const auto summary = summaryOf(request);
     if (!summary) return Unavailable();
     HttpResponse response = Text(200, "text/html; charset=utf-8", SummaryPage(*summary));
-    response.headers.emplace_back("Content-Security-Policy", PagePolicy);
+    response.SetHeader("Content-Security-Policy", std::string(PageSecurityPolicy));
     return response;
   });
   addRead("/api/summary", [summaryOf](const HttpRequest& request) {
@@ -187,9 +180,9 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
                 return Unavailable();
               }
               HttpResponse response = Text(200, ExportContentType(format), "");
-              response.headers.emplace_back("Content-Disposition",
-                                            std::string("attachment; filename=\"") +
-                                                (csv ? "reports.csv" : "reports.jsonl") + "\"");
+              response.SetHeader("Content-Disposition",
+                                 std::string("attachment; filename=\"") +
+                                     (csv ? "reports.csv" : "reports.jsonl") + "\"");
               response.stream = [producer](std::string& out) { return producer->Next(out); };
               return response;
             });
@@ -209,22 +202,24 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
   routes.Add(
       "/logout", [access](const HttpRequest& request) { return access->Logout(request); }, logout);
   // The style sheet and the script are answered on the io thread: they are fixed texts.
-  routes.AddAsync(
-      "/dashboard.css",
-      [](const HttpRequest&, ReplyFunction reply) {
-        HttpResponse response = Text(200, "text/css; charset=utf-8", DashboardStyle());
-        response.headers[1].second = "max-age=3600";
-        reply(std::move(response));
-      },
-      open);
-  routes.AddAsync(
-      "/dashboard.js",
-      [](const HttpRequest&, ReplyFunction reply) {
-        HttpResponse response = Text(200, "text/javascript; charset=utf-8", DashboardScript());
-        response.headers[1].second = "max-age=3600";
-        reply(std::move(response));
-      },
-      open);
+  const struct {
+    const char* path;
+    const char* contentType;
+    const std::string& (*text)();
+  } fixedFiles[] = {
+      {"/dashboard.css", "text/css; charset=utf-8", DashboardStyle},
+      {"/dashboard.js", "text/javascript; charset=utf-8", DashboardScript},
+  };
+  for (const auto& file : fixedFiles) {
+    routes.AddAsync(
+        file.path,
+        [file](const HttpRequest&, ReplyFunction reply) {
+          HttpResponse response = Text(200, file.contentType, file.text());
+          response.SetHeader("Cache-Control", "max-age=3600");
+          reply(std::move(response));
+        },
+        open);
+  }
 }
 
 }  // namespace stats

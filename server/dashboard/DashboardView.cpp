@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "HexDigit.h"
+#include "PercentDecoding.h"
 #include "UtcDay.h"
 
 namespace stats {
@@ -11,17 +11,7 @@ namespace {
 
 std::string FormDecode(std::string_view text) {
   std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
-               HexDigitValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
+  PercentDecode(text, out, PercentRule::Lenient);  // never a fault
   return out;
 }
 

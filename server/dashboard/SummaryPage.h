@@ -17,4 +17,11 @@ std::string SummaryPage(const DashboardSummary& summary);
 // after a wrong token or link; empty: none.
 std::string LoginPage(std::string_view error);
 
+// The Content-Security-Policy of the summary page and the login form: nothing but the style
+// sheet and the script (DashboardAssets.h) from this server, no inline script, no framing, forms
+// posted back here only.
+constexpr std::string_view PageSecurityPolicy =
+    "default-src 'none'; style-src 'self'; script-src 'self'; form-action 'self'; "
+    "frame-ancestors 'none'; base-uri 'none'";
+
 }  // namespace stats

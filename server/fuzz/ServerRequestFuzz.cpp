@@ -44,11 +44,7 @@ void Require(bool condition, const char* what) {
 }
 
 HttpResponse Text(int status, std::string body) {
-  HttpResponse response;
-  response.status = status;
-  response.headers.emplace_back("Content-Type", "text/plain");
-  response.body = std::move(body);
-  return response;
+  return HttpResponse::Text(status, "text/plain", std::move(body));
 }
 
 const stats::RouteTable& Routes() {
@@ -81,8 +77,7 @@ const stats::RouteTable& Routes() {
         "/static/", [](const HttpRequest& request) { return Text(200, request.path); },
         stats::RouteOptions{{"GET", "HEAD"}, true, false});
     routes->Add("/stream", [](const HttpRequest& request) {
-      HttpResponse response;
-      response.headers.emplace_back("Content-Type", "text/plain");
+      HttpResponse response = HttpResponse::Text(200, "text/plain", "");
       auto left = std::make_shared<std::size_t>(request.query.size() % 4);
       response.stream = [left](std::string& out) {
         out += "piece\n";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/beast/core/string.hpp>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,8 +34,9 @@ struct HttpRequest {
   bool loopbackListener = false;
 };
 
-// What a route answers. The front end adds Content-Length (or chunked framing for `stream`), Date
-// and Server; a HEAD request gets the same status and headers without the body.
+// What a route answers. The front end adds Date and Content-Length (or chunked framing for
+// `stream`), and no Server header; a HEAD request gets the same status and headers without the
+// body.
 struct HttpResponse {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;  // Content-Type etc.
@@ -42,6 +44,34 @@ struct HttpResponse {
   // When set, the body is streamed (chunked) from this producer instead: called repeatedly on a
   // worker thread; appends the next piece to `out` and returns false after the last piece.
   std::function<bool(std::string& out)> stream;
+
+  // A reply of `status` with `body`, whose one header so far is its Content-Type.
+  static HttpResponse Text(int status, std::string_view contentType, std::string body) {
+    HttpResponse response;
+    response.status = status;
+    response.headers.emplace_back("Content-Type", contentType);
+    response.body = std::move(body);
+    return response;
+  }
+
+  // Sets the header `name` (any case) to `value`: in its place when the reply has it already,
+  // else after the others, so that headers go out in the order they were first set.
+  HttpResponse& SetHeader(std::string_view name, std::string value) {
+    for (auto& header : headers) {
+      if (boost::beast::iequals(header.first, name)) {
+        header.second = std::move(value);
+        return *this;
+      }
+    }
+    headers.emplace_back(name, std::move(value));
+    return *this;
+  }
+
+  // "Retry-After": the seconds after which a refusal for being busy or too quick (503, 429)
+  // is worth asking again.
+  HttpResponse& RetryAfter(int seconds) {
+    return SetHeader("Retry-After", std::to_string(seconds));
+  }
 };
 
 // A route that may block (on the database, say): it runs on the server's worker thread pool,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,15 @@ struct ListenAddress {
   std::uint16_t port = 0;
 };
 
+// A listen address that cannot be read; `what()` says what is wrong with the text. Its own type,
+// so that `serve` can tell it from the other start-up errors (it exits 2 for it, 1 for those).
+class ListenAddressError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
 // Reads "HOST:PORT" with HOST an IPv4 address, or "[HOST]:PORT" with HOST an IPv6 address.
-// Throws std::invalid_argument saying what is wrong with the text.
+// Throws ListenAddressError.
 ListenAddress ParseListenAddress(std::string_view text);
 
 // "127.0.0.1:8080" or "[::1]:8080", the form ParseListenAddress reads.

@@ -93,10 +93,9 @@ OfflineReply Serialize(HttpResponse response, unsigned version, bool head, bool 
       while (response.stream(body)) {
       }
     }
-    response.stream = nullptr;
-    auto message = ResponseMessage(std::move(response), version, head, close);
+    http::response<http::string_body> message(
+        StreamedResponseHead(response, version, close).base());
     message.body() = std::move(body);
-    message.chunked(true);
     if (head) {
       out << message.base();
     } else {

@@ -39,7 +39,7 @@ std::string MethodList(const std::vector<std::string>& methods) {
 
 HttpResponse MethodNotAllowed(const Route& route) {
   HttpResponse response = PlainResponse(405);
-  response.headers.emplace_back("Allow", MethodList(route.options.methods));
+  response.SetHeader("Allow", MethodList(route.options.methods));
   return response;
 }
 
@@ -67,11 +67,8 @@ bool NamesAnotherVersion(std::string_view received) {
 }  // namespace
 
 HttpResponse PlainResponse(int status) {
-  HttpResponse response;
-  response.status = status;
-  response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
-  response.body = std::string(ReasonPhrase(status)) + "\r\n";
-  return response;
+  return HttpResponse::Text(status, "text/plain; charset=utf-8",
+                            std::string(ReasonPhrase(status)) + "\r\n");
 }
 
 int HeadFailureStatus(beast::error_code error, int refusal, bool lineRead,
@@ -151,7 +148,7 @@ RouteDecision DecideRoute(const RouteTable& routes, const HttpRequest& request, 
   if (request.path == "*") {
     // OPTIONS * asks what the server takes as a whole.
     decision.reply = PlainResponse(200);
-    decision.reply.headers.emplace_back("Allow", MethodList(routes.Methods()));
+    decision.reply.SetHeader("Allow", MethodList(routes.Methods()));
     return decision;
   }
   const Route* route = routes.Find(request.path);
@@ -196,16 +193,36 @@ HttpResponse AnswerBlocking(const RouteTable& routes, const Route* route,
   return route->handler(request);
 }
 
-http::response<http::string_body> ResponseMessage(HttpResponse response, unsigned version,
-                                                  bool head, bool close) {
-  http::response<http::string_body> message(static_cast<http::status>(response.status), version);
+namespace {
+
+// Every reply's head, in the order it goes out: the status line, Date, the route's headers, the
+// body's framing (`frame`), then "Connection: close" for a refusal that ends the connection.
+template <class Body, class Frame>
+http::response<Body> ReplyHead(const HttpResponse& response, unsigned version, bool close,
+                               Frame frame) {
+  http::response<Body> message(static_cast<http::status>(response.status), version);
   message.set(http::field::date, CurrentHttpDate());
-  for (auto& header : response.headers) message.set(header.first, header.second);
-  const std::size_t length = response.body.size();
-  if (!head) message.body() = std::move(response.body);
-  message.content_length(length);
+  for (const auto& header : response.headers) message.set(header.first, header.second);
+  frame(message);
   if (close && response.status >= 300) message.keep_alive(false);
   return message;
+}
+
+}  // namespace
+
+http::response<http::string_body> ResponseMessage(HttpResponse response, unsigned version,
+                                                  bool head, bool close) {
+  return ReplyHead<http::string_body>(response, version, close, [&](auto& message) {
+    const std::size_t length = response.body.size();
+    if (!head) message.body() = std::move(response.body);
+    message.content_length(length);
+  });
+}
+
+http::response<http::empty_body> StreamedResponseHead(const HttpResponse& response,
+                                                      unsigned version, bool close) {
+  return ReplyHead<http::empty_body>(response, version, close,
+                                     [](auto& message) { message.chunked(true); });
 }
 
 }  // namespace stats

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/beast/core/error.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <cstdint>
@@ -77,5 +78,10 @@ boost::beast::http::response<boost::beast::http::string_body> ResponseMessage(Ht
                                                                               unsigned version,
                                                                               bool head,
                                                                               bool close);
+
+// The head of a streamed reply (`response.stream` set), built as ResponseMessage builds its own,
+// with chunked framing in place of Content-Length; the chunks follow it.
+boost::beast::http::response<boost::beast::http::empty_body> StreamedResponseHead(
+    const HttpResponse& response, unsigned version, bool close);
 
 }  // namespace stats

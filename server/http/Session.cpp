@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "ClientKey.h"
-#include "HttpDate.h"
 #include "RequestDecisions.h"
 #include "RequestLimits.h"
 
@@ -163,11 +162,9 @@ void Session::RefuseHead() {
   buffer_.max_size(std::numeric_limits<std::size_t>::max());
   busy_ = true;
   closeAfter_ = true;
-  HttpResponse response;
-  response.status = 503;
-  response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
-  response.headers.emplace_back("Retry-After", "10");
-  response.body = "Too many unfinished requests; try again later\r\n";
+  HttpResponse response = HttpResponse::Text(503, "text/plain; charset=utf-8",
+                                             "Too many unfinished requests; try again later\r\n");
+  response.RetryAfter(10);
   Write(std::move(response));
 }
 
@@ -311,9 +308,9 @@ void Session::Fail(int status) {
 
 void Session::Write(HttpResponse response) {
   if (closed_) return;
-  if (response.stream) return WriteStream(std::move(response));
   host_.Counters().Count(response.status);
   const bool close = closeAfter_ || shuttingDown_ || !keepAlive_ || host_.Stopping();
+  if (response.stream) return WriteStream(std::move(response), close);
   auto message = std::make_shared<http::response<http::string_body>>(
       ResponseMessage(std::move(response), version_, head_, close));
   stream_.expires_after(host_.Options().idleTimeout);
@@ -322,15 +319,9 @@ void Session::Write(HttpResponse response) {
                         beast::error_code error, std::size_t) { self->AfterWrite(error, close); });
 }
 
-void Session::WriteStream(HttpResponse response) {
-  host_.Counters().Count(response.status);
-  const bool close = closeAfter_ || shuttingDown_ || !keepAlive_ || host_.Stopping();
+void Session::WriteStream(HttpResponse response, bool close) {
   auto message = std::make_shared<http::response<http::empty_body>>(
-      static_cast<http::status>(response.status), version_);
-  message->set(http::field::date, CurrentHttpDate());
-  for (auto& header : response.headers) message->set(header.first, header.second);
-  message->chunked(true);
-  if (close && response.status >= 300) message->keep_alive(false);
+      StreamedResponseHead(response, version_, close));
   auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*message);
   auto producer = std::make_shared<std::function<bool(std::string&)>>(std::move(response.stream));
   stream_.expires_after(host_.Options().idleTimeout);

@@ -99,7 +99,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void CallAsync(const HttpRequest& request, const stats::Route* route);
   void GuardThenCallAsync(HttpRequest request, const stats::Route* route);
   void Write(HttpResponse response);
-  void WriteStream(HttpResponse response);
+  // `close` as Write decided it for this reply.
+  void WriteStream(HttpResponse response, bool close);
   void NextChunk(std::shared_ptr<std::function<bool(std::string&)>> producer, bool close);
   void AfterWrite(boost::beast::error_code error, bool close);
   void Fail(int status);

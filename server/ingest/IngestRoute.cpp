@@ -11,11 +11,7 @@ namespace stats {
 namespace {
 
 HttpResponse TextReply(int status, std::string body) {
-  HttpResponse response;
-  response.status = status;
-  response.headers.emplace_back("Content-Type", "text/plain");
-  response.body = std::move(body);
-  return response;
+  return HttpResponse::Text(status, "text/plain", std::move(body));
 }
 
 HttpResponse Confirmed() { return TextReply(200, wire::ConfirmingBody); }
@@ -42,7 +38,7 @@ void AddIngestRoute(RouteTable& routes, IngestSettings settings) {
     if (settings.rateLimiter &&
         !settings.rateLimiter->Allow(request.clientKey, MonotonicMinute())) {
       HttpResponse refused = TextReply(429, "Too many reports from this address\r\n");
-      refused.headers.emplace_back("Retry-After", "60");
+      refused.RetryAfter(60);
       return reply(std::move(refused));
     }
     IngestParse parsed = ParseIngestQuery(request.query, *settings.decoder);

@@ -72,14 +72,9 @@ std::string RenderMetrics(const MetricsSnapshot& s) {
 }
 
 HttpResponse HealthResponse(bool healthy, std::string cause) {
-  HttpResponse response;
-  response.status = healthy ? 200 : 503;
-  response.headers.emplace_back("Content-Type", "text/plain");
-  response.headers.emplace_back("Cache-Control", "no-store");
-  if (healthy) {
-    response.body = "healthy\r\n";
-    return response;
-  }
+  HttpResponse response = HttpResponse::Text(healthy ? 200 : 503, "text/plain", "healthy\r\n");
+  response.SetHeader("Cache-Control", "no-store");
+  if (healthy) return response;
   // The cause comes from the store's own error text: one line, so that a hostile byte in it
   // (none is expected) cannot shape the reply.
   for (char& c : cause) {
@@ -109,10 +104,9 @@ void AddHealthRoute(RouteTable& routes, std::function<bool()> healthy,
 
 void AddMetricsRoute(RouteTable& routes, std::function<MetricsSnapshot()> snapshot) {
   routes.Add("/metrics", [snapshot = std::move(snapshot)](const HttpRequest&) {
-    HttpResponse response;
-    response.headers.emplace_back("Content-Type", "text/plain; version=0.0.4; charset=utf-8");
-    response.headers.emplace_back("Cache-Control", "no-store");
-    response.body = RenderMetrics(snapshot());
+    HttpResponse response = HttpResponse::Text(200, "text/plain; version=0.0.4; charset=utf-8",
+                                               RenderMetrics(snapshot()));
+    response.SetHeader("Cache-Control", "no-store");
     return response;
   });
 }

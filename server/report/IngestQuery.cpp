@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "HexDigit.h"
+#include "PercentDecoding.h"
 #include "WireContract.h"
 
 namespace stats {
@@ -47,48 +47,11 @@ std::string Quoted(std::string_view piece) {
   return out;
 }
 
-}  // namespace
-
-namespace {
-
-enum class DecodeFault { None, MalformedEscape, NulByte };
-
-DecodeFault Decode(std::string_view component, std::string& out) {
-  out.clear();
-  out.reserve(component.size());
-  for (std::size_t i = 0; i < component.size(); ++i) {
-    const char c = component[i];
-    if (c == '+') {
-      out += ' ';
-    } else if (c == '%') {
-      if (i + 2 >= component.size()) return DecodeFault::MalformedEscape;
-      const int high = HexDigitValue(component[i + 1]);
-      const int low = HexDigitValue(component[i + 2]);
-      if (high < 0 || low < 0) return DecodeFault::MalformedEscape;
-      const int byte = high * 16 + low;
-      if (byte == 0) return DecodeFault::NulByte;
-      out += static_cast<char>(byte);
-      i += 2;
-    } else if (c == '\0') {
-      return DecodeFault::NulByte;
-    } else {
-      out += c;
-    }
-  }
-  return DecodeFault::None;
-}
-
-const char* FaultText(DecodeFault fault) {
-  return fault == DecodeFault::NulByte ? "NUL byte" : "malformed percent escape";
+const char* FaultText(PercentFault fault) {
+  return fault == PercentFault::NulByte ? "NUL byte" : "malformed percent escape";
 }
 
 }  // namespace
-
-std::optional<std::string> DecodeQueryComponent(std::string_view component) {
-  std::string out;
-  if (Decode(component, out) != DecodeFault::None) return std::nullopt;
-  return out;
-}
 
 IngestParse ParseIngestQuery(std::string_view query, const TextDecoder& decoder) {
   IngestReport report;
@@ -102,11 +65,13 @@ IngestParse ParseIngestQuery(std::string_view query, const TextDecoder& decoder)
       return Refuse("query part " + Quoted(pair) + " has no \"=\"");
     }
     std::string key, value;
-    if (const DecodeFault fault = Decode(pair.substr(0, equals), key); fault != DecodeFault::None) {
+    if (const PercentFault fault = PercentDecode(pair.substr(0, equals), key, PercentRule::Strict);
+        fault != PercentFault::None) {
       return Refuse(std::string(FaultText(fault)) + " in a query key");
     }
-    if (const DecodeFault fault = Decode(pair.substr(equals + 1), value);
-        fault != DecodeFault::None) {
+    if (const PercentFault fault =
+            PercentDecode(pair.substr(equals + 1), value, PercentRule::Strict);
+        fault != PercentFault::None) {
       return Refuse(std::string(FaultText(fault)) + " in the value of " + Quoted(key));
     }
     std::size_t index = 0;

@@ -37,7 +37,4 @@ struct IngestParse {
 // reason nullopt. receivedAtMs is left at 0 for the caller. Pure: no I/O.
 IngestParse ParseIngestQuery(std::string_view query, const TextDecoder& decoder);
 
-// Percent-decodes one query component ("+" is a blank). nullopt for a malformed escape or a NUL.
-std::optional<std::string> DecodeQueryComponent(std::string_view component);
-
 }  // namespace stats

@@ -10,9 +10,10 @@
 
 namespace stats {
 
-// The daily_counts, daily_totals and typed_texts rows that one batch adds, merged by key and
-// sorted, so that every writer updates the rows in the same order (two PostgreSQL servers' batches
-// then never wait on each other in a cycle). Plain values: the stores turn them into upserts.
+// The daily_counts, daily_totals and typed_texts rows that one batch adds, merged by key, so that
+// the SQLite store makes one upsert per row a batch touches instead of one per report. SQLite has
+// a single writer, so the order of the upserts is only the map's. Plain values: the store binds
+// them.
 struct BatchAggregates {
   // (product, day, reason or -1, os) -> reports
   std::map<std::tuple<std::string, std::int64_t, int, std::string>, std::int64_t> dailyCounts;

@@ -148,10 +148,4 @@ std::string_view SqliteStatement::ColumnText(int column) const {
   return text ? std::string_view(text, static_cast<std::size_t>(size)) : std::string_view();
 }
 
-std::string_view SqliteStatement::ColumnBlob(int column) const {
-  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, column));
-  const int size = sqlite3_column_bytes(statement_, column);
-  return bytes ? std::string_view(bytes, static_cast<std::size_t>(size)) : std::string_view();
-}
-
 }  // namespace stats

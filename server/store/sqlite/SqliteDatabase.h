@@ -82,7 +82,6 @@ class SqliteStatement {
   std::int64_t ColumnInt(int column) const;
   bool ColumnIsNull(int column) const;
   std::string_view ColumnText(int column) const;
-  std::string_view ColumnBlob(int column) const;
 
  private:
   SqliteDatabase* db_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "HttpDate.h"
+#include "HttpTypes.h"
 #include "ListenAddress.h"
 #include "RequestLimits.h"
 
@@ -27,6 +28,11 @@ TEST(ListenAddress, ReadsIpv4AndBracketedIpv6AndRefusesTheRest) {
       {"127.0.0.1", false, "", 0},
       {"127.0.0.1:", false, "", 0},
       {"127.0.0.1:80a", false, "", 0},
+      {"127.0.0.1:+80", false, "", 0},
+      {"127.0.0.1:-1", false, "", 0},
+      {"127.0.0.1:99999", false, "", 0},
+      {"127.0.0.1:00080", true, "127.0.0.1", 80},
+      {"127.0.0.1:000080", false, "", 0},
       {"::1:8080", false, "", 0},
       {"[127.0.0.1]:80", false, "", 0},
       {"[::1]8080", false, "", 0},
@@ -36,7 +42,7 @@ TEST(ListenAddress, ReadsIpv4AndBracketedIpv6AndRefusesTheRest) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     if (!row.valid) {
-      EXPECT_THROW(ParseListenAddress(row.text), std::invalid_argument);
+      EXPECT_THROW(ParseListenAddress(row.text), ListenAddressError);
       continue;
     }
     const ListenAddress address = ParseListenAddress(row.text);
@@ -44,6 +50,23 @@ TEST(ListenAddress, ReadsIpv4AndBracketedIpv6AndRefusesTheRest) {
     EXPECT_EQ(address.port, row.port);
     EXPECT_EQ(ParseListenAddress(FormatListenAddress(address)).host, address.host);
   }
+}
+
+TEST(HttpResponse, SetHeaderReplacesByNameInPlaceAndAddsTheRestInOrder) {
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  HttpResponse response = HttpResponse::Text(429, "text/plain", "slow down\r\n");
+  EXPECT_EQ(response.status, 429);
+  EXPECT_EQ(response.body, "slow down\r\n");
+  EXPECT_EQ(response.headers, (Headers{{"Content-Type", "text/plain"}}));
+  response.SetHeader("Cache-Control", "no-store").RetryAfter(60);
+  EXPECT_EQ(response.headers, (Headers{{"Content-Type", "text/plain"},
+                                       {"Cache-Control", "no-store"},
+                                       {"Retry-After", "60"}}));
+  // Any case of the name is the same header; it keeps its place and its first spelling.
+  response.SetHeader("cache-control", "max-age=3600").RetryAfter(2);
+  EXPECT_EQ(response.headers, (Headers{{"Content-Type", "text/plain"},
+                                       {"Cache-Control", "max-age=3600"},
+                                       {"Retry-After", "2"}}));
 }
 
 TEST(HttpDate, IsTheFixedFormOfTheTimeInGmt) {

@@ -324,6 +324,15 @@ TEST_F(ServeProcessTest, CommandLineErrorsSayWhatFailedWithTheirExitCodes) {
         "10.1.0.0/8"},
        2,
        "bits set past its /8"},
+      {"a dashboard listen address that is not one",
+       {"serve", "--listen", "127.0.0.1:0", "--database", database_, "--dashboard-listen", "nope"},
+       2,
+       "listen address \"nope\""},
+      {"a sign-in link without a token to sign in to",
+       {"serve", "--listen", "127.0.0.1:0", "--database", database_, "--sign-in-link-file",
+        dir_ + "/link.txt"},
+       1,
+       "--sign-in-link-file needs a --dashboard-token-file"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
