@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace stats {
@@ -14,5 +16,14 @@ struct Migration {
 
 const std::vector<Migration>& SqliteMigrations();
 const std::vector<Migration>& PostgresqlMigrations();
+
+// The part of bringing a schema up to date that both backends share, run by each inside its own
+// transaction and lock: applies, through `exec`, every step of `migrations` after `current` (the
+// version the database holds), in order, and returns the newest version, which the caller then
+// records. Throws std::runtime_error when `current` is newer than every step (the database was
+// written by a newer program; `database` names it in the message) or when a step fails (its name
+// and the backend's message).
+int ApplyMigrations(const std::vector<Migration>& migrations, int current,
+                    const std::string& database, const std::function<void(const char* sql)>& exec);
 
 }  // namespace stats

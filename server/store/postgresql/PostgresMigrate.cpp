@@ -14,8 +14,6 @@ constexpr const char* MigrationLockKey = "8462385149734187372";
 }  // namespace
 
 void MigratePostgresql(PgConnection& connection) {
-  const std::vector<Migration>& migrations = PostgresqlMigrations();
-  const int newest = migrations.empty() ? 0 : migrations.back().version;
   try {
     connection.Exec("BEGIN");
     connection.Exec(std::string("SELECT pg_advisory_xact_lock(") + MigrationLockKey + ")");
@@ -25,20 +23,8 @@ void MigratePostgresql(PgConnection& connection) {
     }
     const int current = static_cast<int>(
         connection.Exec("SELECT coalesce(max(version), 0) FROM schema_version").Int(0, 0));
-    if (current > newest) {
-      throw std::runtime_error("PostgreSQL database has schema version " + std::to_string(current) +
-                               ", newer than this program's " + std::to_string(newest) +
-                               ": use a newer uninstall-stats");
-    }
-    for (const Migration& migration : migrations) {
-      if (migration.version <= current) continue;
-      try {
-        connection.Exec(migration.sql);
-      } catch (const PgError& error) {
-        throw std::runtime_error(std::string("migration ") + migration.name +
-                                 " failed: " + error.what());
-      }
-    }
+    const int newest = ApplyMigrations(PostgresqlMigrations(), current, "PostgreSQL database",
+                                       [&connection](const char* sql) { connection.Exec(sql); });
     if (current < newest) {
       connection.Exec("DELETE FROM schema_version");
       connection.Exec("INSERT INTO schema_version (version) VALUES (" + std::to_string(newest) +

@@ -21,8 +21,6 @@ void TypedTextKeyFunction(sqlite3_context* context, int, sqlite3_value** argumen
 }  // namespace
 
 void MigrateSqlite(SqliteDatabase& db) {
-  const std::vector<Migration>& migrations = SqliteMigrations();
-  const int newest = migrations.empty() ? 0 : migrations.back().version;
   if (sqlite3_create_function_v2(db.Handle(), "typed_text_key", 1,
                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, TypedTextKeyFunction,
                                  nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -38,20 +36,9 @@ void MigrateSqlite(SqliteDatabase& db) {
       SqliteStatement select(db, "SELECT coalesce(max(version), 0) FROM schema_version");
       if (select.Step()) current = static_cast<int>(select.ColumnInt(0));
     }
-    if (current > newest) {
-      throw std::runtime_error("SQLite database " + db.Path() + " has schema version " +
-                               std::to_string(current) + ", newer than this program's " +
-                               std::to_string(newest) + ": use a newer uninstall-stats");
-    }
-    for (const Migration& migration : migrations) {
-      if (migration.version <= current) continue;
-      try {
-        db.Exec(migration.sql);
-      } catch (const SqliteError& error) {
-        throw std::runtime_error(std::string("migration ") + migration.name +
-                                 " failed: " + error.what());
-      }
-    }
+    const int newest =
+        ApplyMigrations(SqliteMigrations(), current, "SQLite database " + db.Path(),
+                        [&db](const char* sql) { db.Exec(sql); });
     if (current < newest) {
       db.Exec("DELETE FROM schema_version");
       SqliteStatement insert(db, "INSERT INTO schema_version (version) VALUES (?)");
