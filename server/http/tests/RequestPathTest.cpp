@@ -10,7 +10,6 @@
 #include "ExceptionBarrier.h"
 #include "InProcessServerSupport.h"
 #include "OfflineExchange.h"
-#include "OperatorRoutes.h"
 #include "RouteTable.h"
 
 // The front end's decisions through its socket-free path: the same parser and decisions as a
@@ -158,12 +157,6 @@ TEST(ExceptionBarrier, AnIoLoopGoesOnPastAHandlerThatThrows) {
   EXPECT_TRUE(kinds.First("route std::length_error"));
   EXPECT_FALSE(kinds.First("route std::length_error"));
   EXPECT_TRUE(kinds.First("route std::bad_alloc"));
-
-  MetricsSnapshot snapshot;
-  snapshot.handlerExceptions = 3;
-  EXPECT_NE(RenderMetrics(snapshot).find("\nuninstall_stats_handler_exceptions_total 3\n"),
-            std::string::npos)
-      << RenderMetrics(snapshot);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "OperatorRoutes.h"
 #include "ProductAllowList.h"
 #include "RateLimiter.h"
 
@@ -49,6 +50,15 @@ TEST(ProductAllowList, OneCodePerLineWithCommentsAndBlankLinesSkipped) {
   EXPECT_FALSE(list.Allows("# products"));
   EXPECT_FALSE(list.Allows("my product"));
   EXPECT_THROW(ProductAllowList::Load("/nonexistent/products.txt"), std::runtime_error);
+}
+
+// The count of exceptions caught at the front end's barriers reaches /metrics' text.
+TEST(Metrics, ShowHowManyExceptionsTheBarriersCaught) {
+  MetricsSnapshot snapshot;
+  snapshot.handlerExceptions = 3;
+  EXPECT_NE(RenderMetrics(snapshot).find("\nuninstall_stats_handler_exceptions_total 3\n"),
+            std::string::npos)
+      << RenderMetrics(snapshot);
 }
 
 }  // namespace
