@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace stats {
 namespace {
@@ -75,6 +76,13 @@ Letter Classify(char32_t c) {
   return {};
 }
 
+// Whether a Cyrillic or Greek letter is a vowel: a word of them without one is not a word.
+bool IsCyrillicOrGreekVowel(char32_t c) {
+  static constexpr std::u32string_view vowels =
+      U"аеёиоуыэюяіїєАЕЁИОУЫЭЮЯІЇЄαεηιουωάέήίόύώϊϋΐΰΑΕΗΙΟΥΩΆΈΉΊΌΎΏ";
+  return vowels.find(c) != std::u32string_view::npos;
+}
+
 // Punctuation that people type in running text: fine between words, wrong inside one.
 bool IsTypedPunctuation(char32_t c) {
   switch (c) {
@@ -129,7 +137,7 @@ double SingleByteScore(std::string_view utf8) {
     }
     // One word: a run of letters.
     std::size_t end = i;
-    int ascii = 0, latin = 0, cyrillic = 0, greek = 0, caseFlips = 0;
+    int ascii = 0, latin = 0, cyrillic = 0, greek = 0, caseFlips = 0, vowels = 0;
     bool previousLower = false;
     for (; end < points.size(); ++end) {
       const Letter letter = Classify(points[end]);
@@ -143,6 +151,7 @@ double SingleByteScore(std::string_view utf8) {
       } else {
         ++greek;
       }
+      vowels += IsCyrillicOrGreekVowel(points[end]);
       if (letter.upper && previousLower && points[end] >= 0x80) ++caseFlips;
       previousLower = letter.lower;
     }
@@ -152,6 +161,8 @@ double SingleByteScore(std::string_view utf8) {
       score -= 0.75 * nonAscii;
     } else if (latin >= 3 && ascii == 0) {
       score -= 0.25 * latin;
+    } else if (cyrillic + greek >= 3 && vowels == 0) {
+      score -= 0.5 * (cyrillic + greek);
     } else {
       score += 0.5 * nonAscii;
     }

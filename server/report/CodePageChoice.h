@@ -24,8 +24,9 @@ struct CodePageReading {
 // - In a one-byte code page, each non-ASCII letter counts for the reading, unless its word mixes
 //   Latin with Cyrillic or Greek letters (what Cyrillic read as Latin looks like between ASCII
 //   letters), or is a Latin word made only of accented letters (a word of Cyrillic or Greek read
-//   as Latin), or its case flips inside the word. A symbol (§, ¤, ³, ...) counts against it, and
-//   so does punctuation inside a word.
+//   as Latin), or is a word of three Cyrillic or Greek letters or more without a vowel (Latin
+//   read as Cyrillic or Greek), or its case flips inside the word. A symbol (§, ¤, ³, ...) counts
+//   against it, and so does punctuation inside a word.
 // - In a double-byte code page (932, 936, 949, 950 by their numbers), each double-byte character
 //   counts by where it sits in the code page: the common characters (the first level of each
 //   standard, the kana, the Hangul syllables) fully, the rarer ones little; a half-width katakana
