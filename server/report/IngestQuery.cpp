@@ -91,13 +91,21 @@ IngestParse ParseIngestQuery(std::string_view query, const TextDecoder& decoder)
     if (!seen[index]) return Refuse(std::string("query key \"") + Keys[index].name + "\" missing");
   }
 
-  report.product = decoder.ToUtf8(report.productRaw);
-  report.reasonText = decoder.ToUtf8(report.reasonRaw);
-  report.os = decoder.ToUtf8(report.osRaw);
+  // One code page for the whole report, chosen on the typed text above all: it is what the user
+  // wrote, where the product code and the Windows name are nearly always ASCII.
+  const std::string together = report.reasonRaw + ' ' + report.productRaw + ' ' + report.osRaw;
+  const std::size_t codePage = decoder.Choose(together);
+  if (std::any_of(together.begin(), together.end(),
+                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    report.codePage = decoder.CodePages()[codePage];
+  }
+  report.product = decoder.ToUtf8In(codePage, report.productRaw);
+  report.reasonText = decoder.ToUtf8In(codePage, report.reasonRaw);
+  report.os = decoder.ToUtf8In(codePage, report.osRaw);
   const std::string_view reasonRaw = report.reasonRaw;
   if (reasonRaw.substr(0, OtherPrefix.size()) == OtherPrefix) {
     report.reason = Reason::Other;
-    report.typedText = decoder.ToUtf8(reasonRaw.substr(OtherPrefix.size()));
+    report.typedText = decoder.ToUtf8In(codePage, reasonRaw.substr(OtherPrefix.size()));
   } else {
     report.reason = ReasonFromName(reasonRaw);
     // "Other" comes only with its prefix; alone it is a text the program never sends.

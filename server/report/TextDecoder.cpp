@@ -108,6 +108,11 @@ DecodedText TextDecoder::Decode(std::string_view bytes) const {
   return {std::move(texts[chosen]), chosen};
 }
 
+std::string TextDecoder::ToUtf8In(std::size_t codePage, std::string_view bytes) const {
+  bool clean = true;
+  return pages_.at(codePage).ToUtf8(bytes, clean);
+}
+
 TextDecoder::Page::Page(std::string name)
     : codePage(std::move(name)), iconvName(IconvName(codePage)) {
   IconvHandle handle(iconvName);

@@ -31,6 +31,12 @@ class TextDecoder {
 
   std::string ToUtf8(std::string_view bytes) const { return Decode(bytes).utf8; }
   DecodedText Decode(std::string_view bytes) const;
+  // The code page (an index into CodePages()) that `bytes` read best in, and `bytes` decoded in
+  // a given one: a report's fields are decoded in the one code page chosen for them together.
+  std::size_t Choose(std::string_view bytes) const {
+    return pages_.size() == 1 ? 0 : Decode(bytes).codePage;
+  }
+  std::string ToUtf8In(std::size_t codePage, std::string_view bytes) const;
   // The first of the list: the one every text is decoded in when the list has one entry.
   const std::string& CodePage() const { return pages_.front().codePage; }
   const std::vector<std::string>& CodePages() const { return names_; }
