@@ -11,7 +11,8 @@
 namespace stats {
 namespace {
 
-// One statement stores the batch: the reports come as nine arrays, the counts (by product, day,
+// One statement stores the batch: the reports come as ten arrays (the last the code page names,
+// which become ids into code_pages), the counts (by product, day,
 // reason and OS; by product and day; by product, month, reason and OS; and over every product by
 // day, reason and OS and by month, reason and OS) and texts are grouped from what was inserted
 // and upserted in their key order. Data-modifying parts of one statement run once each and
@@ -21,12 +22,29 @@ namespace {
 constexpr const char* StoreBatchSql = R"sql(
 WITH batch AS (
   SELECT * FROM unnest($1::bigint[], $2::integer[], $3::text[], $4::integer[], $5::text[],
-                       $6::bytea[], $7::text[], $8::bytea[], $9::bytea[])
-    AS b (received_at, day, product, reason, os, reason_raw, reason_text, product_raw, os_raw)
+                       $6::bytea[], $7::text[], $8::bytea[], $9::bytea[], $10::text[])
+    WITH ORDINALITY
+    AS b (received_at, day, product, reason, os, reason_raw, reason_text, product_raw, os_raw,
+          code_page_name, position)
+), new_code_pages AS (
+  -- Only names not there yet: an identity would spend a number on every conflict.
+  INSERT INTO code_pages (name)
+  SELECT DISTINCT code_page_name FROM batch
+  WHERE code_page_name IS NOT NULL
+    AND NOT EXISTS (SELECT 1 FROM code_pages AS p WHERE p.name = batch.code_page_name)
+  ON CONFLICT (name) DO NOTHING
+  RETURNING id, name
+), batch_code_pages AS (
+  SELECT id, name FROM new_code_pages
+  UNION ALL
+  SELECT id, name FROM code_pages WHERE name IN (SELECT code_page_name FROM batch)
 ), inserted AS (
   INSERT INTO reports (received_at, day, product, reason, os, reason_raw, reason_text,
-                       product_raw, os_raw)
-  SELECT * FROM batch
+                       product_raw, os_raw, code_page)
+  SELECT b.received_at, b.day, b.product, b.reason, b.os, b.reason_raw, b.reason_text,
+         b.product_raw, b.os_raw, p.id
+  FROM batch AS b LEFT JOIN batch_code_pages AS p ON p.name = b.code_page_name
+  ORDER BY b.position  -- ids in the batch's order, which the join alone does not keep
   RETURNING id, day, product, reason, os,
     CASE WHEN reason = 6 THEN substring(sha256(substring(
       coalesce(convert_to(reason_text, 'UTF8'), reason_raw) FROM 8)) FROM 1 FOR 16) END AS text_key
@@ -135,7 +153,7 @@ PgResult PostgresReportStore::Run(const char* what, const std::string& sql,
 
 void PostgresReportStore::StoreBatch(const std::vector<IngestReport>& reports) {
   if (reports.empty()) return;
-  std::array<PgArrayBuilder, 9> columns;
+  std::array<PgArrayBuilder, 10> columns;
   for (const IngestReport& report : reports) {
     columns[0].AddInt(report.receivedAtMs);
     columns[1].AddInt(DayOfMs(report.receivedAtMs));
@@ -162,8 +180,13 @@ void PostgresReportStore::StoreBatch(const std::vector<IngestReport>& reports) {
     } else {
       columns[8].AddBytea(report.osRaw);
     }
+    if (report.codePage.empty()) {
+      columns[9].AddNull();
+    } else {
+      columns[9].AddText(report.codePage);
+    }
   }
-  std::array<std::string, 9> texts;
+  std::array<std::string, 10> texts;
   std::vector<PgParam> params;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     texts[i] = columns[i].Take();

@@ -37,7 +37,10 @@ struct SqliteReportStore::Statements {
         commit(db, "COMMIT"),
         insertReport(db,
                      "INSERT INTO reports (received_at, day, product, reason, os, reason_raw, "
-                     "reason_text, product_raw, os_raw) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     "reason_text, product_raw, os_raw, code_page) VALUES (?, ?, ?, ?, ?, ?, ?, "
+                     "?, ?, (SELECT id FROM code_pages WHERE name = ?10))"),
+        insertCodePage(db,
+                       "INSERT INTO code_pages (name) VALUES (?) ON CONFLICT (name) DO NOTHING"),
         upsertCount(db,
                     "INSERT INTO daily_counts (product, day, reason, os, count) "
                     "VALUES (?, ?, ?, ?, ?) ON CONFLICT (product, day, reason, os) "
@@ -58,8 +61,8 @@ struct SqliteReportStore::Statements {
                    "DO UPDATE SET count = count + excluded.count, "
                    "last_id = max(last_id, excluded.last_id)") {}
 
-  SqliteStatement begin, commit, insertReport, upsertCount, upsertDayTotal, upsertMonthTotal,
-      upsertText;
+  SqliteStatement begin, commit, insertReport, insertCodePage, upsertCount, upsertDayTotal,
+      upsertMonthTotal, upsertText;
 };
 
 SqliteReportStore::SqliteReportStore(const std::string& path, const StoreOptions& options)
@@ -171,6 +174,13 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
     BindUnlessSame(insert, 7, report.reasonText, report.reasonRaw, BoundAs::Text);
     BindUnlessSame(insert, 8, report.productRaw, report.product, BoundAs::Blob);
     BindUnlessSame(insert, 9, report.osRaw, report.os, BoundAs::Blob);
+    if (report.codePage.empty()) {
+      insert.BindNull(10);
+    } else {
+      statements_->insertCodePage.BindText(1, report.codePage);
+      statements_->insertCodePage.Run();
+      insert.BindText(10, report.codePage);
+    }
     insert.Run();
     ids.push_back(sqlite3_last_insert_rowid(db_->Handle()));
   }

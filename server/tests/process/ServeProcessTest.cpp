@@ -90,6 +90,10 @@ TEST_F(ServeProcessTest, WithSeveralCodePagesEachTextIsDecodedInTheOneThatFitsIt
   for (const auto& row : rows) expected.push_back(row.utf8);
   auto stored = QueryColumn(database_, "SELECT typed_text FROM report_texts ORDER BY id");
   EXPECT_EQ(stored, expected);
+  EXPECT_EQ(QueryColumn(database_,
+                        "SELECT p.name FROM reports AS r JOIN code_pages AS p "
+                        "ON p.id = r.code_page ORDER BY r.id"),
+            (std::vector<std::string>{"windows-1252", "windows-1251", "CP932"}));
   EXPECT_EQ(server->CountLines("; code pages windows-1252, windows-1251, CP932; "), 1u)
       << server->Log();
 }
