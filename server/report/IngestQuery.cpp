@@ -53,6 +53,19 @@ const char* FaultText(PercentFault fault) {
 
 }  // namespace
 
+ReportCodePage ChooseReportCodePage(const TextDecoder& decoder, std::string_view productRaw,
+                                    std::string_view reasonRaw, std::string_view osRaw) {
+  std::string together(reasonRaw);
+  together.append(1, ' ').append(productRaw).append(1, ' ').append(osRaw);
+  ReportCodePage chosen;
+  chosen.index = decoder.Choose(together);
+  if (std::any_of(together.begin(), together.end(),
+                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    chosen.name = decoder.CodePages()[chosen.index];
+  }
+  return chosen;
+}
+
 IngestParse ParseIngestQuery(std::string_view query, const TextDecoder& decoder) {
   IngestReport report;
   std::array<bool, Keys.size()> seen{};
@@ -91,14 +104,10 @@ IngestParse ParseIngestQuery(std::string_view query, const TextDecoder& decoder)
     if (!seen[index]) return Refuse(std::string("query key \"") + Keys[index].name + "\" missing");
   }
 
-  // One code page for the whole report, chosen on the typed text above all: it is what the user
-  // wrote, where the product code and the Windows name are nearly always ASCII.
-  const std::string together = report.reasonRaw + ' ' + report.productRaw + ' ' + report.osRaw;
-  const std::size_t codePage = decoder.Choose(together);
-  if (std::any_of(together.begin(), together.end(),
-                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-    report.codePage = decoder.CodePages()[codePage];
-  }
+  const ReportCodePage chosen =
+      ChooseReportCodePage(decoder, report.productRaw, report.reasonRaw, report.osRaw);
+  const std::size_t codePage = chosen.index;
+  report.codePage = chosen.name;
   report.product = decoder.ToUtf8In(codePage, report.productRaw);
   report.reasonText = decoder.ToUtf8In(codePage, report.reasonRaw);
   report.os = decoder.ToUtf8In(codePage, report.osRaw);
