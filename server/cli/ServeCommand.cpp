@@ -47,7 +47,7 @@ double InMilliseconds(std::chrono::microseconds duration) {
 struct ServeSettings {
   std::vector<std::string> listen{"127.0.0.1:8080"};
   std::string database = DefaultDatabase;
-  std::string codePage = TextDecoder::DefaultCodePage;
+  std::vector<std::string> codePages{TextDecoder::DefaultCodePage};
   std::optional<int> retainDays = WriterOptions{}.retainDays;
   std::uint32_t rateLimit = 0;
   std::string productsFile;
@@ -69,6 +69,12 @@ struct ServeSettings {
 
 std::chrono::milliseconds Milliseconds(double seconds) {
   return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+}
+
+std::string Join(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
 }
 
 std::string Join(const std::vector<ListenAddress>& addresses) {
@@ -115,7 +121,7 @@ void RunServe(const ServeSettings& settings) {
 
   std::optional<TextDecoder> decoder;
   try {
-    decoder.emplace(settings.codePage);
+    decoder.emplace(settings.codePages);
   } catch (const std::invalid_argument& error) {
     FailServe(std::string("unknown code page: ") + error.what(), 1);
   }
@@ -197,8 +203,9 @@ void RunServe(const ServeSettings& settings) {
     FailServe(error.what(), 2);
   }
   LogEvent("listening on " + Join(server.BoundAddresses()) + "; database " + shownDatabase +
-           "; code page " + settings.codePage + "; " + std::to_string(settings.threads) +
-           " io threads" + (products ? "; " + std::to_string(products->Size()) + " products" : "") +
+           "; code page" + std::string(settings.codePages.size() > 1 ? "s " : " ") +
+           Join(settings.codePages) + "; " + std::to_string(settings.threads) + " io threads" +
+           (products ? "; " + std::to_string(products->Size()) + " products" : "") +
            (settings.rateLimit > 0 ? "; at most " + std::to_string(settings.rateLimit) +
                                          " reports per client and minute"
                                    : "") +
@@ -239,8 +246,11 @@ void AddServeCommand(CLI::App& app) {
       ->capture_default_str();
   AddDatabaseOption(*serve, settings->database);
   serve
-      ->add_option("--code-page", settings->codePage,
-                   "The Windows ANSI code page the reports are written in (an iconv name)")
+      ->add_option("--code-page", settings->codePages,
+                   "The Windows ANSI code pages the reports are written in (iconv names); with "
+                   "several, repeated or separated with commas, each text is decoded in the one "
+                   "that fits it best, ties going to the first")
+      ->delimiter(',')
       ->envname("UNINSTALL_STATS_CODE_PAGE")
       ->capture_default_str();
   serve

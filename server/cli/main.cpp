@@ -6,6 +6,7 @@
 #include "GenerateCommand.h"
 #include "Migrations.h"
 #include "PurgeCommand.h"
+#include "RedecodeCommand.h"
 #include "ServeCommand.h"
 #include "TokenCommand.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   stats::AddExportCommand(app);
   stats::AddGenerateCommand(app);
   stats::AddPurgeCommand(app);
+  stats::AddRedecodeCommand(app);
   stats::AddTokenCommand(app);
   try {
     app.parse(argc, argv);

@@ -53,6 +53,19 @@ const char* FaultText(PercentFault fault) {
 
 }  // namespace
 
+ReportCodePage ChooseReportCodePage(const TextDecoder& decoder, std::string_view productRaw,
+                                    std::string_view reasonRaw, std::string_view osRaw) {
+  std::string together(reasonRaw);
+  together.append(1, ' ').append(productRaw).append(1, ' ').append(osRaw);
+  ReportCodePage chosen;
+  chosen.index = decoder.Choose(together);
+  if (std::any_of(together.begin(), together.end(),
+                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    chosen.name = decoder.CodePages()[chosen.index];
+  }
+  return chosen;
+}
+
 IngestParse ParseIngestQuery(std::string_view query, const TextDecoder& decoder) {
   IngestReport report;
   std::array<bool, Keys.size()> seen{};
@@ -91,13 +104,17 @@ IngestParse ParseIngestQuery(std::string_view query, const TextDecoder& decoder)
     if (!seen[index]) return Refuse(std::string("query key \"") + Keys[index].name + "\" missing");
   }
 
-  report.product = decoder.ToUtf8(report.productRaw);
-  report.reasonText = decoder.ToUtf8(report.reasonRaw);
-  report.os = decoder.ToUtf8(report.osRaw);
+  const ReportCodePage chosen =
+      ChooseReportCodePage(decoder, report.productRaw, report.reasonRaw, report.osRaw);
+  const std::size_t codePage = chosen.index;
+  report.codePage = chosen.name;
+  report.product = decoder.ToUtf8In(codePage, report.productRaw);
+  report.reasonText = decoder.ToUtf8In(codePage, report.reasonRaw);
+  report.os = decoder.ToUtf8In(codePage, report.osRaw);
   const std::string_view reasonRaw = report.reasonRaw;
   if (reasonRaw.substr(0, OtherPrefix.size()) == OtherPrefix) {
     report.reason = Reason::Other;
-    report.typedText = decoder.ToUtf8(reasonRaw.substr(OtherPrefix.size()));
+    report.typedText = decoder.ToUtf8In(codePage, reasonRaw.substr(OtherPrefix.size()));
   } else {
     report.reason = ReasonFromName(reasonRaw);
     // "Other" comes only with its prefix; alone it is a text the program never sends.

@@ -37,4 +37,14 @@ struct IngestParse {
 // reason nullopt. receivedAtMs is left at 0 for the caller. Pure: no I/O.
 IngestParse ParseIngestQuery(std::string_view query, const TextDecoder& decoder);
 
+// The code page a report's fields are decoded in, chosen on them together (the typed text above
+// all: the product code and the Windows name are nearly always ASCII): an index into the
+// decoder's CodePages(), and its name, empty when the fields are plain ASCII.
+struct ReportCodePage {
+  std::size_t index = 0;
+  std::string name;
+};
+ReportCodePage ChooseReportCodePage(const TextDecoder& decoder, std::string_view productRaw,
+                                    std::string_view reasonRaw, std::string_view osRaw);
+
 }  // namespace stats

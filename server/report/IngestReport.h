@@ -17,6 +17,9 @@ struct IngestReport {
   std::string product, reasonText, os;
   // nullopt: the reason text is none of the seven.
   std::optional<Reason> reason;
+  // The code page the raw fields were decoded in, as the server's --code-page names it; empty
+  // when they are plain ASCII, which every code page reads alike.
+  std::string codePage;
   // UTF-8 text the user typed after "Other: " (may be empty); set only when reason == Other.
   std::optional<std::string> typedText;
   // Unix time in milliseconds (UTC) when the request arrived; set by the front end.

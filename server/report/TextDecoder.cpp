@@ -8,6 +8,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "CharsetGuess.h"
+#include "CodePageChoice.h"
+
 namespace stats {
 namespace {
 
@@ -78,9 +81,42 @@ std::string IconvName(const std::string& codePage) {
 }  // namespace
 
 TextDecoder::TextDecoder(std::string codePage)
-    : codePage_(std::move(codePage)), iconvName_(IconvName(codePage_)) {
-  IconvHandle handle(iconvName_);
-  for (int byte = 0; byte < 256 && singleByte_; ++byte) {
+    : TextDecoder(std::vector<std::string>{std::move(codePage)}) {}
+
+TextDecoder::TextDecoder(const std::vector<std::string>& codePages) : names_(codePages) {
+  if (codePages.empty()) throw std::invalid_argument("the list of code pages is empty");
+  pages_.reserve(codePages.size());
+  for (const std::string& codePage : codePages) pages_.emplace_back(codePage);
+}
+
+DecodedText TextDecoder::Decode(std::string_view bytes) const {
+  bool clean = true;
+  if (pages_.size() == 1) return {pages_.front().ToUtf8(bytes, clean), 0};
+  std::vector<std::string> texts;
+  std::vector<bool> cleanly;
+  texts.reserve(pages_.size());
+  for (const Page& page : pages_) {
+    clean = true;
+    texts.push_back(page.ToUtf8(bytes, clean));
+    cleanly.push_back(clean);
+  }
+  std::vector<CodePageReading> readings;
+  readings.reserve(pages_.size());
+  for (std::size_t i = 0; i < pages_.size(); ++i)
+    readings.push_back({pages_[i].codePage, texts[i], cleanly[i]});
+  const std::size_t chosen = ChooseCodePage(bytes, readings, GuessCodePage(bytes));
+  return {std::move(texts[chosen]), chosen};
+}
+
+std::string TextDecoder::ToUtf8In(std::size_t codePage, std::string_view bytes) const {
+  bool clean = true;
+  return pages_.at(codePage).ToUtf8(bytes, clean);
+}
+
+TextDecoder::Page::Page(std::string name)
+    : codePage(std::move(name)), iconvName(IconvName(codePage)) {
+  IconvHandle handle(iconvName);
+  for (int byte = 0; byte < 256 && singleByte; ++byte) {
     iconv(handle.Get(), nullptr, nullptr, nullptr, nullptr);
     const char in[1] = {static_cast<char>(byte)};
     const char* inPtr = in;
@@ -88,26 +124,27 @@ TextDecoder::TextDecoder(std::string codePage)
     std::string out;
     switch (Convert(handle.Get(), inPtr, inLeft, out)) {
       case Step::Done:
-        byteTable_[static_cast<std::size_t>(byte)] = out;
+        byteTable[static_cast<std::size_t>(byte)] = out;
         break;
       case Step::Invalid:
         break;
       case Step::Incomplete:
         // A lead byte of a multi-byte sequence: the code page is not one byte a character.
-        singleByte_ = false;
+        singleByte = false;
         break;
     }
   }
 }
 
-std::string TextDecoder::ToUtf8(std::string_view bytes) const {
-  if (!singleByte_) return ToUtf8WithIconv(bytes);
+std::string TextDecoder::Page::ToUtf8(std::string_view bytes, bool& clean) const {
+  if (!singleByte) return ToUtf8WithIconv(bytes, clean);
   std::string out;
   out.reserve(bytes.size());
   for (const char c : bytes) {
-    const std::string& utf8 = byteTable_[static_cast<unsigned char>(c)];
+    const std::string& utf8 = byteTable[static_cast<unsigned char>(c)];
     if (utf8.empty()) {
       out += ReplacementCharacter;
+      clean = false;
     } else {
       out += utf8;
     }
@@ -115,9 +152,9 @@ std::string TextDecoder::ToUtf8(std::string_view bytes) const {
   return out;
 }
 
-std::string TextDecoder::ToUtf8WithIconv(std::string_view bytes) const {
-  IconvHandle handle(iconvName_);
-  if (!handle.Valid()) throw std::runtime_error("iconv cannot open code page " + iconvName_);
+std::string TextDecoder::Page::ToUtf8WithIconv(std::string_view bytes, bool& clean) const {
+  IconvHandle handle(iconvName);
+  if (!handle.Valid()) throw std::runtime_error("iconv cannot open code page " + iconvName);
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 2);
   const char* in = bytes.data();
@@ -128,6 +165,7 @@ std::string TextDecoder::ToUtf8WithIconv(std::string_view bytes) const {
         break;
       case Step::Invalid:
         out += ReplacementCharacter;
+        clean = false;
         ++in;
         --inLeft;
         iconv(handle.Get(), nullptr, nullptr, nullptr, nullptr);
@@ -135,6 +173,7 @@ std::string TextDecoder::ToUtf8WithIconv(std::string_view bytes) const {
       case Step::Incomplete:
         // The text ends inside a multi-byte sequence.
         out += ReplacementCharacter;
+        clean = false;
         inLeft = 0;
         break;
     }

@@ -45,6 +45,16 @@ class DiskFloorStore : public ReportStore {
   bool Ping() override;
   std::optional<std::string> Refusal() override;
   void Tidy() override { inner_->Tidy(); }
+  std::int64_t CountReports(const RedecodeFilter& filter) override {
+    return inner_->CountReports(filter);
+  }
+  std::vector<StoredRawReport> ReadRawReports(const RedecodeFilter& filter, std::int64_t afterId,
+                                              std::size_t limit) override {
+    return inner_->ReadRawReports(filter, afterId, limit);
+  }
+  void WriteRedecoded(const std::vector<RedecodedReport>& reports) override {
+    inner_->WriteRedecoded(reports);
+  }
 
  private:
   std::unique_ptr<ReportStore> inner_;

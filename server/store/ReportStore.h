@@ -10,6 +10,7 @@
 
 #include "DiskFloor.h"
 #include "IngestReport.h"
+#include "RedecodeRows.h"
 
 namespace stats {
 
@@ -44,6 +45,16 @@ class ReportStore {
   // a log that has grown. Quick when there is nothing to do; never throws (what fails here
   // fails the next batch too, which reports it).
   virtual void Tidy() {}
+
+  // For `redecode`: how many reports match, and the next `limit` of them after `afterId` in id
+  // order, with their raw bytes.
+  // A store that does not keep reports of its own (a test's) refuses with StoreUnavailable.
+  virtual std::int64_t CountReports(const RedecodeFilter& filter);
+  virtual std::vector<StoredRawReport> ReadRawReports(const RedecodeFilter& filter,
+                                                      std::int64_t afterId, std::size_t limit);
+  // Writes the reason texts and code pages of `reports` in one transaction, and moves the typed
+  // texts whose text changed to their new key. Throws StoreUnavailable.
+  virtual void WriteRedecoded(const std::vector<RedecodedReport>& reports);
 };
 
 struct StoreOptions {

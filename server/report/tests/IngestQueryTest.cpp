@@ -196,3 +196,34 @@ TEST(IngestQuery, DecodesEscapedKeys) {
 
 }  // namespace
 }  // namespace stats
+
+namespace stats {
+namespace {
+
+// A report's fields are decoded in one code page, chosen on them together, and the report names
+// it unless they are plain ASCII.
+TEST(IngestQuery, NamesTheCodePageItsFieldsWereDecodedIn) {
+  const TextDecoder decoder(std::vector<std::string>{"windows-1252", "windows-1251"});
+  const struct {
+    const char* name;
+    const char* query;
+    const char* codePage;
+    const char* os;
+  } rows[] = {
+      {"plain ASCII", "prj=P&reason=Other%3a+slow&os=Windows+XP", "", "Windows XP"},
+      {"Russian typed text, Russian Windows name",
+       "prj=P&reason=Other%3a+%cc%e5%e4%eb%e5%ed%ed%ee&os=%c2%e8%ed%e4%ee%e2%f1", "windows-1251",
+       "\xd0\x92\xd0\xb8\xd0\xbd\xd0\xb4\xd0\xbe\xd0\xb2\xd1\x81"},
+      {"German typed text", "prj=P&reason=Other%3a+St%fcrzt+ab&os=XP", "windows-1252", "XP"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const IngestParse parsed = ParseIngestQuery(row.query, decoder);
+    ASSERT_TRUE(parsed.report) << parsed.error;
+    EXPECT_EQ(parsed.report->codePage, row.codePage);
+    EXPECT_EQ(parsed.report->os, row.os);
+  }
+}
+
+}  // namespace
+}  // namespace stats

@@ -11,7 +11,8 @@
 namespace stats {
 namespace {
 
-// One statement stores the batch: the reports come as nine arrays, the counts (by product, day,
+// One statement stores the batch: the reports come as ten arrays (the last the code page names,
+// which become ids into code_pages), the counts (by product, day,
 // reason and OS; by product and day; by product, month, reason and OS; and over every product by
 // day, reason and OS and by month, reason and OS) and texts are grouped from what was inserted
 // and upserted in their key order. Data-modifying parts of one statement run once each and
@@ -21,12 +22,29 @@ namespace {
 constexpr const char* StoreBatchSql = R"sql(
 WITH batch AS (
   SELECT * FROM unnest($1::bigint[], $2::integer[], $3::text[], $4::integer[], $5::text[],
-                       $6::bytea[], $7::text[], $8::bytea[], $9::bytea[])
-    AS b (received_at, day, product, reason, os, reason_raw, reason_text, product_raw, os_raw)
+                       $6::bytea[], $7::text[], $8::bytea[], $9::bytea[], $10::text[])
+    WITH ORDINALITY
+    AS b (received_at, day, product, reason, os, reason_raw, reason_text, product_raw, os_raw,
+          code_page_name, position)
+), new_code_pages AS (
+  -- Only names not there yet: an identity would spend a number on every conflict.
+  INSERT INTO code_pages (name)
+  SELECT DISTINCT code_page_name FROM batch
+  WHERE code_page_name IS NOT NULL
+    AND NOT EXISTS (SELECT 1 FROM code_pages AS p WHERE p.name = batch.code_page_name)
+  ON CONFLICT (name) DO NOTHING
+  RETURNING id, name
+), batch_code_pages AS (
+  SELECT id, name FROM new_code_pages
+  UNION ALL
+  SELECT id, name FROM code_pages WHERE name IN (SELECT code_page_name FROM batch)
 ), inserted AS (
   INSERT INTO reports (received_at, day, product, reason, os, reason_raw, reason_text,
-                       product_raw, os_raw)
-  SELECT * FROM batch
+                       product_raw, os_raw, code_page)
+  SELECT b.received_at, b.day, b.product, b.reason, b.os, b.reason_raw, b.reason_text,
+         b.product_raw, b.os_raw, p.id
+  FROM batch AS b LEFT JOIN batch_code_pages AS p ON p.name = b.code_page_name
+  ORDER BY b.position  -- ids in the batch's order, which the join alone does not keep
   RETURNING id, day, product, reason, os,
     CASE WHEN reason = 6 THEN substring(sha256(substring(
       coalesce(convert_to(reason_text, 'UTF8'), reason_raw) FROM 8)) FROM 1 FOR 16) END AS text_key
@@ -135,7 +153,7 @@ PgResult PostgresReportStore::Run(const char* what, const std::string& sql,
 
 void PostgresReportStore::StoreBatch(const std::vector<IngestReport>& reports) {
   if (reports.empty()) return;
-  std::array<PgArrayBuilder, 9> columns;
+  std::array<PgArrayBuilder, 10> columns;
   for (const IngestReport& report : reports) {
     columns[0].AddInt(report.receivedAtMs);
     columns[1].AddInt(DayOfMs(report.receivedAtMs));
@@ -162,8 +180,13 @@ void PostgresReportStore::StoreBatch(const std::vector<IngestReport>& reports) {
     } else {
       columns[8].AddBytea(report.osRaw);
     }
+    if (report.codePage.empty()) {
+      columns[9].AddNull();
+    } else {
+      columns[9].AddText(report.codePage);
+    }
   }
-  std::array<std::string, 9> texts;
+  std::array<std::string, 10> texts;
   std::vector<PgParam> params;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     texts[i] = columns[i].Take();
@@ -192,6 +215,157 @@ bool PostgresReportStore::Ping() {
     return Run("ask the database", "SELECT NOT pg_is_in_recovery()", {}).Value(0, 0) == "t";
   } catch (const StoreUnavailable&) {
     return false;
+  }
+}
+
+}  // namespace stats
+
+namespace stats {
+namespace {
+
+constexpr const char* RedecodeWhere = " WHERE ($1::text IS NULL OR product = $1) AND day >= $2";
+
+// The reason texts and code pages of a batch of decoded reports, and the product, day and
+// Windows version of those with a typed text, whose typed texts are counted again.
+constexpr const char* RedecodeSql = R"sql(
+WITH input AS (
+  SELECT * FROM unnest($1::bigint[], $2::text[], $3::text[]) AS i (id, reason_text, code_page_name)
+), new_code_pages AS (
+  INSERT INTO code_pages (name)
+  SELECT DISTINCT code_page_name FROM input
+  WHERE code_page_name IS NOT NULL
+    AND NOT EXISTS (SELECT 1 FROM code_pages AS p WHERE p.name = input.code_page_name)
+  ON CONFLICT (name) DO NOTHING
+  RETURNING id, name
+), input_code_pages AS (
+  SELECT id, name FROM new_code_pages
+  UNION ALL
+  SELECT id, name FROM code_pages WHERE name IN (SELECT code_page_name FROM input)
+), updated AS (
+  UPDATE reports AS r
+  SET reason_text = CASE WHEN convert_to(i.reason_text, 'UTF8') = r.reason_raw THEN NULL
+                         ELSE i.reason_text END,
+      code_page = p.id
+  FROM input AS i LEFT JOIN input_code_pages AS p ON p.name = i.code_page_name
+  WHERE r.id = i.id
+  RETURNING r.product, r.day, r.os, r.reason
+)
+SELECT DISTINCT product, day, os FROM updated WHERE reason = 6
+)sql";
+
+constexpr const char* ClearTypedTextsSql = R"sql(
+DELETE FROM typed_texts AS t
+USING unnest($1::text[], $2::integer[], $3::text[]) AS g (product, day, os)
+WHERE t.product = g.product AND t.day = g.day AND t.os = g.os
+)sql";
+
+constexpr const char* CountTypedTextsSql = R"sql(
+INSERT INTO typed_texts (product, day, os, text_key, count, last_id)
+SELECT r.product, r.day, r.os,
+       substring(sha256(substring(coalesce(convert_to(r.reason_text, 'UTF8'), r.reason_raw)
+                                  FROM 8)) FROM 1 FOR 16),
+       count(*), max(r.id)
+FROM reports AS r
+JOIN unnest($1::text[], $2::integer[], $3::text[]) AS g (product, day, os)
+  ON r.product = g.product AND r.day = g.day AND r.os = g.os
+WHERE r.reason = 6
+GROUP BY 1, 2, 3, 4
+)sql";
+
+// The bytes of a hex text (what encode(..., 'hex') gives).
+std::string FromHex(std::string_view hex) {
+  const auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+  std::string bytes;
+  bytes.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(digit(hex[i]) << 4 | digit(hex[i + 1]));
+  return bytes;
+}
+
+std::vector<PgParam> FilterParams(const RedecodeFilter& filter, const std::string& sinceDay) {
+  return {PgParam{filter.product ? std::optional<std::string_view>(*filter.product) : std::nullopt,
+                  false},
+          PgParam{sinceDay, false}};
+}
+
+}  // namespace
+
+std::int64_t PostgresReportStore::CountReports(const RedecodeFilter& filter) {
+  const std::string sinceDay = std::to_string(filter.sinceDay);
+  return Run("count reports", std::string("SELECT count(*) FROM reports") + RedecodeWhere,
+             FilterParams(filter, sinceDay))
+      .Int(0, 0);
+}
+
+std::vector<StoredRawReport> PostgresReportStore::ReadRawReports(const RedecodeFilter& filter,
+                                                                 std::int64_t afterId,
+                                                                 std::size_t limit) {
+  const std::string sinceDay = std::to_string(filter.sinceDay);
+  const std::string after = std::to_string(afterId), count = std::to_string(limit);
+  std::vector<PgParam> params = FilterParams(filter, sinceDay);
+  params.push_back(PgParam{after, false});
+  params.push_back(PgParam{count, false});
+  const PgResult result =
+      Run("read reports",
+          std::string("SELECT id, encode(coalesce(product_raw, convert_to(product, 'UTF8')), "
+                      "'hex'), encode(reason_raw, 'hex'), "
+                      "encode(coalesce(os_raw, convert_to(os, 'UTF8')), 'hex') FROM reports") +
+              RedecodeWhere + " AND id > $3 ORDER BY id LIMIT $4",
+          params);
+  std::vector<StoredRawReport> rows;
+  for (int row = 0; row < result.Rows(); ++row) {
+    rows.push_back({result.Int(row, 0), FromHex(result.Value(row, 1)),
+                    FromHex(result.Value(row, 2)), FromHex(result.Value(row, 3))});
+  }
+  return rows;
+}
+
+void PostgresReportStore::WriteRedecoded(const std::vector<RedecodedReport>& reports) {
+  if (reports.empty()) return;
+  std::array<PgArrayBuilder, 3> columns;
+  for (const RedecodedReport& report : reports) {
+    columns[0].AddInt(report.id);
+    columns[1].AddText(report.reasonText);
+    if (report.codePage.empty()) {
+      columns[2].AddNull();
+    } else {
+      columns[2].AddText(report.codePage);
+    }
+  }
+  std::array<std::string, 3> texts;
+  std::vector<PgParam> params;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    texts[i] = columns[i].Take();
+    params.push_back(PgParam{texts[i], false});
+  }
+  Run("write decoded texts", "BEGIN", {});
+  try {
+    const PgResult groups = Run("write decoded texts", RedecodeSql, params);
+    if (groups.Rows() > 0) {
+      std::array<PgArrayBuilder, 3> keys;
+      for (int row = 0; row < groups.Rows(); ++row) {
+        keys[0].AddText(groups.Value(row, 0));
+        keys[1].AddInt(groups.Int(row, 1));
+        keys[2].AddText(groups.Value(row, 2));
+      }
+      std::array<std::string, 3> keyTexts;
+      std::vector<PgParam> keyParams;
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        keyTexts[i] = keys[i].Take();
+        keyParams.push_back(PgParam{keyTexts[i], false});
+      }
+      Run("write decoded texts", ClearTypedTextsSql, keyParams);
+      Run("write decoded texts", CountTypedTextsSql, keyParams);
+    }
+    Run("write decoded texts", "COMMIT", {});
+  } catch (const StoreUnavailable&) {
+    // A connection still there is in a failed transaction: end it, so that the next call
+    // starts clean. A failing ROLLBACK means the connection is gone, which the next call sees.
+    try {
+      Run("roll back", "ROLLBACK", {});
+    } catch (const StoreUnavailable&) {
+    }
+    throw;
   }
 }
 

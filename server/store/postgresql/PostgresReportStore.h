@@ -23,6 +23,10 @@ class PostgresReportStore : public ReportStore {
   std::int64_t DeleteBefore(std::int64_t day) override;
   std::int64_t PurgeProduct(const std::string& product,
                             std::optional<std::int64_t> untilDay) override;
+  std::int64_t CountReports(const RedecodeFilter& filter) override;
+  std::vector<StoredRawReport> ReadRawReports(const RedecodeFilter& filter, std::int64_t afterId,
+                                              std::size_t limit) override;
+  void WriteRedecoded(const std::vector<RedecodedReport>& reports) override;
   bool Ping() override;
 
  private:

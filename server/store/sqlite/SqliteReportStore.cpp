@@ -4,10 +4,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "BatchAggregates.h"
+#include "Reason.h"
 #include "Sha256.h"
 #include "UtcDay.h"
 
@@ -37,7 +41,10 @@ struct SqliteReportStore::Statements {
         commit(db, "COMMIT"),
         insertReport(db,
                      "INSERT INTO reports (received_at, day, product, reason, os, reason_raw, "
-                     "reason_text, product_raw, os_raw) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     "reason_text, product_raw, os_raw, code_page) VALUES (?, ?, ?, ?, ?, ?, ?, "
+                     "?, ?, (SELECT id FROM code_pages WHERE name = ?10))"),
+        insertCodePage(db,
+                       "INSERT INTO code_pages (name) VALUES (?) ON CONFLICT (name) DO NOTHING"),
         upsertCount(db,
                     "INSERT INTO daily_counts (product, day, reason, os, count) "
                     "VALUES (?, ?, ?, ?, ?) ON CONFLICT (product, day, reason, os) "
@@ -58,8 +65,8 @@ struct SqliteReportStore::Statements {
                    "DO UPDATE SET count = count + excluded.count, "
                    "last_id = max(last_id, excluded.last_id)") {}
 
-  SqliteStatement begin, commit, insertReport, upsertCount, upsertDayTotal, upsertMonthTotal,
-      upsertText;
+  SqliteStatement begin, commit, insertReport, insertCodePage, upsertCount, upsertDayTotal,
+      upsertMonthTotal, upsertText;
 };
 
 SqliteReportStore::SqliteReportStore(const std::string& path, const StoreOptions& options)
@@ -171,6 +178,13 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
     BindUnlessSame(insert, 7, report.reasonText, report.reasonRaw, BoundAs::Text);
     BindUnlessSame(insert, 8, report.productRaw, report.product, BoundAs::Blob);
     BindUnlessSame(insert, 9, report.osRaw, report.os, BoundAs::Blob);
+    if (report.codePage.empty()) {
+      insert.BindNull(10);
+    } else {
+      statements_->insertCodePage.BindText(1, report.codePage);
+      statements_->insertCodePage.Run();
+      insert.BindText(10, report.codePage);
+    }
     insert.Run();
     ids.push_back(sqlite3_last_insert_rowid(db_->Handle()));
   }
@@ -299,6 +313,132 @@ bool SqliteReportStore::Ping() {
   } catch (const StoreUnavailable&) {
     return false;
   }
+}
+
+}  // namespace stats
+
+namespace stats {
+namespace {
+
+constexpr const char* RedecodeWhere = " WHERE (?1 IS NULL OR product = ?1) AND day >= ?2";
+
+void BindFilter(SqliteStatement& statement, const RedecodeFilter& filter) {
+  if (filter.product) {
+    statement.BindText(1, *filter.product);
+  } else {
+    statement.BindNull(1);
+  }
+  statement.BindInt(2, filter.sinceDay);
+}
+
+// The typed text of a reason text: what follows "Other: ".
+std::string_view TypedPart(std::string_view reasonText) {
+  return reasonText.substr(std::min<std::size_t>(7, reasonText.size()));
+}
+
+}  // namespace
+
+std::int64_t SqliteReportStore::CountReports(const RedecodeFilter& filter) {
+  return InTransaction("count reports", [&] {
+    SqliteStatement count(*db_,
+                          (std::string("SELECT count(*) FROM reports") + RedecodeWhere).c_str());
+    BindFilter(count, filter);
+    count.Step();
+    return count.ColumnInt(0);
+  });
+}
+
+std::vector<StoredRawReport> SqliteReportStore::ReadRawReports(const RedecodeFilter& filter,
+                                                               std::int64_t afterId,
+                                                               std::size_t limit) {
+  return InTransaction("read reports", [&] {
+    SqliteStatement read(
+        *db_, (std::string("SELECT id, coalesce(product_raw, CAST(product AS BLOB)), reason_raw, "
+                           "coalesce(os_raw, CAST(os AS BLOB)) FROM reports") +
+               RedecodeWhere + " AND id > ?3 ORDER BY id LIMIT ?4")
+                  .c_str());
+    BindFilter(read, filter);
+    read.BindInt(3, afterId);
+    read.BindInt(4, static_cast<std::int64_t>(limit));
+    std::vector<StoredRawReport> rows;
+    while (read.Step()) {
+      rows.push_back({read.ColumnInt(0), std::string(read.ColumnText(1)),
+                      std::string(read.ColumnText(2)), std::string(read.ColumnText(3))});
+    }
+    return rows;
+  });
+}
+
+void SqliteReportStore::WriteRedecoded(const std::vector<RedecodedReport>& reports) {
+  if (reports.empty()) return;
+  InTransaction("write decoded texts", [&] {
+    SqliteStatement read(*db_,
+                         "SELECT product, day, os, reason, coalesce(reason_text, CAST(reason_raw "
+                         "AS TEXT)), reason_raw FROM reports WHERE id = ?");
+    SqliteStatement update(*db_,
+                           "UPDATE reports SET reason_text = ?2, code_page = (SELECT id FROM "
+                           "code_pages WHERE name = ?3) WHERE id = ?1");
+    // The typed texts of a product, day and Windows version whose text changed are counted
+    // again from their reports.
+    std::set<std::tuple<std::string, std::int64_t, std::string>> groups;
+    for (const RedecodedReport& report : reports) {
+      read.BindInt(1, report.id);
+      if (!read.Step()) {
+        read.Reset();
+        continue;  // deleted since it was read (retention, a purge): nothing to decode
+      }
+      const std::string reasonRaw(read.ColumnText(5));
+      if (!read.ColumnIsNull(3) && read.ColumnInt(3) == static_cast<int>(Reason::Other) &&
+          TypedTextKey(TypedPart(read.ColumnText(4))) !=
+              TypedTextKey(TypedPart(report.reasonText))) {
+        groups.emplace(std::string(read.ColumnText(0)), read.ColumnInt(1),
+                       std::string(read.ColumnText(2)));
+      }
+      read.Reset();
+      if (!report.codePage.empty()) {
+        statements_->insertCodePage.BindText(1, report.codePage);
+        statements_->insertCodePage.Run();
+      }
+      update.BindInt(1, report.id);
+      BindUnlessSame(update, 2, report.reasonText, reasonRaw, BoundAs::Text);
+      if (report.codePage.empty()) {
+        update.BindNull(3);
+      } else {
+        update.BindText(3, report.codePage);
+      }
+      update.Run();
+    }
+    SqliteStatement clear(*db_, "DELETE FROM typed_texts WHERE product = ? AND day = ? AND os = ?");
+    SqliteStatement texts(*db_,
+                          "SELECT id, coalesce(reason_text, CAST(reason_raw AS TEXT)) FROM "
+                          "reports WHERE product = ? AND day = ? AND os = ? AND reason = 6");
+    SqliteStatement& upsert = statements_->upsertText;
+    for (const auto& [product, day, os] : groups) {
+      for (SqliteStatement* statement : {&clear, &texts}) {
+        statement->BindText(1, product);
+        statement->BindInt(2, day);
+        statement->BindText(3, os);
+      }
+      clear.Run();
+      std::map<std::string, std::pair<std::int64_t, std::int64_t>> counts;  // key -> count, last
+      while (texts.Step()) {
+        auto& [count, last] = counts[TypedTextKey(TypedPart(texts.ColumnText(1)))];
+        ++count;
+        last = std::max(last, texts.ColumnInt(0));
+      }
+      texts.Reset();
+      for (const auto& [key, value] : counts) {
+        upsert.BindText(1, product);
+        upsert.BindInt(2, day);
+        upsert.BindText(3, os);
+        upsert.BindBlob(4, key);
+        upsert.BindInt(5, value.first);
+        upsert.BindInt(6, value.second);
+        upsert.Run();
+      }
+    }
+    return true;
+  });
 }
 
 }  // namespace stats

@@ -29,6 +29,10 @@ class SqliteReportStore : public ReportStore {
   std::int64_t DeleteBefore(std::int64_t day) override;
   std::int64_t PurgeProduct(const std::string& product,
                             std::optional<std::int64_t> untilDay) override;
+  std::int64_t CountReports(const RedecodeFilter& filter) override;
+  std::vector<StoredRawReport> ReadRawReports(const RedecodeFilter& filter, std::int64_t afterId,
+                                              std::size_t limit) override;
+  void WriteRedecoded(const std::vector<RedecodedReport>& reports) override;
   bool Ping() override;
   // When the log has grown past StoreOptions::sqliteWalTruncateBytes: a checkpoint that
   // truncates it, which gives up at once (leaving the log as it is, for the next quiet moment)

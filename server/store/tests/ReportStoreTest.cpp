@@ -106,6 +106,26 @@ TEST_P(ReportStoreTest, StoresEachReportWithItsRawBytesAndTexts) {
   }
 }
 
+TEST_P(ReportStoreTest, KeepsTheCodePageEachReportWasDecodedIn) {
+  const auto report = [](const std::string& codePage, std::int64_t at) {
+    IngestReport made = MakeReport("Prod", "Other: x", "Windows 7", at);
+    made.codePage = codePage;
+    return made;
+  };
+  auto store = Open();
+  store->StoreBatch({report("windows-1251", Noon), report("", Noon + 1)});
+  store->StoreBatch({report("CP932", Noon + 2), report("windows-1251", Noon + 3)});
+  store->StoreBatch({report("CP932", Noon + 4), report("windows-1251", Noon + 5)});
+  const std::vector<Row> expected = {{"windows-1251"}, {std::nullopt}, {"CP932"},
+                                     {"windows-1251"}, {"CP932"},      {"windows-1251"}};
+  EXPECT_EQ(backend_->Query("SELECT p.name FROM reports AS r LEFT JOIN code_pages AS p "
+                            "ON p.id = r.code_page ORDER BY r.id"),
+            expected);
+  // Each name once, numbered without gaps: a name already known takes no new number.
+  EXPECT_EQ(One("SELECT count(*) FROM code_pages"), "2");
+  EXPECT_EQ(One("SELECT max(id) FROM code_pages"), "2");
+}
+
 TEST_P(ReportStoreTest, KeepsEachTextOnce) {
   Open()->StoreBatch({MakeReport("Caf\xe9", "Other: tr\xe8s lent", "Windows XP", Noon),
                       MakeReport("Prod", "Other: slow", "Windows 7", Noon + 1),

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -147,6 +148,60 @@ TEST_P(ExportAndPurgeProcessTest, PurgeDeletesOneProductUpToADayAndNothingElse) 
   EXPECT_EQ(run("--product Alpha"), 0);
   EXPECT_EQ(Lines(Export("--format json --product Alpha"), "\n").size(), 0u);
   EXPECT_NE(run(""), 0) << "a purge without a product must be refused";
+}
+
+TEST_P(ExportAndPurgeProcessTest, RedecodeReadsTheRawBytesAgainWithTheNewList) {
+  const std::string russian = "Other: \xcd\xe5 \xf0\xe0\xe1\xee\xf2\xe0\xe5\xf2";
+  {
+    auto store = OpenReportStore(database_, backend_->Options());
+    // Stored by a server of windows-1252 alone: the Russian text reads as Latin-1.
+    store->StoreBatch({MakeReport("Alpha", russian, "Windows XP", (Day0 + 3) * MsPerDay),
+                       MakeReport("Beta", russian, "Windows XP", (Day0 + 3) * MsPerDay + 1),
+                       MakeReport("Alpha", russian, "Windows XP", (Day0 + 1) * MsPerDay + 2)});
+  }
+  const auto typed = [this] {
+    std::vector<std::string> texts;
+    for (const std::string& line : Lines(Export("--format json"), "\n")) {
+      const auto report = nlohmann::json::parse(line);
+      if (report.at("typed_text").is_string() && report.at("reason").get<std::string>() != "")
+        texts.push_back(report.at("product").get<std::string>() + " " +
+                        report.at("day").get<std::string>() + " " +
+                        report.at("typed_text").get<std::string>());
+    }
+    return texts;
+  };
+  const std::string latin =
+      "\xc3\x8d\xc3\xa5 \xc3\xb0\xc3\xa0\xc3\xa1\xc3\xae\xc3\xb2"
+      "\xc3\xa0\xc3\xa5\xc3\xb2";
+  const std::string cyrillic = "Не работает";
+  const std::string command = testing::ServerBinary() + " redecode --database '" + database_ +
+                              "' --code-page windows-1252,windows-1251 --product Alpha --since "
+                              "2024-10-06 2>" +
+                              (folder_.Path() / "stderr").string();
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(folder_.Path() / "stderr");
+  EXPECT_NE(ReadFile(folder_.Path() / "stderr").find("decoded 2 reports again, 1 of them"),
+            std::string::npos)
+      << ReadFile(folder_.Path() / "stderr");
+  std::vector<std::string> texts = typed();
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "Alpha 2024-10-05 =1+2, \"quoted\"", "Alpha 2024-10-05 " + latin,
+                       "Alpha 2024-10-07 " + cyrillic, "Beta 2024-10-07 " + latin}));
+  // The typed texts moved to the new text's key: one row of the new text, none of the old.
+  EXPECT_EQ(backend_->Query("SELECT count(*) FROM typed_text_rows WHERE product = 'Alpha' AND "
+                            "day = " +
+                            std::to_string(Day0 + 3)),
+            (std::vector<testing::Row>{{"1"}}));
+  EXPECT_EQ(backend_->Query("SELECT text FROM typed_text_rows WHERE product = 'Alpha' AND "
+                            "day = " +
+                            std::to_string(Day0 + 3)),
+            (std::vector<testing::Row>{{cyrillic}}));
+  EXPECT_EQ(backend_->Query("SELECT p.name FROM reports AS r JOIN code_pages AS p "
+                            "ON p.id = r.code_page ORDER BY p.name"),
+            (std::vector<testing::Row>{{"windows-1251"}, {"windows-1252"}, {"windows-1252"}}));
+  const std::string unknown = testing::ServerBinary() + " redecode --database '" + database_ +
+                              "' --code-page klingon 2>/dev/null";
+  EXPECT_EQ(WEXITSTATUS(std::system(unknown.c_str())), 1);
 }
 
 // What export writes to a terminal (a pseudo-terminal here, as a maker's shell would be): the

@@ -70,6 +70,34 @@ TEST_F(ServeProcessTest, TheProgramsRequestGetsTheConfirmingReplyByteForByteAndI
   EXPECT_EQ(Reports("reason = 0"), 1);
 }
 
+TEST_F(ServeProcessTest, WithSeveralCodePagesEachTextIsDecodedInTheOneThatFitsIt) {
+  auto server = Start({"--code-page", "windows-1252,windows-1251", "--code-page", "CP932"});
+  const struct {
+    std::string typed;
+    std::string utf8;
+  } rows[] = {
+      {"zu langsam \xe4\xf6\xfc", "zu langsam \xc3\xa4\xc3\xb6\xc3\xbc"},
+      {"\xcd\xe5 \xf0\xe0\xe1\xee\xf2\xe0\xe5\xf2", "Не работает"},
+      {"\x93\xae\x82\xa9\x82\xc8\x82\xa2", "動かない"},
+  };
+  for (const auto& row : rows) {
+    auto response =
+        Exchange("127.0.0.1", port_, ProgramRequest("P", "Other: " + row.typed, "Windows XP"));
+    ASSERT_TRUE(response) << server->Log();
+    EXPECT_EQ(response->status, 200);
+  }
+  std::vector<std::string> expected;
+  for (const auto& row : rows) expected.push_back(row.utf8);
+  auto stored = QueryColumn(database_, "SELECT typed_text FROM report_texts ORDER BY id");
+  EXPECT_EQ(stored, expected);
+  EXPECT_EQ(QueryColumn(database_,
+                        "SELECT p.name FROM reports AS r JOIN code_pages AS p "
+                        "ON p.id = r.code_page ORDER BY r.id"),
+            (std::vector<std::string>{"windows-1252", "windows-1251", "CP932"}));
+  EXPECT_EQ(server->CountLines("; code pages windows-1252, windows-1251, CP932; "), 1u)
+      << server->Log();
+}
+
 TEST_F(ServeProcessTest, EveryBadInputGetsItsStatusAndNothingIsStored) {
   {
     std::ofstream products(dir_ + "/products.txt");
