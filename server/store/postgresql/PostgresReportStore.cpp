@@ -4,8 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <string>
 
 #include "PgArray.h"
+#include "Reason.h"
+#include "SearchKey.h"
+#include "Sha256.h"
 #include "UtcDay.h"
 
 namespace stats {
@@ -18,6 +23,8 @@ namespace {
 // commit together.
 // A typed text's key is the first 16 bytes of the SHA-256 of its UTF-8 bytes, which are the
 // reason text's after "Other: " (the raw bytes where no decoded text is kept: they are the same).
+// The search keys come with the batch ($10, $11: each typed text's key and search key, once per
+// text), folded by the program (SearchKey), which PostgreSQL's own functions cannot do alike.
 constexpr const char* StoreBatchSql = R"sql(
 WITH batch AS (
   SELECT * FROM unnest($1::bigint[], $2::integer[], $3::text[], $4::integer[], $5::text[],
@@ -58,9 +65,10 @@ WITH batch AS (
   GROUP BY 1, 2, 3 ORDER BY 1, 2, 3
   ON CONFLICT (month, reason, os) DO UPDATE SET count = mt.count + excluded.count
 )
-INSERT INTO typed_texts AS t (product, day, os, text_key, count, last_id)
-SELECT product, day, os, text_key, count(*), max(id) FROM inserted
-WHERE text_key IS NOT NULL
+INSERT INTO typed_texts AS t (product, day, os, text_key, count, last_id, search_key)
+SELECT i.product, i.day, i.os, i.text_key, count(*), max(i.id), min(k.search_key)
+FROM inserted AS i
+JOIN unnest($10::bytea[], $11::text[]) AS k (text_key, search_key) ON k.text_key = i.text_key
 GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
 ON CONFLICT (product, day, os, text_key)
 DO UPDATE SET count = t.count + excluded.count, last_id = greatest(t.last_id, excluded.last_id)
@@ -135,8 +143,17 @@ PgResult PostgresReportStore::Run(const char* what, const std::string& sql,
 
 void PostgresReportStore::StoreBatch(const std::vector<IngestReport>& reports) {
   if (reports.empty()) return;
-  std::array<PgArrayBuilder, 9> columns;
+  std::array<PgArrayBuilder, 11> columns;
+  std::map<std::string, std::string> searchKeys;  // text key -> search key, once per text
   for (const IngestReport& report : reports) {
+    if (report.reason == Reason::Other) {
+      // The typed text as report_texts derives it: the reason text after "Other: ".
+      const std::string typed =
+          report.reasonText.substr(std::min<std::size_t>(7, report.reasonText.size()));
+      std::string textKey = TypedTextKey(typed);
+      if (searchKeys.find(textKey) == searchKeys.end())
+        searchKeys.emplace(std::move(textKey), SearchKey(typed));
+    }
     columns[0].AddInt(report.receivedAtMs);
     columns[1].AddInt(DayOfMs(report.receivedAtMs));
     columns[2].AddText(report.product);
@@ -163,7 +180,11 @@ void PostgresReportStore::StoreBatch(const std::vector<IngestReport>& reports) {
       columns[8].AddBytea(report.osRaw);
     }
   }
-  std::array<std::string, 9> texts;
+  for (const auto& [textKey, searchKey] : searchKeys) {
+    columns[9].AddBytea(textKey);
+    columns[10].AddText(searchKey);
+  }
+  std::array<std::string, 11> texts;
   std::vector<PgParam> params;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     texts[i] = columns[i].Take();

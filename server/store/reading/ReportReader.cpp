@@ -10,6 +10,7 @@
 #include "DatabaseUri.h"
 #include "FilterCondition.h"
 #include "MonthRanges.h"
+#include "SearchKey.h"
 #include "WindowsNames.h"
 
 namespace stats {
@@ -211,8 +212,10 @@ TypedTextPage ReportReader::TypedTexts(const ReportFilter& filter, const TypedTe
   }
   SqlCondition where = FilterCondition(bounded, FilteredTable::TypedTexts);
   if (!query.search.empty()) {
-    where.sql += " AND text {LIKE} ? ESCAPE '\\'";
-    where.params.emplace_back(LikeContaining(query.search));
+    // On the folded keys, so that case and accents of any script do not count, the same on
+    // both backends (SearchKey).
+    where.sql += " AND search_key LIKE ? ESCAPE '\\'";
+    where.params.emplace_back(LikeContaining(SearchKey(query.search)));
   }
   if (query.after) {
     // A row value comparison, so that both backends continue on the index from the cursor

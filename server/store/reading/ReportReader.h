@@ -123,7 +123,9 @@ struct TypedTextCursor {
 };
 
 struct TypedTextQuery {
-  std::string search;  // texts containing this, case-insensitively (ASCII letters); "" for all
+  // Texts containing this whatever the case and accents (their SearchKey contains its
+  // SearchKey); "" for all.
+  std::string search;
   std::optional<TypedTextCursor> after;
   int limit = 50;
 };

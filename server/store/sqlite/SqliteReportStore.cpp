@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BatchAggregates.h"
+#include "SearchKey.h"
 #include "Sha256.h"
 #include "UtcDay.h"
 
@@ -52,11 +53,12 @@ struct SqliteReportStore::Statements {
             "VALUES (?1 - CAST(strftime('%d', ?1 * 86400, 'unixepoch') AS INTEGER) + 1, "
             "?2, ?3, ?4) ON CONFLICT (month, reason, os) "
             "DO UPDATE SET count = count + excluded.count"),
-        upsertText(db,
-                   "INSERT INTO typed_texts (product, day, os, text_key, count, last_id) "
-                   "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (product, day, os, text_key) "
-                   "DO UPDATE SET count = count + excluded.count, "
-                   "last_id = max(last_id, excluded.last_id)") {}
+        upsertText(
+            db,
+            "INSERT INTO typed_texts (product, day, os, text_key, count, last_id, search_key) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (product, day, os, text_key) "
+            "DO UPDATE SET count = count + excluded.count, "
+            "last_id = max(last_id, excluded.last_id)") {}
 
   SqliteStatement begin, commit, insertReport, upsertCount, upsertDayTotal, upsertMonthTotal,
       upsertText;
@@ -205,6 +207,10 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
     text.BindBlob(4, textKey);
     text.BindInt(5, textCount.count);
     text.BindInt(6, textCount.lastId);
+    // Folded for every row of the batch, also where the text is stored already and the key is
+    // not written again: asking first would cost a read per text.
+    const std::string searchKey = SearchKey(std::get<3>(key));
+    text.BindText(7, searchKey);
     text.Run();
   }
 }
