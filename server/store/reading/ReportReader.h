@@ -29,8 +29,9 @@ class ReportCursor {
   // stays near 100 MB, one of common ones near 50 KB.
   static constexpr int ChunkRows = 256;
 
-  // The reports of `where` (a condition on report_texts) through `session`.
-  ReportCursor(SqlSession& session, SqlCondition where);
+  // The reports of `where` (a condition on report_texts) through `session`; with a `search`,
+  // only those whose typed text's SearchKey contains the search's.
+  ReportCursor(SqlSession& session, SqlCondition where, const std::string& search = "");
   ReportCursor(const ReportCursor&) = delete;
   ReportCursor& operator=(const ReportCursor&) = delete;
 
@@ -47,6 +48,7 @@ class ReportCursor {
   std::vector<SqlRow> chunk_;
   std::size_t next_ = 0;
   bool done_ = false;
+  std::string searchKey_;  // the filter's search folded (SearchKey); "" for every report
   std::optional<std::pair<std::int64_t, std::int64_t>> last_;  // (day, id) of the last row read
 };
 
@@ -156,9 +158,14 @@ class ReportReader {
   ReportReader(const ReportReader&) = delete;
   ReportReader& operator=(const ReportReader&) = delete;
 
-  std::unique_ptr<ReportCursor> OpenReports(const ReportFilter& filter);
+  // The reports of the filter; with a `search`, only those whose typed text contains it whatever
+  // the case and accents, as TypedTexts finds them (SearchKey). The counts know no search.
+  std::unique_ptr<ReportCursor> OpenReports(const ReportFilter& filter,
+                                            const std::string& search = "");
   // Calls `callback` for each report of the filter in the cursor's order until it returns false.
   void ForEachReport(const ReportFilter& filter,
+                     const std::function<bool(const StoredReport&)>& callback);
+  void ForEachReport(const ReportFilter& filter, const std::string& search,
                      const std::function<bool(const StoredReport&)>& callback);
 
   // How many reports the filter matches.

@@ -99,6 +99,9 @@ TEST_P(ExportAndPurgeProcessTest, FiltersNarrowTheRows) {
       {"--since 2024-10-05", 3},
       {"--until 2024-10-05", 3},
       {"--product Alpha --since 2024-10-05 --until 2024-10-05", 1},
+      {"--search QUOTED", 1},
+      {"--search missing", 0},
+      {"--product Beta --search quoted", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -455,6 +455,13 @@ TEST_P(ReportReaderTest, SearchFindsTextsWhateverTheirCaseAndAccentsOnEitherBack
     std::vector<std::string> got;
     for (const TypedText& text : reader_->TypedTexts(gamma, query).rows) got.push_back(text.text);
     EXPECT_EQ(got, c.expected);
+    // The export of the same search holds the reports of those texts, oldest first.
+    std::vector<std::string> exported;
+    reader_->ForEachReport(gamma, c.search, [&](const StoredReport& report) {
+      exported.insert(exported.begin(), *report.typedText);
+      return true;
+    });
+    EXPECT_EQ(exported, c.expected);
   }
 }
 
