@@ -77,12 +77,7 @@ void RunExport(const ExportSettings& settings) {
     // The bar belongs to a file export only: on standard output it would mix with the rows
     // whenever both go to the same terminal.
     std::optional<TerminalProgress> progress;
-    // With a search, the bar's end is every typed text of the filter (the counts know no
-    // search); it ends full when the export is done.
-    ReportFilter counted = filter;
-    if (!settings.search.empty() && !filter.reason) counted.reason = 6;
-    const std::int64_t total = reader->CountReports(counted);
-    if (output.owned) progress.emplace("exporting", total);
+    if (output.owned) progress.emplace("exporting", reader->CountReports(filter, settings.search));
     // On a terminal not even TAB, CR and LF inside a cell are written raw: a typed text must not
     // be able to move the cursor over the lines before it.
     const ExportTarget target =
@@ -96,7 +91,6 @@ void RunExport(const ExportSettings& settings) {
       return true;
     });
     Write(output.file, buffer, name);
-    if (progress) progress->Update(total);
   } catch (const CLI::RuntimeError&) {
     throw;
   } catch (const std::exception& error) {

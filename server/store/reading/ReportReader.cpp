@@ -108,7 +108,16 @@ std::unique_ptr<ReportCursor> ReportReader::OpenReports(const ReportFilter& filt
                                         search);
 }
 
-std::int64_t ReportReader::CountReports(const ReportFilter& filter) { return Sum(filter); }
+std::int64_t ReportReader::CountReports(const ReportFilter& filter, const std::string& search) {
+  if (search.empty()) return Sum(filter);
+  SqlCondition where = FilterCondition(filter, FilteredTable::TypedTexts);
+  where.sql += " AND search_key LIKE ? ESCAPE '\\'";
+  where.params.emplace_back(LikeContaining(SearchKey(search)));
+  return session_
+      ->Query("SELECT COALESCE(SUM(count), 0) FROM typed_texts WHERE " + where.sql, where.params)
+      .at(0)
+      .Int(0);
+}
 
 ProductPage ReportReader::ProductTotals(const ReportFilter& filter, const ProductQuery& query) {
   ReportFilter all = filter;

@@ -168,8 +168,9 @@ class ReportReader {
   void ForEachReport(const ReportFilter& filter, const std::string& search,
                      const std::function<bool(const StoredReport&)>& callback);
 
-  // How many reports the filter matches.
-  std::int64_t CountReports(const ReportFilter& filter);
+  // How many reports the filter matches; with a `search`, how many OpenReports gives for it (the
+  // counts of the typed texts it finds).
+  std::int64_t CountReports(const ReportFilter& filter, const std::string& search = "");
   // The products with reports in the filter's period, OS and reason (the filter's product is
   // ignored), most reports first, at most `query.limit` of them. The database orders and cuts the
   // list, so its cost in memory is the limit's, however many products are stored.

@@ -462,6 +462,7 @@ TEST_P(ReportReaderTest, SearchFindsTextsWhateverTheirCaseAndAccentsOnEitherBack
       return true;
     });
     EXPECT_EQ(exported, c.expected);
+    EXPECT_EQ(reader_->CountReports(gamma, c.search), static_cast<std::int64_t>(exported.size()));
   }
 }
 
