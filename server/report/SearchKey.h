@@ -15,9 +15,9 @@ namespace stats {
 // `и`), then NFC again. Turkish: the dotted `İ` folds to `i` and the dotless `ı` is read as `i`
 // too, so `KAPALI`, `kapalı` and `kapali` find each other (a Turkish-only folding would keep `ı`
 // apart and make `I` fold to it, which would part Turkish texts from everyone else's). The Polish
-// `ł`, whose stroke is no combining mark, is read as `l`. Marks
-// outside that block are kept: Japanese voiced kana (`ガ` is not `カ`), Hangul and Han text come
-// out as they went in. Bytes that are not UTF-8 count as U+FFFD.
+// `ł`, whose stroke is no combining mark, is read as `l`. Marks outside that block are kept:
+// Japanese voiced kana (`ガ` is not `カ`), Hangul and Han text come out as they went in. Bytes that
+// are not UTF-8 count as U+FFFD.
 std::string SearchKey(std::string_view utf8);
 
 }  // namespace stats
