@@ -27,6 +27,7 @@ struct ExportSettings {
   std::string product;
   std::string since;
   std::string until;
+  std::string search;
   std::string output;
 };
 
@@ -76,14 +77,14 @@ void RunExport(const ExportSettings& settings) {
     // The bar belongs to a file export only: on standard output it would mix with the rows
     // whenever both go to the same terminal.
     std::optional<TerminalProgress> progress;
-    if (output.owned) progress.emplace("exporting", reader->CountReports(filter));
+    if (output.owned) progress.emplace("exporting", reader->CountReports(filter, settings.search));
     // On a terminal not even TAB, CR and LF inside a cell are written raw: a typed text must not
     // be able to move the cursor over the lines before it.
     const ExportTarget target =
         isatty(fileno(output.file)) ? ExportTarget::Terminal : ExportTarget::File;
     std::string buffer = ExportHeader(format);
     std::int64_t done = 0;
-    reader->ForEachReport(filter, [&](const StoredReport& report) {
+    reader->ForEachReport(filter, settings.search, [&](const StoredReport& report) {
       AppendExportRow(format, report, buffer, target);
       if (buffer.size() >= 1 << 16) Write(output.file, buffer, name);
       if (progress) progress->Update(++done);
@@ -122,6 +123,9 @@ void AddExportCommand(CLI::App& app) {
       ->check(CLI::Validator(CheckDate, "DATE"));
   command->add_option("--until", settings->until, "Only reports of this day (UTC) or earlier")
       ->check(CLI::Validator(CheckDate, "DATE"));
+  command->add_option("--search", settings->search,
+                      "Only reports whose typed text contains this, whatever the case and "
+                      "accents (as the page's search)");
   command->add_option("--output", settings->output,
                       "Write to this file (with a progress bar on a terminal) instead of "
                       "standard output");

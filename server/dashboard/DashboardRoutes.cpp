@@ -43,9 +43,10 @@ HttpResponse Busy() {
 // cursor live as long as the stream does.
 class ExportProducer {
  public:
-  ExportProducer(ReaderPool::Lease lease, ExportFormat format, const ReportFilter& filter)
+  ExportProducer(ReaderPool::Lease lease, ExportFormat format, const ReportFilter& filter,
+                 const std::string& search)
       : lease_(std::move(lease)), format_(format) {
-    cursor_ = lease_->OpenReports(filter);
+    cursor_ = lease_->OpenReports(filter, search);
     header_ = ExportHeader(format_);
   }
 
@@ -169,23 +170,26 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
 
   for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::JsonLines}) {
     const bool csv = format == ExportFormat::Csv;
-    addRead(csv ? "/export.csv" : "/export.json",
-            [pool, today, log, format, csv](const HttpRequest& request) {
-              const ReportFilter filter = ParseDashboardView(request.query, today()).filter;
-              std::shared_ptr<ExportProducer> producer;
-              try {
-                producer = std::make_shared<ExportProducer>(pool->Borrow(), format, filter);
-              } catch (const std::exception& error) {
-                if (log) log(std::string("export: cannot read the database: ") + error.what());
-                return Unavailable();
-              }
-              HttpResponse response = Text(200, ExportContentType(format), "");
-              response.SetHeader("Content-Disposition",
-                                 std::string("attachment; filename=\"") +
-                                     (csv ? "reports.csv" : "reports.jsonl") + "\"");
-              response.stream = [producer](std::string& out) { return producer->Next(out); };
-              return response;
-            });
+    addRead(csv ? "/export.csv" : "/export.json", [pool, today, log, format,
+                                                   csv](const HttpRequest& request) {
+      if (const auto refused = ViewRefusal(request.query)) return Refused(*refused);
+      // The filters and the search of the page: with a search, the reports of the typed
+      // texts it finds.
+      const DashboardView view = ParseDashboardView(request.query, today());
+      std::shared_ptr<ExportProducer> producer;
+      try {
+        producer =
+            std::make_shared<ExportProducer>(pool->Borrow(), format, view.filter, view.search);
+      } catch (const std::exception& error) {
+        if (log) log(std::string("export: cannot read the database: ") + error.what());
+        return Unavailable();
+      }
+      HttpResponse response = Text(200, ExportContentType(format), "");
+      response.SetHeader("Content-Disposition", std::string("attachment; filename=\"") +
+                                                    (csv ? "reports.csv" : "reports.jsonl") + "\"");
+      response.stream = [producer](std::string& out) { return producer->Next(out); };
+      return response;
+    });
   }
 
   RouteOptions open;

@@ -155,6 +155,12 @@ std::string FilterQuery(const DashboardView& view) {
   return query;
 }
 
+std::string ExportQuery(const DashboardView& view) {
+  std::string query = FilterQuery(view);
+  if (!view.search.empty()) Append(query, "q", view.search);
+  return query;
+}
+
 std::string ViewQuery(const DashboardView& view) {
   std::string query = FilterQuery(view);
   if (!view.search.empty()) Append(query, "q", view.search);

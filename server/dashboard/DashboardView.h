@@ -55,6 +55,10 @@ std::optional<std::string> ViewRefusal(std::string_view query);
 // The query of a view's filters (without search and paging): for the export and API links.
 std::string FilterQuery(const DashboardView& view);
 
+// The query of the filters and the search (without paging): for the export links, whose reports
+// are those of the typed texts shown when a search is set.
+std::string ExportQuery(const DashboardView& view);
+
 // The query of the whole view, for the typed-text paging links.
 std::string ViewQuery(const DashboardView& view);
 

@@ -283,11 +283,12 @@ std::string SummaryPage(const DashboardSummary& summary) {
   if (summary.databaseEmpty) return html + EmptyDatabase() + "</main></body></html>";
   html += FilterForm(summary);
   const std::string query = Html(FilterQuery(summary.view));
+  const std::string exportQuery = Html(ExportQuery(summary.view));
   const ReportFilter& filter = summary.view.filter;
   html += "<p id=\"overview\"><strong id=\"total\">" + std::to_string(summary.total) +
           "</strong> reports" + (filter.product ? " of " + Html(*filter.product) : "") + ", " +
-          PeriodText(summary) + " (UTC). <a id=\"export-csv\" href=\"/export.csv?" + query +
-          "\" download>CSV</a> <a id=\"export-json\" href=\"/export.json?" + query +
+          PeriodText(summary) + " (UTC). <a id=\"export-csv\" href=\"/export.csv?" + exportQuery +
+          "\" download>CSV</a> <a id=\"export-json\" href=\"/export.json?" + exportQuery +
           "\" download>JSON lines</a> <a id=\"api\" href=\"/api/summary?" + query +
           "\">API</a></p>";
   html += ProductsTable(summary);

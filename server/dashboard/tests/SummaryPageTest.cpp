@@ -83,6 +83,20 @@ TEST(SummaryPageTest, NoStoredTextReachesThePageAsMarkup) {
   EXPECT_NE(page.find("Days are UTC"), std::string::npos);
 }
 
+TEST(SummaryPageTest, TheExportLinksKeepTheSearchAndThePagingDoesNot) {
+  DashboardSummary summary;
+  summary.today = 20089;
+  summary.view.period = "7";
+  summary.view.filter.product = "Alpha";
+  summary.view.search = "Медленно 50%";
+  summary.view.after = TypedTextCursor{20089, 77};
+  const std::string page = SummaryPage(summary);
+  const std::string query =
+      "product=Alpha&amp;period=7&amp;q=%D0%9C%D0%B5%D0%B4%D0%BB%D0%B5%D0%BD%D0%BD%D0%BE%2050%25";
+  EXPECT_NE(page.find("href=\"/export.csv?" + query + "\""), std::string::npos) << page;
+  EXPECT_NE(page.find("href=\"/export.json?" + query + "\""), std::string::npos);
+}
+
 TEST(SummaryPageTest, AnEmptyDatabaseSaysHowToPointTheProgramHere) {
   DashboardSummary summary;
   summary.databaseEmpty = true;

@@ -4,8 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <string>
 
 #include "PgArray.h"
+#include "Reason.h"
+#include "SearchKey.h"
+#include "Sha256.h"
 #include "UtcDay.h"
 
 namespace stats {
@@ -19,6 +24,8 @@ namespace {
 // commit together.
 // A typed text's key is the first 16 bytes of the SHA-256 of its UTF-8 bytes, which are the
 // reason text's after "Other: " (the raw bytes where no decoded text is kept: they are the same).
+// The search keys come with the batch ($11, $12: each typed text's key and search key, once per
+// text), folded by the program (SearchKey), which PostgreSQL's own functions cannot do alike.
 constexpr const char* StoreBatchSql = R"sql(
 WITH batch AS (
   SELECT * FROM unnest($1::bigint[], $2::integer[], $3::text[], $4::integer[], $5::text[],
@@ -76,9 +83,10 @@ WITH batch AS (
   GROUP BY 1, 2, 3 ORDER BY 1, 2, 3
   ON CONFLICT (month, reason, os) DO UPDATE SET count = mt.count + excluded.count
 )
-INSERT INTO typed_texts AS t (product, day, os, text_key, count, last_id)
-SELECT product, day, os, text_key, count(*), max(id) FROM inserted
-WHERE text_key IS NOT NULL
+INSERT INTO typed_texts AS t (product, day, os, text_key, count, last_id, search_key)
+SELECT i.product, i.day, i.os, i.text_key, count(*), max(i.id), min(k.search_key)
+FROM inserted AS i
+JOIN unnest($11::bytea[], $12::text[]) AS k (text_key, search_key) ON k.text_key = i.text_key
 GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
 ON CONFLICT (product, day, os, text_key)
 DO UPDATE SET count = t.count + excluded.count, last_id = greatest(t.last_id, excluded.last_id)
@@ -153,8 +161,17 @@ PgResult PostgresReportStore::Run(const char* what, const std::string& sql,
 
 void PostgresReportStore::StoreBatch(const std::vector<IngestReport>& reports) {
   if (reports.empty()) return;
-  std::array<PgArrayBuilder, 10> columns;
+  std::array<PgArrayBuilder, 12> columns;
+  std::map<std::string, std::string> searchKeys;  // text key -> search key, once per text
   for (const IngestReport& report : reports) {
+    if (report.reason == Reason::Other) {
+      // The typed text as report_texts derives it: the reason text after "Other: ".
+      const std::string typed =
+          report.reasonText.substr(std::min<std::size_t>(7, report.reasonText.size()));
+      std::string textKey = TypedTextKey(typed);
+      if (searchKeys.find(textKey) == searchKeys.end())
+        searchKeys.emplace(std::move(textKey), SearchKey(typed));
+    }
     columns[0].AddInt(report.receivedAtMs);
     columns[1].AddInt(DayOfMs(report.receivedAtMs));
     columns[2].AddText(report.product);
@@ -186,7 +203,11 @@ void PostgresReportStore::StoreBatch(const std::vector<IngestReport>& reports) {
       columns[9].AddText(report.codePage);
     }
   }
-  std::array<std::string, 10> texts;
+  for (const auto& [textKey, searchKey] : searchKeys) {
+    columns[10].AddBytea(textKey);
+    columns[11].AddText(searchKey);
+  }
+  std::array<std::string, 12> texts;
   std::vector<PgParam> params;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     texts[i] = columns[i].Take();
@@ -260,16 +281,32 @@ WHERE t.product = g.product AND t.day = g.day AND t.os = g.os
 )sql";
 
 constexpr const char* CountTypedTextsSql = R"sql(
-INSERT INTO typed_texts (product, day, os, text_key, count, last_id)
+INSERT INTO typed_texts (product, day, os, text_key, count, last_id, search_key)
 SELECT r.product, r.day, r.os,
        substring(sha256(substring(coalesce(convert_to(r.reason_text, 'UTF8'), r.reason_raw)
                                   FROM 8)) FROM 1 FOR 16),
-       count(*), max(r.id)
+       count(*), max(r.id), ''
 FROM reports AS r
 JOIN unnest($1::text[], $2::integer[], $3::text[]) AS g (product, day, os)
   ON r.product = g.product AND r.day = g.day AND r.os = g.os
 WHERE r.reason = 6
 GROUP BY 1, 2, 3, 4
+)sql";
+
+// The texts counted again above get their search keys from the program (SearchKey), which
+// PostgreSQL cannot fold alike: counted with an empty key, read back, and filled in.
+constexpr const char* UnkeyedTextsSql = R"sql(
+SELECT DISTINCT t.text
+FROM typed_text_rows AS t
+JOIN unnest($1::text[], $2::integer[], $3::text[]) AS g (product, day, os)
+  ON t.product = g.product AND t.day = g.day AND t.os = g.os
+WHERE t.search_key = ''
+)sql";
+
+constexpr const char* FillSearchKeysSql = R"sql(
+UPDATE typed_texts AS t SET search_key = k.search_key
+FROM unnest($1::bytea[], $2::text[]) AS k (text_key, search_key)
+WHERE t.text_key = k.text_key AND t.search_key = ''
 )sql";
 
 // The bytes of a hex text (what encode(..., 'hex') gives).
@@ -356,6 +393,22 @@ void PostgresReportStore::WriteRedecoded(const std::vector<RedecodedReport>& rep
       }
       Run("write decoded texts", ClearTypedTextsSql, keyParams);
       Run("write decoded texts", CountTypedTextsSql, keyParams);
+      const PgResult unkeyed = Run("write decoded texts", UnkeyedTextsSql, keyParams);
+      if (unkeyed.Rows() > 0) {
+        std::array<PgArrayBuilder, 2> searchKeys;
+        for (int row = 0; row < unkeyed.Rows(); ++row) {
+          const std::string text(unkeyed.Value(row, 0));
+          searchKeys[0].AddBytea(TypedTextKey(text));
+          searchKeys[1].AddText(SearchKey(text));
+        }
+        std::array<std::string, 2> searchTexts;
+        std::vector<PgParam> searchParams;
+        for (std::size_t i = 0; i < searchKeys.size(); ++i) {
+          searchTexts[i] = searchKeys[i].Take();
+          searchParams.push_back(PgParam{searchTexts[i], false});
+        }
+        Run("write decoded texts", FillSearchKeysSql, searchParams);
+      }
     }
     Run("write decoded texts", "COMMIT", {});
   } catch (const StoreUnavailable&) {

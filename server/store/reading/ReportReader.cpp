@@ -10,6 +10,7 @@
 #include "DatabaseUri.h"
 #include "FilterCondition.h"
 #include "MonthRanges.h"
+#include "SearchKey.h"
 #include "WindowsNames.h"
 
 namespace stats {
@@ -20,14 +21,26 @@ namespace stats {
 // thus holds no snapshot while it waits, and SQLite's log can be checkpointed and shrink under
 // it. Reports stored meanwhile with a later (day, id) are read too when their turn comes; the
 // export is not one instant's picture, but it holds each report once.
-ReportCursor::ReportCursor(SqlSession& session, SqlCondition where)
-    : session_(session), where_(std::move(where)) {}
+namespace {
+
+// With a search only typed texts can match; the database leaves out the rest.
+SqlCondition OnlyTypedTextsFor(SqlCondition where, const std::string& search) {
+  if (!search.empty()) where.sql += " AND reason = 6";
+  return where;
+}
+
+}  // namespace
+
+ReportCursor::ReportCursor(SqlSession& session, SqlCondition where, const std::string& search)
+    : session_(session),
+      where_(OnlyTypedTextsFor(std::move(where), search)),
+      searchKey_(SearchKey(search)) {}
 
 bool ReportCursor::Next(StoredReport& report) {
-  if (next_ == chunk_.size()) {
+  // A chunk may hold no match of the search at all: the next one is read then.
+  while (next_ == chunk_.size()) {
     if (done_) return false;
     Fill();
-    if (chunk_.empty()) return false;
   }
   const SqlRow& row = chunk_[next_++];
   report.id = row.Int(0);
@@ -59,6 +72,18 @@ void ReportCursor::Fill() {
   }
   done_ = chunk_.size() < static_cast<std::size_t>(ChunkRows);
   if (!chunk_.empty()) last_ = std::make_pair(chunk_.back().Int(2), chunk_.back().Int(0));
+  // The search is applied here, on the texts as read, rather than in SQL: the reports keep no
+  // search key (typed_texts does, per distinct text), and SQLite cannot fold in SQL. It costs a
+  // folding per typed text exported.
+  if (!searchKey_.empty()) {
+    chunk_.erase(std::remove_if(chunk_.begin(), chunk_.end(),
+                                [this](const SqlRow& row) {
+                                  return !row.values[6] ||
+                                         SearchKey(*row.values[6]).find(searchKey_) ==
+                                             std::string::npos;
+                                }),
+                 chunk_.end());
+  }
 }
 
 // Appends up to `limit` rows of the filter and `more`, in the order `orderBy`.
@@ -77,11 +102,22 @@ void ReportCursor::Read(const std::string& more, const std::vector<std::int64_t>
 
 ReportReader::ReportReader(std::unique_ptr<SqlSession> session) : session_(std::move(session)) {}
 
-std::unique_ptr<ReportCursor> ReportReader::OpenReports(const ReportFilter& filter) {
-  return std::make_unique<ReportCursor>(*session_, FilterCondition(filter, FilteredTable::Reports));
+std::unique_ptr<ReportCursor> ReportReader::OpenReports(const ReportFilter& filter,
+                                                        const std::string& search) {
+  return std::make_unique<ReportCursor>(*session_, FilterCondition(filter, FilteredTable::Reports),
+                                        search);
 }
 
-std::int64_t ReportReader::CountReports(const ReportFilter& filter) { return Sum(filter); }
+std::int64_t ReportReader::CountReports(const ReportFilter& filter, const std::string& search) {
+  if (search.empty()) return Sum(filter);
+  SqlCondition where = FilterCondition(filter, FilteredTable::TypedTexts);
+  where.sql += " AND search_key LIKE ? ESCAPE '\\'";
+  where.params.emplace_back(LikeContaining(SearchKey(search)));
+  return session_
+      ->Query("SELECT COALESCE(SUM(count), 0) FROM typed_texts WHERE " + where.sql, where.params)
+      .at(0)
+      .Int(0);
+}
 
 ProductPage ReportReader::ProductTotals(const ReportFilter& filter, const ProductQuery& query) {
   ReportFilter all = filter;
@@ -211,8 +247,10 @@ TypedTextPage ReportReader::TypedTexts(const ReportFilter& filter, const TypedTe
   }
   SqlCondition where = FilterCondition(bounded, FilteredTable::TypedTexts);
   if (!query.search.empty()) {
-    where.sql += " AND text {LIKE} ? ESCAPE '\\'";
-    where.params.emplace_back(LikeContaining(query.search));
+    // On the folded keys, so that case and accents of any script do not count, the same on
+    // both backends (SearchKey).
+    where.sql += " AND search_key LIKE ? ESCAPE '\\'";
+    where.params.emplace_back(LikeContaining(SearchKey(query.search)));
   }
   if (query.after) {
     // A row value comparison, so that both backends continue on the index from the cursor
@@ -417,7 +455,12 @@ std::string ReportReader::DailyCountsFor(const ReportFilter& range) {
 
 void ReportReader::ForEachReport(const ReportFilter& filter,
                                  const std::function<bool(const StoredReport&)>& callback) {
-  const std::unique_ptr<ReportCursor> cursor = OpenReports(filter);
+  ForEachReport(filter, "", callback);
+}
+
+void ReportReader::ForEachReport(const ReportFilter& filter, const std::string& search,
+                                 const std::function<bool(const StoredReport&)>& callback) {
+  const std::unique_ptr<ReportCursor> cursor = OpenReports(filter, search);
   StoredReport report;
   while (cursor->Next(report)) {
     if (!callback(report)) break;

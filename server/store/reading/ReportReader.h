@@ -29,8 +29,9 @@ class ReportCursor {
   // stays near 100 MB, one of common ones near 50 KB.
   static constexpr int ChunkRows = 256;
 
-  // The reports of `where` (a condition on report_texts) through `session`.
-  ReportCursor(SqlSession& session, SqlCondition where);
+  // The reports of `where` (a condition on report_texts) through `session`; with a `search`,
+  // only those whose typed text's SearchKey contains the search's.
+  ReportCursor(SqlSession& session, SqlCondition where, const std::string& search = "");
   ReportCursor(const ReportCursor&) = delete;
   ReportCursor& operator=(const ReportCursor&) = delete;
 
@@ -47,6 +48,7 @@ class ReportCursor {
   std::vector<SqlRow> chunk_;
   std::size_t next_ = 0;
   bool done_ = false;
+  std::string searchKey_;  // the filter's search folded (SearchKey); "" for every report
   std::optional<std::pair<std::int64_t, std::int64_t>> last_;  // (day, id) of the last row read
 };
 
@@ -123,7 +125,9 @@ struct TypedTextCursor {
 };
 
 struct TypedTextQuery {
-  std::string search;  // texts containing this, case-insensitively (ASCII letters); "" for all
+  // Texts containing this whatever the case and accents (their SearchKey contains its
+  // SearchKey); "" for all.
+  std::string search;
   std::optional<TypedTextCursor> after;
   int limit = 50;
 };
@@ -154,13 +158,19 @@ class ReportReader {
   ReportReader(const ReportReader&) = delete;
   ReportReader& operator=(const ReportReader&) = delete;
 
-  std::unique_ptr<ReportCursor> OpenReports(const ReportFilter& filter);
+  // The reports of the filter; with a `search`, only those whose typed text contains it whatever
+  // the case and accents, as TypedTexts finds them (SearchKey). The counts know no search.
+  std::unique_ptr<ReportCursor> OpenReports(const ReportFilter& filter,
+                                            const std::string& search = "");
   // Calls `callback` for each report of the filter in the cursor's order until it returns false.
   void ForEachReport(const ReportFilter& filter,
                      const std::function<bool(const StoredReport&)>& callback);
+  void ForEachReport(const ReportFilter& filter, const std::string& search,
+                     const std::function<bool(const StoredReport&)>& callback);
 
-  // How many reports the filter matches.
-  std::int64_t CountReports(const ReportFilter& filter);
+  // How many reports the filter matches; with a `search`, how many OpenReports gives for it (the
+  // counts of the typed texts it finds).
+  std::int64_t CountReports(const ReportFilter& filter, const std::string& search = "");
   // The products with reports in the filter's period, OS and reason (the filter's product is
   // ignored), most reports first, at most `query.limit` of them. The database orders and cuts the
   // list, so its cost in memory is the limit's, however many products are stored.

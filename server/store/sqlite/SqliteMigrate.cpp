@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "Migrations.h"
+#include "SearchKey.h"
 #include "Sha256.h"
 #include "SqliteReportStore.h"
 
@@ -18,6 +19,14 @@ void TypedTextKeyFunction(sqlite3_context* context, int, sqlite3_value** argumen
   sqlite3_result_blob(context, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
 }
 
+// search_key(text): the search key of a typed text (SearchKey) for the migrations.
+void SearchKeyFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+  const std::string key = SearchKey(std::string_view(
+      text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(arguments[0]))));
+  sqlite3_result_text(context, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+}
+
 }  // namespace
 
 void MigrateSqlite(SqliteDatabase& db) {
@@ -25,6 +34,11 @@ void MigrateSqlite(SqliteDatabase& db) {
                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, TypedTextKeyFunction,
                                  nullptr, nullptr, nullptr) != SQLITE_OK) {
     db.Fail("cannot define typed_text_key", sqlite3_errcode(db.Handle()));
+  }
+  if (sqlite3_create_function_v2(db.Handle(), "search_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                 nullptr, SearchKeyFunction, nullptr, nullptr,
+                                 nullptr) != SQLITE_OK) {
+    db.Fail("cannot define search_key", sqlite3_errcode(db.Handle()));
   }
   // IMMEDIATE takes the write lock at once, so two processes opening a new file one after the
   // other never both apply the same step.
@@ -36,9 +50,8 @@ void MigrateSqlite(SqliteDatabase& db) {
       SqliteStatement select(db, "SELECT coalesce(max(version), 0) FROM schema_version");
       if (select.Step()) current = static_cast<int>(select.ColumnInt(0));
     }
-    const int newest =
-        ApplyMigrations(SqliteMigrations(), current, "SQLite database " + db.Path(),
-                        [&db](const char* sql) { db.Exec(sql); });
+    const int newest = ApplyMigrations(SqliteMigrations(), current, "SQLite database " + db.Path(),
+                                       [&db](const char* sql) { db.Exec(sql); });
     if (current < newest) {
       db.Exec("DELETE FROM schema_version");
       SqliteStatement insert(db, "INSERT INTO schema_version (version) VALUES (?)");

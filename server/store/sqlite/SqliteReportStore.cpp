@@ -12,6 +12,7 @@
 
 #include "BatchAggregates.h"
 #include "Reason.h"
+#include "SearchKey.h"
 #include "Sha256.h"
 #include "UtcDay.h"
 
@@ -59,11 +60,12 @@ struct SqliteReportStore::Statements {
             "VALUES (?1 - CAST(strftime('%d', ?1 * 86400, 'unixepoch') AS INTEGER) + 1, "
             "?2, ?3, ?4) ON CONFLICT (month, reason, os) "
             "DO UPDATE SET count = count + excluded.count"),
-        upsertText(db,
-                   "INSERT INTO typed_texts (product, day, os, text_key, count, last_id) "
-                   "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (product, day, os, text_key) "
-                   "DO UPDATE SET count = count + excluded.count, "
-                   "last_id = max(last_id, excluded.last_id)") {}
+        upsertText(
+            db,
+            "INSERT INTO typed_texts (product, day, os, text_key, count, last_id, search_key) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (product, day, os, text_key) "
+            "DO UPDATE SET count = count + excluded.count, "
+            "last_id = max(last_id, excluded.last_id)") {}
 
   SqliteStatement begin, commit, insertReport, insertCodePage, upsertCount, upsertDayTotal,
       upsertMonthTotal, upsertText;
@@ -219,6 +221,10 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
     text.BindBlob(4, textKey);
     text.BindInt(5, textCount.count);
     text.BindInt(6, textCount.lastId);
+    // Folded for every row of the batch, also where the text is stored already and the key is
+    // not written again: asking first would cost a read per text.
+    const std::string searchKey = SearchKey(std::get<3>(key));
+    text.BindText(7, searchKey);
     text.Run();
   }
 }
@@ -420,20 +426,28 @@ void SqliteReportStore::WriteRedecoded(const std::vector<RedecodedReport>& repor
         statement->BindText(3, os);
       }
       clear.Run();
-      std::map<std::string, std::pair<std::int64_t, std::int64_t>> counts;  // key -> count, last
+      struct Counted {
+        std::int64_t count = 0;
+        std::int64_t last = 0;
+        std::string text;
+      };
+      std::map<std::string, Counted> counts;  // by text key
       while (texts.Step()) {
-        auto& [count, last] = counts[TypedTextKey(TypedPart(texts.ColumnText(1)))];
-        ++count;
-        last = std::max(last, texts.ColumnInt(0));
+        const std::string typed(TypedPart(texts.ColumnText(1)));
+        Counted& counted = counts[TypedTextKey(typed)];
+        ++counted.count;
+        counted.last = std::max(counted.last, texts.ColumnInt(0));
+        if (counted.count == 1) counted.text = typed;
       }
       texts.Reset();
-      for (const auto& [key, value] : counts) {
+      for (const auto& [key, counted] : counts) {
         upsert.BindText(1, product);
         upsert.BindInt(2, day);
         upsert.BindText(3, os);
         upsert.BindBlob(4, key);
-        upsert.BindInt(5, value.first);
-        upsert.BindInt(6, value.second);
+        upsert.BindInt(5, counted.count);
+        upsert.BindInt(6, counted.last);
+        upsert.BindText(7, SearchKey(counted.text));
         upsert.Run();
       }
     }

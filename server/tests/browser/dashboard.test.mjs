@@ -299,6 +299,16 @@ describe("the dashboard in chromium", () => {
     const reports = lines.map((line) => JSON.parse(line));
     assert.ok(reports.some((report) => report.typed_text === FormulaText));
     assert.ok(reports.every((report) => report.product === "PhotoTidy"));
+
+    // With a search, the export links give the reports of the texts it finds.
+    await open(`${periodQuery}&product=PhotoTidy&q=SLOW`);
+    const [searchedDownload] = await Promise.all([page.waitForEvent("download", Bound), page.click("#export-csv")]);
+    const searched = parseCsv(readFileSync(await searchedDownload.path(), "utf8")).slice(1);
+    const slowReports = sqlNumber(database,
+      `SELECT coalesce(sum(count), 0) FROM typed_texts WHERE ${inPeriod} AND product = 'PhotoTidy' AND search_key LIKE '%slow%'`);
+    assert.ok(slowReports > 0);
+    assert.equal(searched.length, slowReports);
+    for (const record of searched) assert.match(record[6], /slow/i);
   });
 
   test("the page with its style and script weighs under 100 KB", { timeout: 30000 }, async () => {

@@ -100,6 +100,9 @@ TEST_P(ExportAndPurgeProcessTest, FiltersNarrowTheRows) {
       {"--since 2024-10-05", 3},
       {"--until 2024-10-05", 3},
       {"--product Alpha --since 2024-10-05 --until 2024-10-05", 1},
+      {"--search QUOTED", 1},
+      {"--search missing", 0},
+      {"--product Beta --search quoted", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -196,6 +199,13 @@ TEST_P(ExportAndPurgeProcessTest, RedecodeReadsTheRawBytesAgainWithTheNewList) {
                             "day = " +
                             std::to_string(Day0 + 3)),
             (std::vector<testing::Row>{{cyrillic}}));
+  // Counted again, every text has its search key, so the search finds the new text.
+  EXPECT_EQ(backend_->Query("SELECT count(*) FROM typed_texts WHERE search_key IS NULL OR "
+                            "search_key = ''"),
+            (std::vector<testing::Row>{{"0"}}));
+  EXPECT_EQ(backend_->Query("SELECT count(*) FROM typed_texts WHERE product = 'Alpha' AND day = " +
+                            std::to_string(Day0 + 3) + " AND search_key = 'не работает'"),
+            (std::vector<testing::Row>{{"1"}}));
   EXPECT_EQ(backend_->Query("SELECT p.name FROM reports AS r JOIN code_pages AS p "
                             "ON p.id = r.code_page ORDER BY p.name"),
             (std::vector<testing::Row>{{"windows-1251"}, {"windows-1252"}, {"windows-1252"}}));

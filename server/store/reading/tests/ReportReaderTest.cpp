@@ -415,6 +415,83 @@ TEST_P(ReportReaderTest, TypedTextsNewestFirstGroupedAndSearched) {
   }
 }
 
+TEST_P(ReportReaderTest, SearchFindsTextsWhateverTheirCaseAndAccentsOnEitherBackend) {
+  // Texts as a decoder gives them (UTF-8), one report each, on one day after the sample's.
+  const char* texts[] = {
+      "Работает медленно", "No me gustó", "Die Straße fehlt", "ΠΟΛΎ ΑΡΓΌΣ",
+      "Kapalı kalıyor",    "动作太慢",    "ガメラが遅い",     "50% slower",
+  };
+  std::vector<IngestReport> reports;
+  std::int64_t second = 0;
+  for (const char* text : texts) {
+    IngestReport report =
+        MakeReport("Gamma", "Other: x", "Windows XP", (Day0 + 5) * MsPerDay + 1000 * ++second);
+    report.reasonText = std::string("Other: ") + text;
+    report.reasonRaw = report.reasonText;
+    reports.push_back(report);
+  }
+  store_->StoreBatch(reports);
+  struct Case {
+    const char* name;
+    std::string search;
+    std::vector<std::string> expected;  // newest first
+  };
+  const Case cases[] = {
+      {"Cyrillic capitals", "МЕДЛЕННО", {"Работает медленно"}},
+      {"no accent", "gusto", {"No me gustó"}},
+      {"sharp s as ss", "STRASSE", {"Die Straße fehlt"}},
+      {"Greek final sigma and tonos", "αργοσ", {"ΠΟΛΎ ΑΡΓΌΣ"}},
+      {"Turkish dotless i", "KAPALI", {"Kapalı kalıyor"}},
+      {"Chinese", "太慢", {"动作太慢"}},
+      {"voiced kana stay apart", "カメラ", {}},
+      {"a folded wildcard is no wildcard", "０％", {"50% slower"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TypedTextQuery query;
+    query.search = c.search;
+    ReportFilter gamma;
+    gamma.product = "Gamma";
+    std::vector<std::string> got;
+    for (const TypedText& text : reader_->TypedTexts(gamma, query).rows) got.push_back(text.text);
+    EXPECT_EQ(got, c.expected);
+    // The export of the same search holds the reports of those texts, oldest first.
+    std::vector<std::string> exported;
+    reader_->ForEachReport(gamma, c.search, [&](const StoredReport& report) {
+      exported.insert(exported.begin(), *report.typedText);
+      return true;
+    });
+    EXPECT_EQ(exported, c.expected);
+    EXPECT_EQ(reader_->CountReports(gamma, c.search), static_cast<std::int64_t>(exported.size()));
+  }
+}
+
+TEST_P(ReportReaderTest, TextsStoredBeforeTheSearchKeysAreFoundAfterTheMigration) {
+  IngestReport report = MakeReport("Gamma", "Other: x", "Windows XP", (Day0 + 5) * MsPerDay);
+  report.reasonText = "Other: Работает медленно";
+  report.reasonRaw = report.reasonText;
+  store_->StoreBatch({report});
+  store_.reset();
+  reader_.reset();
+  // The database as the step before the search keys left it.
+  backend_->Execute(
+      "DROP VIEW typed_text_rows; ALTER TABLE typed_texts DROP COLUMN search_key; "
+      "CREATE VIEW typed_text_rows AS SELECT t.product, t.day, t.os, r.typed_text AS text, "
+      "t.count, t.last_id FROM typed_texts AS t JOIN report_texts AS r ON r.id = t.last_id; "
+      "UPDATE schema_version SET version = 6");
+  store_ = OpenReportStore(database_, backend_->Options());
+  reader_ = OpenReportReader(database_);
+  EXPECT_EQ(
+      backend_->Query("SELECT search_key FROM typed_texts ORDER BY search_key"),
+      (std::vector<testing::Row>{
+          {"100% _odd_ \\ text"}, {"too slow"}, {"too slow as well"}, {"работает медленно"}}));
+  TypedTextQuery query;
+  query.search = "МЕДЛЕННО";
+  const TypedTextPage page = reader_->TypedTexts({}, query);
+  ASSERT_EQ(page.rows.size(), 1u);
+  EXPECT_EQ(page.rows[0].text, "Работает медленно");
+}
+
 TEST_P(ReportReaderTest, TypedTextPagesFollowEachOtherWithoutGapsOrRepeats) {
   std::vector<IngestReport> more;
   for (int i = 0; i < 23; ++i) {
