@@ -447,7 +447,9 @@ void SqliteReportStore::WriteRedecoded(const std::vector<RedecodedReport>& repor
         upsert.BindBlob(4, key);
         upsert.BindInt(5, counted.count);
         upsert.BindInt(6, counted.last);
-        upsert.BindText(7, SearchKey(counted.text));
+        // Bound without a copy: the key must outlive the statement's run.
+        const std::string searchKey = SearchKey(counted.text);
+        upsert.BindText(7, searchKey);
         upsert.Run();
       }
     }
