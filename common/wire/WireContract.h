@@ -29,6 +29,40 @@ inline constexpr int OtherReasonIndex = ReasonCount - 1;
 inline constexpr char OtherSeparator[] = ": ";
 inline constexpr char OtherPrefix[] = "Other: ";
 
+// The names of Windows the program sends as `os`, one for each version it tells apart, in the
+// order of its own table (OsKind); "Unknown" for anything else. The server shows these by name
+// and groups every other value a sender made up.
+inline constexpr int WindowsNameCount = 27;
+inline constexpr const char* WindowsNames[WindowsNameCount] = {
+    "Unknown",
+    "Windows 95",
+    "Windows 95 OSR 2",
+    "Windows 98",
+    "Windows 98SE",
+    "Windows ME",
+    "Windows NT31",
+    "Windows NT35",
+    "Windows NT351",
+    "Windows NT4",
+    "Windows 2000",
+    "Windows XP",
+    "Windows Server 2003",
+    "Windows Vista",
+    "Windows Server 2008",
+    "Windows 7",
+    "Windows Server 2008 R2",
+    "Windows 8",
+    "Windows Server 2012",
+    "Windows 8.1",
+    "Windows Server 2012 R2",
+    "Windows 10",
+    "Windows 11",
+    "Windows Server 2016",
+    "Windows Server 2019",
+    "Windows Server 2022",
+    "Windows Server 2025",
+};
+
 // The reply that confirms a stored report: the body's last line is exactly ConfirmingLine; the
 // server sends it as ConfirmingBody. Any other reply, or none within ReplyWaitMs of the request's
 // start, makes the program offer the mail message instead.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "WireContract.h"
+
 // What the program knows of the running Windows version, and its classification into one of
 // the named kinds. The classification reads only this record; the Windows queries that fill it
 // stand behind OsQueries, so that it can be built and exercised without Windows.
@@ -60,35 +62,12 @@ enum class OsKind {
   Count,  // the number of kinds, not a kind
 };
 
-inline constexpr std::array<const char*, 27> OsNames = {
-    "Unknown",
-    "Windows 95",
-    "Windows 95 OSR 2",
-    "Windows 98",
-    "Windows 98SE",
-    "Windows ME",
-    "Windows NT31",
-    "Windows NT35",
-    "Windows NT351",
-    "Windows NT4",
-    "Windows 2000",
-    "Windows XP",
-    "Windows Server 2003",
-    "Windows Vista",
-    "Windows Server 2008",
-    "Windows 7",
-    "Windows Server 2008 R2",
-    "Windows 8",
-    "Windows Server 2012",
-    "Windows 8.1",
-    "Windows Server 2012 R2",
-    "Windows 10",
-    "Windows 11",
-    "Windows Server 2016",
-    "Windows Server 2019",
-    "Windows Server 2022",
-    "Windows Server 2025",
-};
+// The names, in the order of OsKind: the wire's own list.
+inline constexpr std::array<const char*, wire::WindowsNameCount> OsNames = [] {
+  std::array<const char*, wire::WindowsNameCount> names{};
+  for (int i = 0; i < wire::WindowsNameCount; ++i) names[i] = wire::WindowsNames[i];
+  return names;
+}();
 static_assert(OsNames.size() == static_cast<std::size_t>(OsKind::Count),
               "one name for each kind, in the order of OsKind");
 

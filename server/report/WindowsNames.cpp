@@ -2,38 +2,27 @@
 
 #include <algorithm>
 
+#include "WireContract.h"
+
 namespace stats {
 
+namespace {
+
+// The program's names (wire::WindowsNames, in the order of its own table) in release order, as
+// indexes into that list, "Unknown" last.
+constexpr int ReleaseOrder[] = {6,  7,  8,  1,  9,  2,  3,  4,  10, 5,  11, 12, 13, 14,
+                                15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 22, 26, 0};
+static_assert(sizeof ReleaseOrder / sizeof ReleaseOrder[0] == wire::WindowsNameCount,
+              "every name of the program, once");
+
+}  // namespace
+
 const std::vector<std::string>& ProgramWindowsNames() {
-  static const std::vector<std::string> names = {
-      "Windows NT31",
-      "Windows NT35",
-      "Windows NT351",
-      "Windows 95",
-      "Windows NT4",
-      "Windows 95 OSR 2",
-      "Windows 98",
-      "Windows 98SE",
-      "Windows 2000",
-      "Windows ME",
-      "Windows XP",
-      "Windows Server 2003",
-      "Windows Vista",
-      "Windows Server 2008",
-      "Windows 7",
-      "Windows Server 2008 R2",
-      "Windows 8",
-      "Windows Server 2012",
-      "Windows 8.1",
-      "Windows Server 2012 R2",
-      "Windows 10",
-      "Windows Server 2016",
-      "Windows Server 2019",
-      "Windows Server 2022",
-      "Windows 11",
-      "Windows Server 2025",
-      "Unknown",
-  };
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> ordered;
+    for (const int index : ReleaseOrder) ordered.emplace_back(wire::WindowsNames[index]);
+    return ordered;
+  }();
   return names;
 }
 

@@ -1,42 +1,24 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <regex>
-#include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "WindowsNames.h"
+#include "WireContract.h"
 
 namespace stats {
 namespace {
 
-// The quoted names of OsNames in the program's header, in its order.
-std::vector<std::string> ProgramHeaderNames() {
-  std::ifstream in(PROGRAM_OS_VERSION_HEADER);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string header = text.str();
-  const std::size_t start = header.find("OsNames = {");
-  const std::size_t end = header.find("};", start);
-  std::vector<std::string> names;
-  if (start == std::string::npos || end == std::string::npos) return names;
-  const std::string list = header.substr(start, end - start);
-  const std::regex quoted("\"([^\"]*)\"");
-  for (auto it = std::sregex_iterator(list.begin(), list.end(), quoted);
-       it != std::sregex_iterator(); ++it) {
-    names.push_back((*it)[1]);
-  }
-  return names;
-}
-
-TEST(WindowsNamesTest, HoldsEveryNameTheProgramSends) {
-  const std::vector<std::string> program = ProgramHeaderNames();
-  ASSERT_GE(program.size(), 12u) << "OsNames not found in " << PROGRAM_OS_VERSION_HEADER;
-  for (const std::string& name : program) {
+TEST(WindowsNamesTest, HoldsEveryNameTheProgramSendsOnceUnknownLast) {
+  const std::vector<std::string>& names = ProgramWindowsNames();
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(wire::WindowsNameCount));
+  for (const char* name : wire::WindowsNames) {
     SCOPED_TRACE(name);
-    EXPECT_TRUE(IsProgramWindowsName(name));
+    EXPECT_EQ(std::count(names.begin(), names.end(), name), 1);
   }
+  EXPECT_EQ(names.back(), "Unknown");
+  EXPECT_EQ(names.front(), "Windows NT31");
 }
 
 TEST(WindowsNamesTest, KnowsOnlyItsOwnNames) {
