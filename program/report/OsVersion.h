@@ -30,7 +30,7 @@ inline constexpr std::uint8_t ProductTypeWorkstation = 1;       // VER_NT_WORKST
 inline constexpr std::uint8_t ProductTypeDomainController = 2;  // VER_NT_DOMAIN_CONTROLLER
 inline constexpr std::uint8_t ProductTypeServer = 3;            // VER_NT_SERVER
 
-// The kinds of Windows that the program names, in the order of OsNames.
+// The kinds of Windows that the program names, in the order of wire::WindowsNames.
 enum class OsKind {
   Unknown,
   Windows95,
@@ -62,17 +62,11 @@ enum class OsKind {
   Count,  // the number of kinds, not a kind
 };
 
-// The names, in the order of OsKind: the wire's own list.
-inline constexpr std::array<const char*, wire::WindowsNameCount> OsNames = [] {
-  std::array<const char*, wire::WindowsNameCount> names{};
-  for (int i = 0; i < wire::WindowsNameCount; ++i) names[i] = wire::WindowsNames[i];
-  return names;
-}();
-static_assert(OsNames.size() == static_cast<std::size_t>(OsKind::Count),
-              "one name for each kind, in the order of OsKind");
+static_assert(wire::WindowsNameCount == static_cast<int>(OsKind::Count),
+              "one name for each kind in wire::WindowsNames, in the order of OsKind");
 
-// The kind's name in OsNames.
-constexpr const char* NameOf(OsKind kind) { return OsNames[static_cast<std::size_t>(kind)]; }
+// The kind's name in wire::WindowsNames.
+constexpr const char* NameOf(OsKind kind) { return wire::WindowsNames[static_cast<int>(kind)]; }
 
 inline constexpr std::uint32_t KernelProductVersionWindowsMe = 0x0004005A;  // 4.90
 

@@ -156,8 +156,10 @@ TEST(OsVersion, NamesInOrder) {
       "Windows Server 2022",
       "Windows Server 2025",
   };
-  ASSERT_EQ(OsNames.size(), std::size(names));
-  for (std::size_t i = 0; i < OsNames.size(); ++i) EXPECT_EQ(OsNames[i], names[i]) << "kind " << i;
+  ASSERT_EQ(static_cast<std::size_t>(wire::WindowsNameCount), std::size(names));
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    EXPECT_EQ(wire::WindowsNames[i], names[i]) << "kind " << i;
+  }
 }
 
 // Answers scripted by the test; records which questions were asked.
