@@ -5,15 +5,7 @@
 # cross-compiled GoogleTest. The Windows tree runs every test program through Wine; a CTest
 # fixture starts one Wine session (Xvfb, a persistent wineserver, the prefix in the build tree)
 # before the first Windows test and ends it after the last.
-include(GoogleTest)
-
-set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
-if(NOT EXISTS ${GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
-  message(FATAL_ERROR "GoogleTest sources not found in ${GOOGLETEST_SOURCE_DIR} (Debian package googletest)")
-endif()
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-# GoogleTest 1.12 defines the GTest:: aliases itself.
-add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+include(${CMAKE_CURRENT_LIST_DIR}/../../common/cmake/GoogleTestFromSources.cmake)
 
 if(WIN32)
   set(WINE_SESSION ${CMAKE_SOURCE_DIR}/../scripts/wine-session)

@@ -1,13 +1,6 @@
 # GoogleTest built from Debian's sources with this tree's compiler and flags (sanitizers included),
 # and add_server_test() for the folders.
-include(GoogleTest)
-
-set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
-if(NOT EXISTS ${GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
-  message(FATAL_ERROR "GoogleTest sources not found in ${GOOGLETEST_SOURCE_DIR} (Debian package googletest)")
-endif()
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+include(${CMAKE_CURRENT_LIST_DIR}/../../common/cmake/GoogleTestFromSources.cmake)
 
 # add_server_test(<name> SOURCES <files...> LIBRARIES <targets...> [PROPERTIES <ctest properties...>])
 # builds one GoogleTest program and registers each of its tests with CTest.
