@@ -173,7 +173,7 @@ struct HttpServer::Impl final : SessionHost {
     try {
       session =
           std::make_shared<Session>(std::move(socket), *this, configs[index].routes, admission.id,
-                                    std::move(peer), IsLoopbackHost(bound[index].host));
+                                    std::move(peer));
     } catch (const std::bad_alloc&) {
       // No session, so no destructor to take the admitted connection off the books.
       Detach(admission.id);

@@ -30,8 +30,6 @@ struct HttpRequest {
   // connections): the peer's address, or behind a trusted front the address it forwards for, an
   // IPv6 address by its /64 (ClientKey.h). Never stored.
   std::string clientKey;
-  // The listener this request came in on is bound to a loopback address only.
-  bool loopbackListener = false;
 };
 
 // What a route answers. The front end adds Date and Content-Length (or chunked framing for

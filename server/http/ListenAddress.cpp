@@ -59,10 +59,4 @@ std::string FormatListenAddress(const ListenAddress& address) {
   return host + ":" + std::to_string(address.port);
 }
 
-bool IsLoopbackHost(const std::string& host) {
-  boost::system::error_code error;
-  const auto address = boost::asio::ip::make_address(host, error);
-  return !error && address.is_loopback();
-}
-
 }  // namespace stats

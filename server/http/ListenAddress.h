@@ -27,7 +27,4 @@ ListenAddress ParseListenAddress(std::string_view text);
 // "127.0.0.1:8080" or "[::1]:8080", the form ParseListenAddress reads.
 std::string FormatListenAddress(const ListenAddress& address);
 
-// The host is a loopback address (127.0.0.0/8 or ::1), so only this machine can reach it.
-bool IsLoopbackHost(const std::string& host);
-
 }  // namespace stats

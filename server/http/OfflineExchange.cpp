@@ -141,7 +141,6 @@ std::vector<OfflineReply> AnswerReceivedBytes(std::string_view received, const R
     HttpRequest& request = head.request;
     request.clientAddress = "127.0.0.1";
     request.clientKey = "127.0.0.1";
-    request.loopbackListener = true;
     const unsigned version = parser.Version();
     const bool isHead = request.method == "HEAD";
     const auto length = parser.content_length();

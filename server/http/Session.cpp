@@ -25,13 +25,12 @@ namespace http = beast::http;
 using tcp = net::ip::tcp;
 
 Session::Session(tcp::socket socket, SessionHost& host, std::shared_ptr<const RouteTable> routes,
-                 ConnectionId id, ConnectionPeer peer, bool loopbackListener)
+                 ConnectionId id, ConnectionPeer peer)
     : stream_(std::move(socket)),
       host_(host),
       routes_(std::move(routes)),
       id_(id),
       clientAddress_(std::move(peer.address)),
-      loopbackListener_(loopbackListener),
       headAllowance_(host.HeadBytes(), std::move(peer.key), !peer.trustedProxy),
       headDeadline_(std::chrono::steady_clock::now() + host.Options().headerTimeout) {}
 
@@ -188,7 +187,6 @@ void Session::OnHead(beast::error_code error) {
   request.clientAddress = clientAddress_;
   request.clientKey =
       ClientKey(clientAddress_, forwarding, host_.Options().trustedProxies);
-  request.loopbackListener = loopbackListener_;
   Route(std::move(request), decision.hasBody);
 }
 

@@ -65,8 +65,7 @@ struct ConnectionPeer {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(boost::asio::ip::tcp::socket socket, SessionHost& host,
-          std::shared_ptr<const RouteTable> routes, ConnectionId id, ConnectionPeer peer,
-          bool loopbackListener);
+          std::shared_ptr<const RouteTable> routes, ConnectionId id, ConnectionPeer peer);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -114,7 +113,6 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<const RouteTable> routes_;
   ConnectionId id_;
   std::string clientAddress_;
-  bool loopbackListener_;
   // What the head buffer may hold of the server's budget of unfinished heads.
   HeadAllowance headAllowance_;
   // When the head being read must be whole: the head timeout from the connection's opening for
