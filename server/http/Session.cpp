@@ -31,6 +31,8 @@ Session::Session(tcp::socket socket, SessionHost& host, std::shared_ptr<const Ro
       routes_(std::move(routes)),
       id_(id),
       clientAddress_(std::move(peer.address)),
+      clientKey_(peer.key),
+      trustedPeer_(peer.trustedProxy),
       headAllowance_(host.HeadBytes(), std::move(peer.key), !peer.trustedProxy),
       headDeadline_(std::chrono::steady_clock::now() + host.Options().headerTimeout) {}
 
@@ -176,8 +178,12 @@ void Session::OnHead(beast::error_code error) {
                           std::string_view(static_cast<const char*>(bytes.data()), bytes.size()));
     return status != 0 ? Fail(status) : Close();
   }
-  // Read before DecideHead takes the fields over into the request.
-  const ForwardingHeaders forwarding = ForwardingHeadersOf(parser_->HeaderFields());
+  // Only a trusted front's forwarding headers name another client (read before DecideHead takes
+  // the fields over into the request); anyone else is the key its connection was admitted under.
+  std::string clientKey =
+      trustedPeer_ ? ClientKey(clientAddress_, ForwardingHeadersOf(parser_->HeaderFields()),
+                               host_.Options().trustedProxies)
+                   : clientKey_;
   HeadDecision decision = DecideHead(*parser_);
   if (decision.refuse != 0) return Fail(decision.refuse);
   version_ = parser_->Version();
@@ -185,8 +191,7 @@ void Session::OnHead(beast::error_code error) {
   HttpRequest& request = decision.request;
   head_ = request.method == "HEAD";
   request.clientAddress = clientAddress_;
-  request.clientKey =
-      ClientKey(clientAddress_, forwarding, host_.Options().trustedProxies);
+  request.clientKey = std::move(clientKey);
   Route(std::move(request), decision.hasBody);
 }
 

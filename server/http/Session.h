@@ -113,6 +113,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<const RouteTable> routes_;
   ConnectionId id_;
   std::string clientAddress_;
+  std::string clientKey_;  // the key the connection was admitted under (ClientNetworkKey)
+  bool trustedPeer_;       // the peer is a --trusted-proxy: its requests name their client
   // What the head buffer may hold of the server's budget of unfinished heads.
   HeadAllowance headAllowance_;
   // When the head being read must be whole: the head timeout from the connection's opening for
