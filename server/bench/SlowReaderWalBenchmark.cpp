@@ -96,7 +96,9 @@ Run Measure(bool after, int seconds, int perSecond, int stored) {
   });
 
   WriterOptions writerOptions;
-  writerOptions.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+  writerOptions.log = [](LogPriority, const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  };
   std::atomic<std::int64_t> confirmed{0};
   {
     GroupCommitWriter writer(OpenReportStore("sqlite:" + path, options), writerOptions);

@@ -14,7 +14,7 @@ void FailCommand(const std::string& command, const std::string& message, int exi
 }
 
 void FailServe(const std::string& message, int exitCode) {
-  LogEvent(message);
+  LogEvent(LogPriority::Error, message);
   throw CLI::RuntimeError(exitCode);
 }
 

@@ -11,8 +11,8 @@ namespace stats {
 [[noreturn]] void FailCommand(const std::string& command, const std::string& message,
                               int exitCode = 1);
 
-// serve's failure: its standard error is its event log, so the message is a line of that log
-// (with its time, as every other event), then `exitCode`.
+// serve's failure: its standard error is its event log, so the message is an error of that log
+// (with its time or its priority, as every other event), then `exitCode`.
 [[noreturn]] void FailServe(const std::string& message, int exitCode);
 
 // CLI11's check of a date flag (a UTC day, YYYY-MM-DD): the error text when it is none, "" when

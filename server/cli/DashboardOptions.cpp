@@ -94,7 +94,7 @@ std::string ReadTokenFile(const std::string& path) {
 InstalledDashboard InstallDashboard(const DashboardOptions& options, const std::string& database,
                                     std::vector<ListenerConfig>& listeners,
                                     const std::shared_ptr<RouteTable>& ingestRoutes,
-                                    const std::function<void(const std::string&)>& log) {
+                                    const EventLogger& log) {
   AccessSettings access;
   access.token = options.tokenFile.empty() ? "" : ReadTokenFile(options.tokenFile);
   access.hosts = options.hosts;
@@ -115,7 +115,8 @@ InstalledDashboard InstallDashboard(const DashboardOptions& options, const std::
       installed.listener = listeners.size();
       listeners.push_back(ListenerConfig{ParseListenAddress(options.listen), routes});
     }
-    log("no dashboard: no --dashboard-token-file is set, so the page, API, exports and /metrics "
+    log(LogPriority::Notice,
+        "no dashboard: no --dashboard-token-file is set, so the page, API, exports and /metrics "
         "are not served (make a token with `uninstall-stats token --output FILE` and start with "
         "--dashboard-token-file FILE)");
     return installed;
@@ -143,14 +144,13 @@ InstalledDashboard InstallDashboard(const DashboardOptions& options, const std::
   }
   std::string hosts;
   for (const std::string& host : options.hosts) hosts += (hosts.empty() ? "" : ", ") + host;
-  log("dashboard at " + where + " (token from " + options.tokenFile + ")" +
-      (hosts.empty() ? "" : "; only for the host names " + hosts));
+  log(LogPriority::Info, "dashboard at " + where + " (token from " + options.tokenFile + ")" +
+                             (hosts.empty() ? "" : "; only for the host names " + hosts));
   return installed;
 }
 
 void WriteSignInLink(const DashboardOptions& options, const InstalledDashboard& dashboard,
-                     const std::vector<ListenAddress>& bound,
-                     const std::function<void(const std::string&)>& log) {
+                     const std::vector<ListenAddress>& bound, const EventLogger& log) {
   if (options.signInLinkFile.empty() || !dashboard.access || dashboard.listener >= bound.size()) {
     return;
   }
@@ -161,8 +161,9 @@ void WriteSignInLink(const DashboardOptions& options, const InstalledDashboard& 
   const std::string link = "http://" + FormatListenAddress(address) +
                            "/login?once=" + dashboard.access->IssueSignInNonce();
   WritePrivateFile(options.signInLinkFile, link + "\n", true, "");
-  log("sign-in link written to " + options.signInLinkFile + " (one use, within " +
-      std::to_string(SignInLinkMinutes) + " minutes)");
+  log(LogPriority::Info, "sign-in link written to " + options.signInLinkFile +
+                             " (one use, within " + std::to_string(SignInLinkMinutes) +
+                             " minutes)");
 }
 
 }  // namespace stats

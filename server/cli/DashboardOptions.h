@@ -9,6 +9,7 @@
 
 #include "AccessGuard.h"
 #include "HttpServer.h"
+#include "LogPriority.h"
 #include "RouteTable.h"
 
 namespace stats {
@@ -48,14 +49,13 @@ struct InstalledDashboard {
 InstalledDashboard InstallDashboard(const DashboardOptions& options, const std::string& database,
                                     std::vector<ListenerConfig>& listeners,
                                     const std::shared_ptr<RouteTable>& ingestRoutes,
-                                    const std::function<void(const std::string&)>& log);
+                                    const EventLogger& log);
 
 // Once the server listens (`bound` as HttpServer::BoundAddresses gives them): with
 // --sign-in-link-file, writes a new one-use sign-in link there (mode 0600; the link, not the
 // token) and logs where it is. Throws std::runtime_error when the file cannot be written.
 void WriteSignInLink(const DashboardOptions& options, const InstalledDashboard& dashboard,
-                     const std::vector<ListenAddress>& bound,
-                     const std::function<void(const std::string&)>& log);
+                     const std::vector<ListenAddress>& bound, const EventLogger& log);
 
 // The token in a token file: its first line without surrounding blanks. Throws
 // std::runtime_error when the file cannot be read, holds no token, or one shorter than

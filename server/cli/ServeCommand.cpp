@@ -202,18 +202,20 @@ void RunServe(const ServeSettings& settings) {
     writer.Stop();
     FailServe(error.what(), 2);
   }
-  LogEvent("listening on " + Join(server.BoundAddresses()) + "; database " + shownDatabase +
-           "; code page" + std::string(settings.codePages.size() > 1 ? "s " : " ") +
-           Join(settings.codePages) + "; " + std::to_string(settings.threads) + " io threads" +
-           (products ? "; " + std::to_string(products->Size()) + " products" : "") +
-           (settings.rateLimit > 0 ? "; at most " + std::to_string(settings.rateLimit) +
-                                         " reports per client and minute"
-                                   : "") +
-           "; at most " + std::to_string(serverOptions.maxConnectionsPerClient) +
-           " connections per client" +
-           (serverOptions.trustedProxies.Empty()
-                ? ""
-                : "; client addresses forwarded by " + serverOptions.trustedProxies.Describe()));
+  LogEvent(
+      LogPriority::Info,
+      "listening on " + Join(server.BoundAddresses()) + "; database " + shownDatabase +
+          "; code page" + std::string(settings.codePages.size() > 1 ? "s " : " ") +
+          Join(settings.codePages) + "; " + std::to_string(settings.threads) + " io threads" +
+          (products ? "; " + std::to_string(products->Size()) + " products" : "") +
+          (settings.rateLimit > 0 ? "; at most " + std::to_string(settings.rateLimit) +
+                                        " reports per client and minute"
+                                  : "") +
+          "; at most " + std::to_string(serverOptions.maxConnectionsPerClient) +
+          " connections per client" +
+          (serverOptions.trustedProxies.Empty()
+               ? ""
+               : "; client addresses forwarded by " + serverOptions.trustedProxies.Describe()));
   try {
     WriteSignInLink(settings.dashboard, dashboard, server.BoundAddresses(), LogEvent);
   } catch (const std::runtime_error& error) {
@@ -223,11 +225,12 @@ void RunServe(const ServeSettings& settings) {
   }
 
   const int signal = WaitForStopSignal(signals);
-  LogEvent(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
-           ": answering the requests in flight");
+  LogEvent(LogPriority::Info, std::string("stopping on ") +
+                                  (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                                  ": answering the requests in flight");
   server.Stop(Milliseconds(settings.shutdownGrace));
   writer.Stop();
-  LogEvent("stopped");
+  LogEvent(LogPriority::Info, "stopped");
 }
 
 }  // namespace

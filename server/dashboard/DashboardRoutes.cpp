@@ -124,7 +124,8 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
             try {
               response = handler(copy);
             } catch (const std::exception& error) {
-              if (log) log("dashboard: " + copy.path + " failed: " + error.what());
+              if (log)
+                log(LogPriority::Error, "dashboard: " + copy.path + " failed: " + error.what());
               response = Text(500, "text/plain; charset=utf-8", "The page failed.\n");
             }
             (*replyOnce)(std::move(response));
@@ -147,7 +148,9 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
         throw;
       }
     } catch (const std::exception& error) {
-      if (log) log(std::string("dashboard: cannot read the database: ") + error.what());
+      if (log)
+        log(LogPriority::Error,
+            std::string("dashboard: cannot read the database: ") + error.what());
       return std::nullopt;
     }
   };
@@ -181,7 +184,8 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
         producer =
             std::make_shared<ExportProducer>(pool->Borrow(), format, view.filter, view.search);
       } catch (const std::exception& error) {
-        if (log) log(std::string("export: cannot read the database: ") + error.what());
+        if (log)
+          log(LogPriority::Error, std::string("export: cannot read the database: ") + error.what());
         return Unavailable();
       }
       HttpResponse response = Text(200, ExportContentType(format), "");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AccessGuard.h"
+#include "LogPriority.h"
 #include "ReaderPool.h"
 #include "RouteTable.h"
 
@@ -18,7 +19,7 @@ struct DashboardSettings {
   // Days since 1970-01-01 UTC now; a test may fix it.
   std::function<std::int64_t()> today;
   // Logs a failed read (one line, without the request's data).
-  std::function<void(const std::string&)> log;
+  EventLogger log;
   // The dashboard's own threads for the page, the API and the opening of exports, and how many
   // requests may wait for one before the next gets 503 with Retry-After.
   std::size_t threads = 2;

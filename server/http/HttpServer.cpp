@@ -32,7 +32,7 @@ using tcp = net::ip::tcp;
 struct HttpServer::Impl final : SessionHost {
   ServerOptions options;
   std::vector<ListenerConfig> configs;
-  LogFunction log;
+  EventLogger log;
   ResponseCounters counters;
   ExceptionKinds exceptionKinds;
   bool running = false;
@@ -58,7 +58,7 @@ struct HttpServer::Impl final : SessionHost {
   std::vector<ListenAddress> bound;
   std::vector<std::thread> threads;
 
-  Impl(ServerOptions o, std::vector<ListenerConfig> c, LogFunction l)
+  Impl(ServerOptions o, std::vector<ListenerConfig> c, EventLogger l)
       : options(o),
         configs(std::move(c)),
         log(std::move(l)),
@@ -66,9 +66,14 @@ struct HttpServer::Impl final : SessionHost {
         registry(options.maxConnections, options.maxConnectionsPerClient) {
     headBudget.OnFull([this](bool full) {
       const std::string budget = std::to_string(options.maxHeadBytes >> 20) + " MiB";
-      Log(full ? "unfinished request heads hold the whole budget of " + budget +
-                     ": heads that need more get 503 until they are read or closed"
-               : "unfinished request heads fit in their budget of " + budget + " again");
+      if (full) {
+        Log(LogPriority::Warning,
+            "unfinished request heads hold the whole budget of " + budget +
+                ": heads that need more get 503 until they are read or closed");
+      } else {
+        Log(LogPriority::Notice,
+            "unfinished request heads fit in their budget of " + budget + " again");
+      }
     });
     const std::size_t count = std::max<std::size_t>(1, options.ioThreads);
     for (std::size_t i = 0; i < count; ++i) {
@@ -89,16 +94,17 @@ struct HttpServer::Impl final : SessionHost {
     });
   }
   bool Stopping() const override { return stopping.load(); }
-  void Log(const std::string& line) override {
-    if (log) log(line);
+  void Log(LogPriority priority, const std::string& line) override {
+    if (log) log(priority, line);
   }
 
   void CaughtException(const std::string& where, std::exception_ptr error) override {
     counters.CountHandlerException();
     if (exceptionKinds.First(where + " " + ExceptionKind(error))) {
-      Log("an exception escaped " + where + " (" + DescribeException(error) +
-          "); the connection it came from is closed, later ones of this kind are only counted "
-          "(uninstall_stats_handler_exceptions_total)");
+      Log(LogPriority::Error,
+          "an exception escaped " + where + " (" + DescribeException(error) +
+              "); the connection it came from is closed, later ones of this kind are only counted "
+              "(uninstall_stats_handler_exceptions_total)");
     }
   }
 
@@ -221,7 +227,7 @@ struct HttpServer::Impl final : SessionHost {
 };
 
 HttpServer::HttpServer(ServerOptions options, std::vector<ListenerConfig> listeners,
-                       LogFunction log)
+                       EventLogger log)
     : impl_(std::make_unique<Impl>(options, std::move(listeners), std::move(log))) {}
 
 HttpServer::~HttpServer() { Stop(std::chrono::milliseconds(0)); }

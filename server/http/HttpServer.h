@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ListenAddress.h"
+#include "LogPriority.h"
 #include "ResponseCounters.h"
 #include "RouteTable.h"
 #include "TrustedProxies.h"
@@ -61,9 +62,7 @@ struct ListenerConfig {
 // are counted by status in `Counters()`. Start and Stop are called from one controlling thread.
 class HttpServer {
  public:
-  using LogFunction = std::function<void(const std::string& line)>;
-
-  HttpServer(ServerOptions options, std::vector<ListenerConfig> listeners, LogFunction log);
+  HttpServer(ServerOptions options, std::vector<ListenerConfig> listeners, EventLogger log);
   ~HttpServer();  // stops as Stop does if it still runs
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;

@@ -32,7 +32,7 @@ class SessionHost {
   virtual ResponseCounters& Counters() = 0;
   virtual void RunOnWorker(std::function<void()> task) = 0;
   virtual bool Stopping() const = 0;
-  virtual void Log(const std::string& line) = 0;
+  virtual void Log(LogPriority priority, const std::string& line) = 0;
   // An exception caught at one of the session's barriers (a route, a guard, a streamed reply):
   // counted, and logged the first time one of its kind is caught at `where`.
   virtual void CaughtException(const std::string& where, std::exception_ptr error) = 0;

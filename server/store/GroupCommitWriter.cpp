@@ -87,9 +87,9 @@ WriterMetrics GroupCommitWriter::Metrics() const {
   return metrics_;
 }
 
-void GroupCommitWriter::Log(const std::string& line) const {
+void GroupCommitWriter::Log(LogPriority priority, const std::string& line) const {
   if (options_.log) {
-    options_.log(line);
+    options_.log(priority, line);
   } else {
     std::cerr << line << std::endl;
   }
@@ -238,12 +238,14 @@ void GroupCommitWriter::RunRetention() {
     ++metrics_.retentionRuns;
     metrics_.reportsDeleted += static_cast<std::uint64_t>(deleted);
     if (deleted > 0) {
-      Log("store: retention deleted " + std::to_string(deleted) + " reports older than " +
-          std::to_string(*options_.retainDays) + " days");
+      Log(LogPriority::Info, "store: retention deleted " + std::to_string(deleted) +
+                                 " reports older than " + std::to_string(*options_.retainDays) +
+                                 " days");
     }
   } catch (const std::exception& error) {
     // The next run, an interval later, deletes them; nothing is lost by waiting.
-    Log("store: retention could not delete old reports: " + std::string(error.what()));
+    Log(LogPriority::Error,
+        "store: retention could not delete old reports: " + std::string(error.what()));
   }
 }
 
@@ -271,14 +273,15 @@ void GroupCommitWriter::CheckRefusal() {
 
 void GroupCommitWriter::StartOutage(const std::string& failure) {
   if (inOutage_) return;
-  Log("store: " + failure + " (answering without OK until the database takes reports again)");
+  Log(LogPriority::Error,
+      "store: " + failure + " (answering without OK until the database takes reports again)");
   inOutage_ = true;
 }
 
 void GroupCommitWriter::EndOutage() {
   if (!inOutage_) return;
-  Log("store: storing reports again after " + std::to_string(failuresInOutage_) +
-      " failed batches");
+  Log(LogPriority::Notice, "store: storing reports again after " +
+                               std::to_string(failuresInOutage_) + " failed batches");
   inOutage_ = false;
   failuresInOutage_ = 0;
 }

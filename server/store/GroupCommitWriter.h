@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "IngestReport.h"
+#include "LogPriority.h"
 #include "ReportStore.h"
 #include "WriterMetrics.h"
 
@@ -34,7 +35,7 @@ struct WriterOptions {
   std::chrono::microseconds gatherWait = std::chrono::microseconds(500);
   // One line per event (outage, recovery, retention); stderr when empty. Called on the writer
   // thread.
-  std::function<void(const std::string&)> log;
+  EventLogger log;
 };
 
 // The one writer: a thread that takes every report waiting at that moment (up to maxBatch) and
@@ -92,7 +93,7 @@ class GroupCommitWriter {
   void StartOutage(const std::string& failure);
   // Logs the end of an outage, once; writer thread.
   void EndOutage();
-  void Log(const std::string& line) const;
+  void Log(LogPriority priority, const std::string& line) const;
 
   std::unique_ptr<ReportStore> store_;
   WriterOptions options_;

@@ -145,7 +145,7 @@ TEST_F(DiskFloorStoreTest, AnIdleWriterTurnsUnhealthyAndBackWithOneLineEach) {
   std::vector<std::string> lines;
   WriterOptions options;
   options.probeInterval = 20ms;
-  options.log = [&](const std::string& line) {
+  options.log = [&](LogPriority, const std::string& line) {
     std::lock_guard<std::mutex> lock(logMutex);
     lines.push_back(line);
   };

@@ -212,9 +212,10 @@ TEST_P(GroupCommitWriterTest, LogsAnOutageOnceAndRecoversByItself) {
   std::vector<std::string> lines;
   WriterOptions options;
   options.probeInterval = 10ms;
-  options.log = [&](const std::string& line) {
+  // Each line kept with its priority's number in front, as the journal would see it.
+  options.log = [&](LogPriority priority, const std::string& line) {
     std::lock_guard<std::mutex> lock(logMutex);
-    lines.push_back(line);
+    lines.push_back("<" + std::to_string(static_cast<int>(priority)) + ">" + line);
   };
   const auto logged = [&] {
     std::lock_guard<std::mutex> lock(logMutex);
@@ -242,11 +243,14 @@ TEST_P(GroupCommitWriterTest, LogsAnOutageOnceAndRecoversByItself) {
     EXPECT_EQ(writer.Metrics().failedBatches, attempts);
     const std::vector<std::string> outageLines = logged();
     ASSERT_EQ(outageLines.size(), 1u);
-    EXPECT_NE(outageLines[0].find("cannot store reports"), std::string::npos) << outageLines[0];
+    EXPECT_EQ(outageLines[0].rfind("<3>store: cannot store reports", 0), 0u)
+        << "an outage is an error: " << outageLines[0];
   }
   EXPECT_TRUE(Eventually([&] { return writer.Healthy(); }))
       << "the probe did not see the store back";
-  EXPECT_EQ(logged().size(), 2u) << "the end of the outage was not logged when the probe saw it";
+  ASSERT_EQ(logged().size(), 2u) << "the end of the outage was not logged when the probe saw it";
+  EXPECT_EQ(logged()[1].rfind("<5>store: storing reports again", 0), 0u)
+      << "the end of an outage is a notice: " << logged()[1];
   Completions after(1);
   writer.Submit(MakeReport("A", "Unstable", "XP", Noon + 100), after.Callback(0));
   ASSERT_TRUE(after.WaitFor(1));
@@ -287,7 +291,7 @@ TEST_P(GroupCommitWriterTest, RetentionDeletesOldDaysAtStartOnTheWritersConnecti
                       MakeReport("A", "Other: new", "XP", nowMs)});
   WriterOptions options;
   options.retainDays = 30;
-  options.log = [](const std::string&) {};
+  options.log = [](LogPriority, const std::string&) {};
   GroupCommitWriter writer(Open(), options);
   ASSERT_TRUE(Eventually([&] { return writer.Metrics().retentionRuns >= 1; }));
   EXPECT_EQ(writer.Metrics().reportsDeleted, 2u);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "HttpTypes.h"
+#include "LogPriority.h"
 
 namespace stats::testing {
 
@@ -54,8 +55,8 @@ struct HeldReplies {
 // The lines an HttpServer logs, kept for the test: pass Sink() to the server.
 class LogLines {
  public:
-  std::function<void(const std::string&)> Sink() {
-    return [this](const std::string& line) {
+  EventLogger Sink() {
+    return [this](LogPriority, const std::string& line) {
       std::lock_guard<std::mutex> lock(mutex_);
       lines_.push_back(line);
     };
