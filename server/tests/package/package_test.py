@@ -44,13 +44,26 @@ DATABASE = STATE / "reports.db"
 LOCK = pathlib.Path("/run/lock/uninstall-stats-package-test.lock")
 LOCK_WAIT = 900.0  # seconds: another run's whole test, build included
 BUILD_WAIT = 1200.0  # seconds: a first build of the whole server with Debian's flags
-WAIT = 30.0  # seconds: a dpkg step, a process start, one exchange
+WAIT = 30.0  # seconds: a process start, one exchange
+DPKG_WAIT = 300.0  # seconds: a dpkg step, waiting for another apt or dpkg to release its lock
 REPORT = "/stat/uninstall.php?prj=Velmora_Studio&reason=Too%20expensive&os=Windows%20XP"
 PACKAGE_DIRECTORY = None
 
 
 def run(command, timeout=WAIT, **kwargs):
     return subprocess.run(command, capture_output=True, text=True, timeout=timeout, **kwargs)
+
+
+def dpkg(*args):
+    """dpkg ARGS; while another apt or dpkg holds dpkg's lock (another run's installation of
+    packages), it waits and tries again, within DPKG_WAIT."""
+    deadline = time.monotonic() + DPKG_WAIT
+    while True:
+        result = run(["dpkg", *args], timeout=DPKG_WAIT)
+        locked = result.returncode != 0 and "lock" in result.stderr
+        if not locked or time.monotonic() > deadline:
+            return result
+        time.sleep(2)
 
 
 def package_status():
@@ -170,7 +183,7 @@ class PackageTest(unittest.TestCase):
         if self.server is not None:
             self.server.stop()
         if package_status():
-            run(["dpkg", "--purge", PACKAGE], timeout=120)
+            dpkg("--purge", PACKAGE)
         for path in (STATE, PRIVATE_STATE, CONFIG):
             if path.is_symlink() or path.is_file():
                 path.unlink()
@@ -189,7 +202,7 @@ class PackageTest(unittest.TestCase):
     def test_install_serve_remove_purge(self):
         deb = self.build()
 
-        installed = run(["dpkg", "-i", str(deb)], timeout=120)
+        installed = dpkg("-i", str(deb))
         self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
         self.assertEqual(package_status(), "install ok installed")
         files = [pathlib.Path(line) for line in run(["dpkg", "-L", PACKAGE]).stdout.splitlines()
@@ -236,14 +249,14 @@ class PackageTest(unittest.TestCase):
         report = [("Velmora_Studio", "Too expensive", "Windows XP")]
         self.assertEqual(stored_reports(), report)
 
-        removed = run(["dpkg", "-r", PACKAGE], timeout=120)
+        removed = dpkg("-r", PACKAGE)
         self.assertEqual(removed.returncode, 0, removed.stdout + removed.stderr)
         self.assertEqual(package_status(), "deinstall ok config-files")
         self.assertEqual(left_over([BINARY, unit]), [], "dpkg -r left the program")
         self.assertEqual(stored_reports(), report, "dpkg -r lost the maker's reports")
         self.assertTrue(TOKEN.is_file(), "dpkg -r deleted the token")
 
-        purged = run(["dpkg", "--purge", PACKAGE], timeout=120)
+        purged = dpkg("--purge", PACKAGE)
         self.assertEqual(purged.returncode, 0, purged.stdout + purged.stderr)
         self.assertEqual(package_status(), "")
         self.assertEqual(left_over([STATE, PRIVATE_STATE, CONFIG]), [],
