@@ -154,7 +154,7 @@ class PackageTest(unittest.TestCase):
     def setUp(self):
         if os.geteuid() != 0:
             self.skipTest("dpkg -i needs root")
-        for tool in ("dpkg", "dpkg-query", "systemd-analyze"):
+        for tool in ("dpkg", "dpkg-query"):
             if shutil.which(tool) is None:
                 self.skipTest(f"no {tool} on this machine")
         self.lock = open(LOCK, "w")
@@ -233,9 +233,13 @@ class PackageTest(unittest.TestCase):
         self.assertGreaterEqual(len(TOKEN.read_text().strip()), 32)
         self.assertIn(str(TOKEN), installed.stdout, "dpkg -i did not say where the token is")
 
-        verified = run(["systemd-analyze", "verify", str(unit)])
-        self.assertEqual((verified.returncode, verified.stderr.strip(), verified.stdout.strip()),
-                         (0, "", ""), "systemd-analyze verify of the installed unit")
+        if shutil.which("systemd-analyze") is None:
+            print("no systemd-analyze here: the installed unit is not verified", file=sys.stderr)
+        else:
+            verified = run(["systemd-analyze", "verify", str(unit)])
+            self.assertEqual(
+                (verified.returncode, verified.stderr.strip(), verified.stdout.strip()),
+                (0, "", ""), "systemd-analyze verify of the installed unit")
 
         if systemd_runs():
             run(["systemctl", "stop", "uninstall-stats.service"], timeout=60)
