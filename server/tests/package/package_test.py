@@ -42,7 +42,7 @@ CONFIG = pathlib.Path("/etc/uninstall-stats")
 TOKEN = CONFIG / "dashboard-token"
 DATABASE = STATE / "reports.db"
 LOCK = pathlib.Path("/run/lock/uninstall-stats-package-test.lock")
-LOCK_WAIT = 900.0  # seconds: another run's whole test, build included
+LOCK_WAIT = 300.0  # seconds: another run's installing, serving, removing and purging
 BUILD_WAIT = 1200.0  # seconds: a first build of the whole server with Debian's flags
 WAIT = 30.0  # seconds: a process start, one exchange
 DPKG_WAIT = 300.0  # seconds: a dpkg step, waiting for another apt or dpkg to release its lock
@@ -157,6 +157,8 @@ class PackageTest(unittest.TestCase):
         for tool in ("dpkg", "dpkg-query"):
             if shutil.which(tool) is None:
                 self.skipTest(f"no {tool} on this machine")
+        # Built before the lock is taken: building changes nothing outside the test tree.
+        self.deb = self.build()
         self.lock = open(LOCK, "w")
         self.addCleanup(self.lock.close)
         deadline = time.monotonic() + LOCK_WAIT
@@ -200,9 +202,7 @@ class PackageTest(unittest.TestCase):
         return deb
 
     def test_install_serve_remove_purge(self):
-        deb = self.build()
-
-        installed = dpkg("-i", str(deb))
+        installed = dpkg("-i", str(self.deb))
         self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
         self.assertEqual(package_status(), "install ok installed")
         files = [pathlib.Path(line) for line in run(["dpkg", "-L", PACKAGE]).stdout.splitlines()
