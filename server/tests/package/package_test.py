@@ -243,8 +243,9 @@ class PackageTest(unittest.TestCase):
 
         if systemd_runs():
             run(["systemctl", "stop", "uninstall-stats.service"], timeout=60)
-        # As systemd's StateDirectory= makes it for the service.
-        STATE.mkdir(mode=0o700)
+        # As systemd's StateDirectory= makes it for the service (where systemd runs, the
+        # service has made it already).
+        STATE.mkdir(mode=0o700, exist_ok=True)
         self.server = InstalledServer(unit.read_text())
         status, body = self.server.get(REPORT)
         self.assertEqual((status, body), (200, b"OK\r\n"), "\n".join(self.server.log))
