@@ -68,9 +68,22 @@ DigestContent ReadDigest(ReportReader& reader, const DigestWeek& week,
     digest.products.push_back(std::move(product));
   }
   digest.findings = ReadFindings(reader, DaysEndingOn(week.lastDay), std::nullopt);
+  // The rows of typed_texts are per product, day and Windows version: one page of the newest
+  // (bounded) is made distinct by product and text here, their counts added up. An empty text
+  // ("Other" with nothing typed) says nothing.
   TypedTextQuery texts;
-  texts.limit = DigestTextsAtMost;
-  digest.texts = reader.TypedTexts(filter, texts).rows;
+  texts.limit = DigestTextRowsRead;
+  for (TypedText& row : reader.TypedTexts(filter, texts).rows) {
+    if (row.text.empty()) continue;
+    const auto same = std::find_if(digest.texts.begin(), digest.texts.end(), [&](const auto& t) {
+      return t.product == row.product && t.text == row.text;
+    });
+    if (same != digest.texts.end()) {
+      same->count += row.count;
+    } else if (digest.texts.size() < DigestTextsAtMost) {
+      digest.texts.push_back(std::move(row));
+    }
+  }
   return digest;
 }
 

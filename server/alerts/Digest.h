@@ -16,7 +16,9 @@ namespace stats {
 
 // The products a digest lists at most (the most reported of the week), and the typed texts.
 constexpr int DigestProductsAtMost = 20;
-constexpr int DigestTextsAtMost = 10;
+constexpr std::size_t DigestTextsAtMost = 10;
+// The newest rows of typed texts read to find them (a row is a text of one day and version).
+constexpr int DigestTextRowsRead = 200;
 // The reasons shown beside each product's count.
 constexpr int DigestReasonsShown = 3;
 
@@ -31,8 +33,9 @@ struct DigestContent {
   std::int64_t productsInAll = 0;
   std::int64_t reports = 0;  // of every product
   std::vector<Finding> findings;
-  // The newest distinct typed texts of the week, newest first: until typed texts are ranked by
-  // how often they come, the newest stand in for the most common new ones.
+  // The newest distinct typed texts of the week (by product and text, the week's count of each
+  // among the rows read), newest first: until typed texts are ranked by how often they come,
+  // the newest stand in for the most common new ones.
   std::vector<TypedText> texts;
   std::string dashboardUrl;
 };
