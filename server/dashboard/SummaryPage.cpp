@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "FindingsPart.h"
 #include "HtmlText.h"
 #include "Reason.h"
 #include "SvgCharts.h"
@@ -291,6 +292,7 @@ std::string SummaryPage(const DashboardSummary& summary) {
           "\" download>CSV</a> <a id=\"export-json\" href=\"/export.json?" + exportQuery +
           "\" download>JSON lines</a> <a id=\"api\" href=\"/api/summary?" + query +
           "\">API</a></p>";
+  html += FindingsPart(summary.findings);
   html += ProductsTable(summary);
   html += DaysSection(summary);
   html += "<div class=\"pair\">" + ReasonsSection(summary) + SystemsSection(summary) + "</div>";
