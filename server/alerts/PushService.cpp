@@ -202,6 +202,8 @@ std::int64_t PushService::DigestDue(std::int64_t nowMs) {
   try {
     if (Ledger().DigestSent(week.firstDay, receiver)) {
       digestDoneWeek_ = week.firstDay;
+      Log("alerts: the digest of " + FormatUtcDay(week.firstDay) + " to " +
+          FormatUtcDay(week.lastDay) + " was sent already");
       return nextMoment;
     }
     const std::string mail = BuildDigestMail(settings_.database, week, settings_.dashboardUrl,

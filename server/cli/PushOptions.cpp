@@ -109,7 +109,8 @@ std::unique_ptr<PushService> StartPushService(const PushOptions& options,
   settings.webhooks = options.webhooks;
   settings.dashboardUrl = dashboardUrl;
   settings.log = log;
-  const bool digest = !options.smtpUrl.empty() || !options.digestTo.empty();
+  const bool digest = !options.smtpUrl.empty() || !options.digestTo.empty() ||
+                      !options.digestFrom.empty() || !options.credentialsFile.empty();
   if (digest) {
     if (options.smtpUrl.empty() || options.digestTo.empty() || options.digestFrom.empty()) {
       throw std::runtime_error(

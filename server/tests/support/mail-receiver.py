@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""A mail server for the tests, on loopback: takes every message (aiosmtpd, Debian's
+python3-aiosmtpd) and writes it to FOLDER as N.eml (the bytes as received), with N.envelope
+(MAIL FROM, then each RCPT TO, one a line) and, for each text part, N.plain and N.html
+decoded. N.eml is written last, under a temporary name renamed into place, so that a reader that
+sees it sees all of them. Runs until killed.
+
+    mail-receiver.py FOLDER PORT
+"""
+import asyncio
+import email
+import email.policy
+import os
+import sys
+
+from aiosmtpd.controller import Controller
+
+
+class Keep:
+    def __init__(self, folder):
+        self.folder = folder
+        self.count = 0
+
+    async def handle_DATA(self, server, session, envelope):
+        self.count += 1
+        base = os.path.join(self.folder, str(self.count))
+        with open(base + ".envelope", "w") as out:
+            out.write("\n".join([envelope.mail_from] + list(envelope.rcpt_tos)) + "\n")
+        message = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
+        for part in message.walk():
+            kind = part.get_content_type()
+            if kind in ("text/plain", "text/html"):
+                with open(base + "." + kind.split("/")[1], "w", encoding="utf-8") as out:
+                    out.write(part.get_content())
+        with open(base + ".tmp", "wb") as out:
+            out.write(envelope.original_content)
+        os.rename(base + ".tmp", base + ".eml")
+        return "250 OK"
+
+
+def main():
+    folder, port = sys.argv[1], int(sys.argv[2])
+    controller = Controller(Keep(folder), hostname="127.0.0.1", port=port)
+    controller.start()
+    with open(os.path.join(folder, "ready"), "w") as out:
+        out.write("ready\n")
+    try:
+        asyncio.new_event_loop().run_forever()
+    finally:
+        controller.stop()
+
+
+if __name__ == "__main__":
+    main()
