@@ -11,12 +11,9 @@ namespace stats {
 // links to.
 std::string ProductViewLink(const std::string& publicUrl, const std::string& product);
 
-// The JSON body of a webhook's POST for one finding:
-//   {"product": "...", "reason": "Unstable", "reason_number": 0, "sentence": "...",
-//    "recent": {"first_day": "2026-12-25", "last_day": "2026-12-31", "reports": 684,
-//               "of_reason": 212, "share": 0.31},
-//    "before": {... the 28 days before ...}, "p_value": 1.6e-13, "link": "https://..."}
-// The texts as they are stored (UTF-8), every control character escaped.
+// The JSON body of a webhook's POST for one finding: the finding as /api/summary gives it
+// (FindingObject) with "link", the product's view of the last 7 days. The texts as they are
+// stored (UTF-8), every control character escaped.
 std::string FindingJson(const Finding& finding, const std::string& publicUrl);
 
 }  // namespace stats

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "FindingsPart.h"
+#include "SummaryJson.h"
+#include "SummaryPage.h"
 
 namespace stats {
 namespace {
@@ -23,6 +27,28 @@ TEST(FindingsPartTest, SaysSoWhenNothingRose) {
   EXPECT_NE(html.find("No reason's share rose significantly in the last 7 days"),
             std::string::npos);
   EXPECT_EQ(html.find("<li>"), std::string::npos);
+}
+
+// The page shows the findings above everything else of the view; the API gives them too.
+TEST(FindingsPartTest, ThePageOpensWithThemAndTheApiGivesThem) {
+  DashboardSummary summary;
+  summary.today = 20000;
+  summary.total = 684;
+  summary.findings = FindRises("Velmora", DaysEndingOn(20000), {{0, 212, 400}, {1, 472, 1822}});
+  const std::string page = SummaryPage(summary);
+  const std::size_t findings = page.find("<section id=\"findings\">");
+  ASSERT_NE(findings, std::string::npos);
+  for (const char* later : {"<section id=\"products\">", "<section id=\"reasons\">"}) {
+    SCOPED_TRACE(later);
+    ASSERT_NE(page.find(later), std::string::npos);
+    EXPECT_LT(findings, page.find(later));
+  }
+  const nlohmann::json api = nlohmann::json::parse(SummaryJson(summary));
+  ASSERT_EQ(api["findings"].size(), 1u);
+  EXPECT_EQ(api["findings"][0]["sentence"],
+            "Velmora: *Unstable* rose from 18 % to 31 % in the last 7 days (212 of 684 reports)");
+  EXPECT_EQ(api["findings"][0]["recent"]["first_day"], "2024-09-28");
+  EXPECT_EQ(api["findings"][0]["before"]["of_reason"], 400);
 }
 
 }  // namespace
