@@ -67,7 +67,8 @@ std::uint16_t FreePort() {
 // `port` of 127.0.0.1, writing what it receives into `folder`; killed at the end of the scope.
 class Receiver {
  public:
-  Receiver(const std::string& script, const std::filesystem::path& folder, std::uint16_t port)
+  Receiver(const std::string& script, const std::filesystem::path& folder, std::uint16_t port,
+           const std::string& login = "")
       : folder_(folder) {
     std::filesystem::create_directories(folder);
     const std::string path = std::string(STATS_TEST_SUPPORT_DIR) + "/" + script;
@@ -75,6 +76,7 @@ class Receiver {
     pid_ = ::fork();
     if (pid_ == 0) {
       ::execl("/usr/bin/python3", "python3", path.c_str(), folder.c_str(), portText.c_str(),
+              login.empty() ? static_cast<char*>(nullptr) : login.c_str(),
               static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -242,6 +244,41 @@ TEST_F(PushProcessTest, TheDigestCommandMailsBothPartsWithTheWeeksNumbers) {
   ASSERT_EQ(digest.WaitForExit(), 0) << digest.Log();
   ASSERT_TRUE(mail.WaitFor(1, ".eml", 10s));
   ExpectTheDigestOf(MailAt(std::filesystem::path(dir_) / "mail", 1), FormatUtcDay(today_ - 7));
+}
+
+// A mail server that wants a login gets the user and password of the credentials file, and
+// refuses the mail without them: the command fails saying so.
+TEST_F(PushProcessTest, TheDigestLogsInWithTheCredentialsFile) {
+  const std::uint16_t mailPort = FreePort();
+  const std::filesystem::path folder = std::filesystem::path(dir_) / "mail";
+  Receiver mail("mail-receiver.py", folder, mailPort, "digest-user:pass:word");
+  ASSERT_TRUE(mail.Ready());
+  const std::string login = dir_ + "/mail-login";
+  std::ofstream(login) << "digest-user\npass:word\n";
+  const std::vector<std::string> send = {"digest",
+                                         "--database",
+                                         database_,
+                                         "--to",
+                                         "maker@example.com",
+                                         "--send",
+                                         "--digest-smtp",
+                                         "smtp://127.0.0.1:" + std::to_string(mailPort),
+                                         "--digest-from",
+                                         "stats@example.com"};
+  stats::testing::ServerProcess refused(send);
+  EXPECT_EQ(refused.WaitForExit(), 1) << refused.Log();
+  EXPECT_TRUE(
+      refused.WaitForLine("uninstall-stats digest: cannot send the digest through "
+                          "smtp://127.0.0.1:" +
+                          std::to_string(mailPort)))
+      << refused.Log();
+  std::vector<std::string> withLogin = send;
+  withLogin.insert(withLogin.end(), {"--digest-credentials-file", login});
+  stats::testing::ServerProcess sent(withLogin);
+  ASSERT_EQ(sent.WaitForExit(), 0) << sent.Log();
+  ASSERT_TRUE(mail.WaitFor(1, ".eml", 10s));
+  EXPECT_EQ(ReadFile(folder / "1.login"), "digest-user\n");
+  EXPECT_EQ(FilesEndingIn(folder, ".eml"), 1u);
 }
 
 TEST_F(PushProcessTest, ServeMailsTheWeeksDigestOnItsHourAndOnlyOnce) {

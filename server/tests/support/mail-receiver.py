@@ -3,9 +3,11 @@
 python3-aiosmtpd) and writes it to FOLDER as N.eml (the bytes as received), with N.envelope
 (MAIL FROM, then each RCPT TO, one a line) and, for each text part, N.plain and N.html
 decoded. N.eml is written last, under a temporary name renamed into place, so that a reader that
-sees it sees all of them. Runs until killed.
+sees it sees all of them. With USER:PASSWORD it takes mail only after AUTH with them (LOGIN or
+PLAIN, without TLS: loopback only) and writes the user of each mail to N.login. Runs until
+killed.
 
-    mail-receiver.py FOLDER PORT
+    mail-receiver.py FOLDER PORT [USER:PASSWORD]
 """
 import asyncio
 import email
@@ -14,6 +16,7 @@ import os
 import sys
 
 from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult, LoginPassword
 
 
 class Keep:
@@ -26,6 +29,9 @@ class Keep:
         base = os.path.join(self.folder, str(self.count))
         with open(base + ".envelope", "w") as out:
             out.write("\n".join([envelope.mail_from] + list(envelope.rcpt_tos)) + "\n")
+        if getattr(session, "user", None) is not None:
+            with open(base + ".login", "w") as out:
+                out.write(session.user + "\n")
         message = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
         for part in message.walk():
             kind = part.get_content_type()
@@ -40,7 +46,19 @@ class Keep:
 
 def main():
     folder, port = sys.argv[1], int(sys.argv[2])
-    controller = Controller(Keep(folder), hostname="127.0.0.1", port=port)
+    login = {}
+    if len(sys.argv) > 3:
+        user, password = sys.argv[3].split(":", 1)
+
+        def authenticator(server, session, envelope, mechanism, auth_data):
+            good = (isinstance(auth_data, LoginPassword) and auth_data.login == user.encode()
+                    and auth_data.password == password.encode())
+            if good:
+                session.user = user
+            return AuthResult(success=good)
+
+        login = dict(authenticator=authenticator, auth_required=True, auth_require_tls=False)
+    controller = Controller(Keep(folder), hostname="127.0.0.1", port=port, **login)
     controller.start()
     with open(os.path.join(folder, "ready"), "w") as out:
         out.write("ready\n")
