@@ -1,7 +1,6 @@
 #include "Digest.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "DashboardSummary.h"
 #include "FindingMessage.h"

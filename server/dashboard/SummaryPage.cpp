@@ -282,6 +282,7 @@ std::string SummaryPage(const DashboardSummary& summary) {
   html += "<h1>Why people uninstall</h1><p class=\"note\">Days are UTC. Today is " +
           FormatUtcDay(summary.today) + " (UTC).</p></header><main>";
   if (summary.databaseEmpty) return html + EmptyDatabase() + "</main></body></html>";
+  html += FindingsPart(summary.findings);
   html += FilterForm(summary);
   const std::string query = Html(FilterQuery(summary.view));
   const std::string exportQuery = Html(ExportQuery(summary.view));
@@ -292,7 +293,6 @@ std::string SummaryPage(const DashboardSummary& summary) {
           "\" download>CSV</a> <a id=\"export-json\" href=\"/export.json?" + exportQuery +
           "\" download>JSON lines</a> <a id=\"api\" href=\"/api/summary?" + query +
           "\">API</a></p>";
-  html += FindingsPart(summary.findings);
   html += ProductsTable(summary);
   html += DaysSection(summary);
   html += "<div class=\"pair\">" + ReasonsSection(summary) + SystemsSection(summary) + "</div>";

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CurlTransport.h"
+#include "Digest.h"
 #include "FindingMessage.h"
 #include "MailMessage.h"
 #include "UtcDay.h"
@@ -60,6 +61,45 @@ TEST(MessagesTest, TheMailHoldsBothPartsInBase64BetweenItsBoundaries) {
   for (std::size_t at = mail.find('\n'); at != std::string::npos; at = mail.find('\n', at + 1)) {
     ASSERT_EQ(mail[at - 1], '\r') << "a bare LF at " << at;
   }
+}
+
+// Both parts carry the same figures; what a sender controls (product codes, typed texts) is
+// escaped in the HTML and kept to one line in the text.
+TEST(MessagesTest, TheDigestSaysTheSameInTextAndHtml) {
+  DigestContent digest;
+  digest.week = {*ParseUtcDay("2026-12-21"), *ParseUtcDay("2026-12-27")};
+  digest.reports = 700;
+  digest.productsInAll = 2;
+  digest.products.push_back({ProductTotal{"<b>Velmora</b>", 684, 610}, {{0, 212}, {4, 100}}});
+  digest.findings.push_back(RisingUnstable());
+  digest.texts.push_back(TypedText{"<b>Velmora</b>", 0, "Windows XP", "slow\n<i>really</i>", 3, 1});
+  digest.dashboardUrl = "https://stats.example.com/";
+  const std::string text = DigestText(digest);
+  const std::string html = DigestHtml(digest);
+  EXPECT_EQ(DigestSubject(digest), "Uninstall statistics, 2026-12-21 to 2026-12-27");
+  for (const char* line :
+       {"700 reports of 2 products this week.\n",
+        "\n<b>Velmora</b>: 684 reports (+12 % against the week before)\n  Unstable 31 %, Too "
+        "expensive 15 %\n",
+        "  Velmora Studio: *Unstable* rose from 18 % to 31 % in the last 7 days (212 of 684 "
+        "reports)\n",
+        "  \"slow <i>really</i>\" (<b>Velmora</b>, 3 reports)\n",
+        "\nThe dashboard: https://stats.example.com/\n"}) {
+    SCOPED_TRACE(line);
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+  }
+  for (const char* part :
+       {"<td><a href=\"https://stats.example.com/?product=%3Cb%3EVelmora%3C%2Fb%3E&amp;period=7\">"
+        "&lt;b&gt;Velmora&lt;/b&gt;</a></td><td>684 reports (+12 % against the week before)</td>"
+        "<td>Unstable 31 %, Too expensive 15 %</td>",
+        "<li>Velmora Studio: <em>Unstable</em> rose from 18 % to 31 % in the last 7 days (212 of "
+        "684 reports)</li>",
+        "\u201cslow &lt;i&gt;really&lt;/i&gt;\u201d (&lt;b&gt;Velmora&lt;/b&gt;, 3 reports)",
+        "<a href=\"https://stats.example.com/\">The dashboard</a>"}) {
+    SCOPED_TRACE(part);
+    EXPECT_NE(html.find(part), std::string::npos) << html;
+  }
+  EXPECT_EQ(html.find("<b>"), std::string::npos);
 }
 
 TEST(MessagesTest, Base64InLinesOf76) {

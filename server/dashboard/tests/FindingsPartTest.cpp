@@ -29,7 +29,8 @@ TEST(FindingsPartTest, SaysSoWhenNothingRose) {
   EXPECT_EQ(html.find("<li>"), std::string::npos);
 }
 
-// The page shows the findings above everything else of the view; the API gives them too.
+// The page opens with the findings, above the filters and the rest of the view; the API gives
+// them too.
 TEST(FindingsPartTest, ThePageOpensWithThemAndTheApiGivesThem) {
   DashboardSummary summary;
   summary.today = 20000;
@@ -38,7 +39,8 @@ TEST(FindingsPartTest, ThePageOpensWithThemAndTheApiGivesThem) {
   const std::string page = SummaryPage(summary);
   const std::size_t findings = page.find("<section id=\"findings\">");
   ASSERT_NE(findings, std::string::npos);
-  for (const char* later : {"<section id=\"products\">", "<section id=\"reasons\">"}) {
+  for (const char* later :
+       {"<form id=\"filters\"", "<section id=\"products\">", "<section id=\"reasons\">"}) {
     SCOPED_TRACE(later);
     ASSERT_NE(page.find(later), std::string::npos);
     EXPECT_LT(findings, page.find(later));
