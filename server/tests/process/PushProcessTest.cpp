@@ -68,16 +68,18 @@ std::uint16_t FreePort() {
 class Receiver {
  public:
   Receiver(const std::string& script, const std::filesystem::path& folder, std::uint16_t port,
-           const std::string& login = "")
+           std::vector<std::string> options = {})
       : folder_(folder) {
     std::filesystem::create_directories(folder);
-    const std::string path = std::string(STATS_TEST_SUPPORT_DIR) + "/" + script;
-    const std::string portText = std::to_string(port);
+    std::vector<std::string> args{"python3", std::string(STATS_TEST_SUPPORT_DIR) + "/" + script,
+                                  folder.string(), std::to_string(port)};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
-      ::execl("/usr/bin/python3", "python3", path.c_str(), folder.c_str(), portText.c_str(),
-              login.empty() ? static_cast<char*>(nullptr) : login.c_str(),
-              static_cast<char*>(nullptr));
+      ::execv("/usr/bin/python3", argv.data());
       ::_exit(127);
     }
     ready_ =
@@ -251,7 +253,7 @@ TEST_F(PushProcessTest, TheDigestCommandMailsBothPartsWithTheWeeksNumbers) {
 TEST_F(PushProcessTest, TheDigestLogsInWithTheCredentialsFile) {
   const std::uint16_t mailPort = FreePort();
   const std::filesystem::path folder = std::filesystem::path(dir_) / "mail";
-  Receiver mail("mail-receiver.py", folder, mailPort, "digest-user:pass:word");
+  Receiver mail("mail-receiver.py", folder, mailPort, {"--login", "digest-user:pass:word"});
   ASSERT_TRUE(mail.Ready());
   const std::string login = dir_ + "/mail-login";
   std::ofstream(login) << "digest-user\npass:word\n";
@@ -279,6 +281,27 @@ TEST_F(PushProcessTest, TheDigestLogsInWithTheCredentialsFile) {
   ASSERT_TRUE(mail.WaitFor(1, ".eml", 10s));
   EXPECT_EQ(ReadFile(folder / "1.login"), "digest-user\n");
   EXPECT_EQ(FilesEndingIn(folder, ".eml"), 1u);
+}
+
+// A mail server that offers STARTTLS is spoken to in TLS: with a certificate nobody vouches for
+// (the test's own), the digest is not sent in plain text instead, and the command says why.
+TEST_F(PushProcessTest, TheDigestTakesTheStartTlsThatIsOffered) {
+  const std::string cert = dir_ + "/cert.pem", key = dir_ + "/key.pem";
+  const std::string make =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+      "-keyout " +
+      key + " -out " + cert + " 2>/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const std::uint16_t mailPort = FreePort();
+  const std::filesystem::path folder = std::filesystem::path(dir_) / "mail";
+  Receiver mail("mail-receiver.py", folder, mailPort, {"--starttls", cert, key});
+  ASSERT_TRUE(mail.Ready());
+  stats::testing::ServerProcess digest(
+      {"digest", "--database", database_, "--to", "maker@example.com", "--send", "--digest-smtp",
+       "smtp://127.0.0.1:" + std::to_string(mailPort), "--digest-from", "stats@example.com"});
+  EXPECT_EQ(digest.WaitForExit(), 1) << digest.Log();
+  EXPECT_TRUE(digest.WaitForLine("certificate")) << digest.Log();
+  EXPECT_EQ(FilesEndingIn(folder, ".eml"), 0u);
 }
 
 TEST_F(PushProcessTest, ServeMailsTheWeeksDigestOnItsHourAndOnlyOnce) {

@@ -3,17 +3,19 @@
 python3-aiosmtpd) and writes it to FOLDER as N.eml (the bytes as received), with N.envelope
 (MAIL FROM, then each RCPT TO, one a line) and, for each text part, N.plain and N.html
 decoded. N.eml is written last, under a temporary name renamed into place, so that a reader that
-sees it sees all of them. With USER:PASSWORD it takes mail only after AUTH with them (LOGIN or
-PLAIN, without TLS: loopback only) and writes the user of each mail to N.login. Runs until
-killed.
+sees it sees all of them. With --login USER:PASSWORD it takes mail only after AUTH with them
+(LOGIN or PLAIN, without TLS: loopback only) and writes the user of each mail to N.login; with
+--starttls CERT KEY it offers STARTTLS with that certificate and takes mail only after it. Runs
+until killed.
 
-    mail-receiver.py FOLDER PORT [USER:PASSWORD]
+    mail-receiver.py FOLDER PORT [--login USER:PASSWORD] [--starttls CERT KEY]
 """
+import argparse
 import asyncio
 import email
 import email.policy
 import os
-import sys
+import ssl
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
@@ -45,10 +47,15 @@ class Keep:
 
 
 def main():
-    folder, port = sys.argv[1], int(sys.argv[2])
-    login = {}
-    if len(sys.argv) > 3:
-        user, password = sys.argv[3].split(":", 1)
+    arguments = argparse.ArgumentParser()
+    arguments.add_argument("folder")
+    arguments.add_argument("port", type=int)
+    arguments.add_argument("--login")
+    arguments.add_argument("--starttls", nargs=2, metavar=("CERT", "KEY"))
+    args = arguments.parse_args()
+    options = {}
+    if args.login:
+        user, password = args.login.split(":", 1)
 
         def authenticator(server, session, envelope, mechanism, auth_data):
             good = (isinstance(auth_data, LoginPassword) and auth_data.login == user.encode()
@@ -57,10 +64,14 @@ def main():
                 session.user = user
             return AuthResult(success=good)
 
-        login = dict(authenticator=authenticator, auth_required=True, auth_require_tls=False)
-    controller = Controller(Keep(folder), hostname="127.0.0.1", port=port, **login)
+        options.update(authenticator=authenticator, auth_required=True, auth_require_tls=False)
+    if args.starttls:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(*args.starttls)
+        options.update(tls_context=context, require_starttls=True)
+    controller = Controller(Keep(args.folder), hostname="127.0.0.1", port=args.port, **options)
     controller.start()
-    with open(os.path.join(folder, "ready"), "w") as out:
+    with open(os.path.join(args.folder, "ready"), "w") as out:
         out.write("ready\n")
     try:
         asyncio.new_event_loop().run_forever()
