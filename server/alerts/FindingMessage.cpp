@@ -2,19 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "DashboardView.h"
 #include "FindingObject.h"
+#include "FindingsPart.h"
 #include "JsonText.h"
 
 namespace stats {
 
 std::string ProductViewLink(const std::string& publicUrl, const std::string& product) {
-  DashboardView view;
-  view.period = "7";
-  view.filter.product = product;
   std::string base = publicUrl;
   while (!base.empty() && base.back() == '/') base.pop_back();
-  return base + "/?" + FilterQuery(view);
+  return base + "/?" + RecentViewQuery(product);
 }
 
 std::string FindingJson(const Finding& finding, const std::string& publicUrl) {

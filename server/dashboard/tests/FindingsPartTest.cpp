@@ -20,6 +20,9 @@ TEST(FindingsPartTest, OneSentenceAFindingWithTheReasonMarkedAndTheProductLinked
             std::string::npos)
       << html;
   EXPECT_EQ(html.find("<b>"), std::string::npos);
+  EXPECT_NE(html.find("Against the 28 days before, by a two-proportion test at p &lt; 0.01, with "
+                      "at least 10 reports of the reason and 30 in each period (UTC days)."),
+            std::string::npos);
 }
 
 TEST(FindingsPartTest, SaysSoWhenNothingRose) {
