@@ -25,6 +25,7 @@
 #include "ListenAddress.h"
 #include "OperatorRoutes.h"
 #include "ProductAllowList.h"
+#include "PushOptions.h"
 #include "RateLimiter.h"
 #include "ReportStore.h"
 #include "TextDecoder.h"
@@ -65,6 +66,7 @@ struct ServeSettings {
   std::string sqliteSynchronous = StoreOptions{}.sqliteSynchronousFull ? "full" : "normal";
   std::string minFreeDisk = "1G,5%";
   DashboardOptions dashboard;
+  PushOptions push;
 };
 
 std::chrono::milliseconds Milliseconds(double seconds) {
@@ -91,6 +93,18 @@ int WaitForStopSignal(const sigset_t& signals) {
   while (sigwait(&signals, &signal) != 0) {
   }
   return signal;
+}
+
+// What alerts and digests link to: --public-url, or the dashboard's listener as this machine
+// reaches it.
+std::string PublicUrl(const ServeSettings& settings, const InstalledDashboard& dashboard,
+                      const std::vector<ListenAddress>& bound) {
+  if (!settings.push.publicUrl.empty()) return settings.push.publicUrl;
+  if (bound.empty()) return "http://127.0.0.1:8080/";
+  ListenAddress address = bound[dashboard.listener < bound.size() ? dashboard.listener : 0];
+  if (address.host == "0.0.0.0") address.host = "127.0.0.1";
+  if (address.host == "::") address.host = "::1";
+  return "http://" + FormatListenAddress(address) + "/";
 }
 
 void RunServe(const ServeSettings& settings) {
@@ -224,10 +238,21 @@ void RunServe(const ServeSettings& settings) {
     FailServe(std::string("cannot write the sign-in link: ") + error.what(), 1);
   }
 
+  std::unique_ptr<PushService> push;
+  try {
+    push = StartPushService(settings.push, settings.database,
+                            PublicUrl(settings, dashboard, server.BoundAddresses()), LogEvent);
+  } catch (const std::runtime_error& error) {
+    server.Stop(Milliseconds(settings.shutdownGrace));
+    writer.Stop();
+    FailServe(std::string("cannot push alerts or digests: ") + error.what(), 1);
+  }
+
   const int signal = WaitForStopSignal(signals);
   LogEvent(LogPriority::Info, std::string("stopping on ") +
                                   (signal == SIGINT ? "SIGINT" : "SIGTERM") +
                                   ": answering the requests in flight");
+  push.reset();
   server.Stop(Milliseconds(settings.shutdownGrace));
   writer.Stop();
   LogEvent(LogPriority::Info, "stopped");
@@ -364,6 +389,7 @@ void AddServeCommand(CLI::App& app) {
       ->check(CLI::IsMember({"full", "normal"}))
       ->group("");
   AddDashboardFlags(*serve, settings->dashboard);
+  AddPushFlags(*serve, settings->push);
   serve->callback([settings] { RunServe(*settings); });
 }
 

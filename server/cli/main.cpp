@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "DigestCommand.h"
 #include "ExportCommand.h"
 #include "GenerateCommand.h"
 #include "Migrations.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   stats::AddPurgeCommand(app);
   stats::AddRedecodeCommand(app);
   stats::AddTokenCommand(app);
+  stats::AddDigestCommand(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "FindingReading.h"
+#include "FindingsPart.h"
 #include "Reason.h"
 
 namespace stats {
@@ -77,6 +79,8 @@ DashboardSummary ReadSummary(ReportReader& reader, const DashboardView& view, st
   summary.systemTotals = std::move(totals.systems);
   summary.reasonBySystem = std::move(totals.reasonBySystem);
   summary.otherSystems = totals.otherSystems;
+  summary.findings =
+      ReadFindings(reader, DaysEndingOn(today), filter.product, FindingProductsOnPage);
   TypedTextQuery query;
   query.search = view.search;
   query.after = view.after;

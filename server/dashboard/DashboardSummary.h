@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DashboardView.h"
+#include "Findings.h"
 #include "ReportReader.h"
 
 namespace stats {
@@ -32,6 +33,9 @@ struct DashboardSummary {
   std::vector<ReasonOsTotal> reasonBySystem;
   std::int64_t otherSystems = 0;  // distinct values in the `other` entry
   TypedTextPage typed;
+  // What changed in the last 7 days (FindingsPart.h): the chosen product's, or those of the most
+  // reported products of those days; whatever the view's period, OS and reason.
+  std::vector<Finding> findings;
 };
 
 // Reads the summary of `view` through `reader`. Throws what the reader throws.

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FindingObject.h"
 #include "JsonText.h"
 #include "UtcDay.h"
 
@@ -33,6 +34,8 @@ std::string SummaryJson(const DashboardSummary& summary) {
       {"reason", filter.reason ? Json(ReasonLabel(*filter.reason)) : Json(nullptr)},
   };
   json["total"] = summary.total;
+  Json& findings = json["findings"] = Json::array();
+  for (const Finding& finding : summary.findings) findings.push_back(FindingObject(finding));
   // The products list: the most reported first, at most ProductsPerPage; the others through
   // product_search.
   json["product_search"] = summary.view.productSearch;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "FindingsPart.h"
 #include "HtmlText.h"
 #include "Reason.h"
 #include "SvgCharts.h"
@@ -281,6 +282,7 @@ std::string SummaryPage(const DashboardSummary& summary) {
   html += "<h1>Why people uninstall</h1><p class=\"note\">Days are UTC. Today is " +
           FormatUtcDay(summary.today) + " (UTC).</p></header><main>";
   if (summary.databaseEmpty) return html + EmptyDatabase() + "</main></body></html>";
+  html += FindingsPart(summary.findings);
   html += FilterForm(summary);
   const std::string query = Html(FilterQuery(summary.view));
   const std::string exportQuery = Html(ExportQuery(summary.view));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FilterCondition.h"
+#include "Findings.h"
 #include "ReportFilter.h"
 #include "SqlSession.h"
 #include "StoredReport.h"
@@ -182,6 +183,12 @@ class ReportReader {
   // One page of typed texts, newest first (day, then newest report). A page costs the same
   // wherever it starts: it continues from the cursor on an index.
   TypedTextPage TypedTexts(const ReportFilter& filter, const TypedTextQuery& query);
+
+  // One product's reports by reason in the two windows of `period` (trends/Findings.h), from its
+  // daily counts: one query over the windows' 35 days, two rows a reason at most
+  // (FindingReading.cpp).
+  std::vector<ReasonWindowCounts> ReasonWindows(const std::string& product,
+                                                const FindingPeriod& period);
 
   // Every product ever stored, sorted. It steps from product to product on the index instead of
   // reading every count; its length is the number of products, so the page does not use it.

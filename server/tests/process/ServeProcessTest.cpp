@@ -511,6 +511,18 @@ TEST_F(ServeProcessTest, EveryVariableServeHelpNamesReachesItsFlag) {
        "--dashboard-threads: must be a whole number"},
       {"UNINSTALL_STATS_DASHBOARD_QUEUE", "10001", 105,
        "--dashboard-queue: must be a whole number"},
+      {"UNINSTALL_STATS_ALERT_WEBHOOK", "ftp://hooks.example", 105,
+       "--alert-webhook: expected an http:// or https:// URL"},
+      {"UNINSTALL_STATS_PUBLIC_URL", "stats.example.com", 105,
+       "--public-url: expected an http:// or https:// URL"},
+      {"UNINSTALL_STATS_DIGEST_SMTP", "mail.example:25", 105,
+       "--digest-smtp: expected smtp://HOST:PORT"},
+      {"UNINSTALL_STATS_DIGEST_TO", "maker", 105, "--digest-to: expected a plain address"},
+      {"UNINSTALL_STATS_DIGEST_FROM", "stats", 105, "--digest-from: expected a plain address"},
+      {"UNINSTALL_STATS_DIGEST_CREDENTIALS_FILE", dir_ + "/mail-login", 1,
+       "the digest needs --digest-smtp, --digest-to and --digest-from together"},
+      {"UNINSTALL_STATS_DIGEST_WEEKDAY", "monday", 105, "--digest-weekday: expected mon"},
+      {"UNINSTALL_STATS_DIGEST_HOUR", "24", 105, "--digest-hour: must be a whole number"},
   };
   std::set<std::string> covered;
   for (const Row& row : rows) {

@@ -473,8 +473,10 @@ TEST_P(ReportReaderTest, TextsStoredBeforeTheSearchKeysAreFoundAfterTheMigration
   store_->StoreBatch({report});
   store_.reset();
   reader_.reset();
-  // The database as the step before the search keys left it.
+  // The database as the step before the search keys left it (without what the steps after
+  // them add, so that they can be applied again).
   backend_->Execute(
+      "DROP TABLE sent_findings; DROP TABLE sent_digests; "
       "DROP VIEW typed_text_rows; ALTER TABLE typed_texts DROP COLUMN search_key; "
       "CREATE VIEW typed_text_rows AS SELECT t.product, t.day, t.os, r.typed_text AS text, "
       "t.count, t.last_id FROM typed_texts AS t JOIN report_texts AS r ON r.id = t.last_id; "

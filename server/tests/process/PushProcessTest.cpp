@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ReportStore.h"
+#include "ServeProcessFixture.h"
+#include "StoreTestSupport.h"
+#include "StoredData.h"
+#include "UtcDay.h"
+#include "Waiting.h"
+
+namespace stats {
+namespace {
+
+using testing::MakeReport;
+using testing::MsPerDay;
+using namespace std::chrono_literals;
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::size_t FilesEndingIn(const std::filesystem::path& folder, const std::string& suffix) {
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// A free port of 127.0.0.1 (the kernel's choice, released again for the receiver to take).
+std::uint16_t FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(fd);
+    return 0;
+  }
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+// One of the receivers in tests/support (Debian's python3, for its python3-aiosmtpd), on
+// `port` of 127.0.0.1, writing what it receives into `folder`; killed at the end of the scope.
+class Receiver {
+ public:
+  Receiver(const std::string& script, const std::filesystem::path& folder, std::uint16_t port,
+           std::vector<std::string> options = {})
+      : folder_(folder) {
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> args{"python3", std::string(STATS_TEST_SUPPORT_DIR) + "/" + script,
+                                  folder.string(), std::to_string(port)};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execv("/usr/bin/python3", argv.data());
+      ::_exit(127);
+    }
+    ready_ =
+        stats::testing::WaitUntil([&] { return std::filesystem::exists(folder / "ready"); }, 20s);
+  }
+  ~Receiver() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Ready() const { return ready_; }
+  // Waits at most `bound` for `count` files ending in `suffix`.
+  bool WaitFor(std::size_t count, const std::string& suffix, std::chrono::seconds bound) const {
+    return stats::testing::WaitUntil([&] { return FilesEndingIn(folder_, suffix) >= count; },
+                                     bound);
+  }
+
+ private:
+  std::filesystem::path folder_;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+// The whole server with its pushes: a database where Velmora's "Unstable" went from 10 % of 40
+// reports in the 28 days before to 50 % of 40 in the days since, and a quiet product beside it.
+class PushProcessTest : public stats::testing::ServeProcessFixture {
+ protected:
+  void SetUp() override {
+    ServeProcessFixture::SetUp();
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    today_ = now / MsPerDay;
+    // The recent reports from 6 days ago to yesterday, the earlier ones from 34 to 8 days ago: in
+    // the windows of the server's findings (ending today) and of the digest (ending yesterday).
+    std::vector<IngestReport> reports;
+    const auto add = [&](const char* product, const char* reason, int count, std::int64_t first,
+                         int days) {
+      for (int i = 0; i < count; ++i) {
+        reports.push_back(MakeReport(product, reason, i % 2 ? "Windows XP" : "Windows 7",
+                                     (first + i % days) * MsPerDay + 1000 * i));
+      }
+    };
+    add("Velmora", "Unstable", 4, today_ - 34, 27);
+    add("Velmora", "Too expensive", 36, today_ - 34, 27);
+    add("Velmora", "Unstable", 20, today_ - 6, 6);
+    add("Velmora", "Too expensive", 18, today_ - 6, 6);
+    add("Velmora", "Other: it crashes on start", 2, today_ - 2, 1);
+    add("Quiet", "Unstable", 3, today_ - 3, 3);
+    for (IngestReport& report : reports) {
+      if (report.reasonText.rfind("Other: ", 0) == 0)
+        report.typedText = report.reasonText.substr(7);
+    }
+    OpenReportStore(database_)->StoreBatch(reports);
+  }
+
+  std::vector<std::string> Webhook(std::uint16_t port) const {
+    return {"--alert-webhook", "http://127.0.0.1:" + std::to_string(port) + "/hooks/SECRET-PART",
+            "--public-url", "https://stats.example.com/"};
+  }
+
+  std::int64_t today_ = 0;
+};
+
+TEST_F(PushProcessTest, EachNewFindingIsPostedOnceAndNotAgainAfterARestart) {
+  const std::uint16_t hookPort = FreePort();
+  Receiver hook("webhook-receiver.py", std::filesystem::path(dir_) / "hook", hookPort);
+  ASSERT_TRUE(hook.Ready());
+  {
+    auto server = Start(Webhook(hookPort));
+    ASSERT_NE(port_, 0);
+    ASSERT_TRUE(hook.WaitFor(1, ".json", 30s)) << server->Log();
+    EXPECT_TRUE(server->WaitForLine("alerts: 1 finding in the last 7 days, 1 new to send"));
+    server->Signal(SIGTERM);
+    EXPECT_EQ(server->WaitForExit(), 0);
+    EXPECT_EQ(server->Log().find("SECRET-PART"), std::string::npos) << server->Log();
+  }
+  const std::filesystem::path folder = std::filesystem::path(dir_) / "hook";
+  EXPECT_EQ(ReadFile(folder / "1.path"), "/hooks/SECRET-PART\napplication/json\n");
+  const nlohmann::json body = nlohmann::json::parse(ReadFile(folder / "1.json"));
+  EXPECT_EQ(body["product"], "Velmora");
+  EXPECT_EQ(body["reason"], "Unstable");
+  EXPECT_EQ(body["sentence"],
+            "Velmora: *Unstable* rose from 10 % to 50 % in the last 7 days (20 of 40 reports)");
+  EXPECT_EQ(body["recent"]["reports"], 40);
+  EXPECT_EQ(body["recent"]["of_reason"], 20);
+  EXPECT_EQ(body["before"]["reports"], 40);
+  EXPECT_EQ(body["before"]["of_reason"], 4);
+  EXPECT_EQ(body["link"], "https://stats.example.com/?product=Velmora&period=7");
+
+  // A new process finds the same finding, and the database says it went out already.
+  auto again = Start(Webhook(hookPort));
+  ASSERT_NE(port_, 0);
+  EXPECT_TRUE(again->WaitForLine("alerts: 1 finding in the last 7 days, 0 new to send"))
+      << again->Log();
+  again->Signal(SIGTERM);
+  EXPECT_EQ(again->WaitForExit(), 0);
+  EXPECT_EQ(FilesEndingIn(folder, ".json"), 1u);
+  EXPECT_EQ(stats::testing::QueryNumber(database_, "SELECT count(*) FROM sent_findings"), 1);
+}
+
+TEST_F(PushProcessTest, AReceiverThatWasDownGetsTheFindingOnceItIsBack) {
+  const std::uint16_t hookPort = FreePort();
+  auto server = Start(Webhook(hookPort));
+  ASSERT_NE(port_, 0);
+  ASSERT_TRUE(server->WaitForLine(
+      "alerts: cannot deliver to http://127.0.0.1:" + std::to_string(hookPort) + "/\u2026"))
+      << server->Log();
+  // Let a few tries fail (after 0.5 to 1 s, then 1 to 2 s), then come up.
+  std::this_thread::sleep_for(2500ms);
+  Receiver hook("webhook-receiver.py", std::filesystem::path(dir_) / "hook", hookPort);
+  ASSERT_TRUE(hook.Ready());
+  ASSERT_TRUE(hook.WaitFor(1, ".json", 40s)) << server->Log();
+  EXPECT_TRUE(server->WaitForLine("takes deliveries again after"));
+  // However many tries failed, the log said so once, and reports were taken meanwhile.
+  EXPECT_EQ(server->CountLines("alerts: cannot deliver"), 1u) << server->Log();
+  EXPECT_EQ(stats::testing::HealthStatus(port_), 200);
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(FilesEndingIn(std::filesystem::path(dir_) / "hook", ".json"), 1u);
+  server->Signal(SIGTERM);
+  EXPECT_EQ(server->WaitForExit(), 0);
+}
+
+// The mail of `number` in `folder`: its raw bytes, decoded parts and envelope.
+struct ReceivedMail {
+  std::string raw, plain, html, envelope;
+};
+ReceivedMail MailAt(const std::filesystem::path& folder, int number) {
+  const std::string base = (folder / std::to_string(number)).string();
+  return {ReadFile(base + ".eml"), ReadFile(base + ".plain"), ReadFile(base + ".html"),
+          ReadFile(base + ".envelope")};
+}
+
+void ExpectTheDigestOf(const ReceivedMail& mail, const std::string& firstDay) {
+  EXPECT_NE(mail.raw.find("Content-Type: multipart/alternative;"), std::string::npos);
+  EXPECT_NE(mail.raw.find("Subject: Uninstall statistics, " + firstDay + " to "), std::string::npos)
+      << mail.raw.substr(0, 400);
+  EXPECT_EQ(mail.envelope, "stats@example.com\nmaker@example.com\n");
+  for (const std::string* part : {&mail.plain, &mail.html}) {
+    SCOPED_TRACE(*part);
+    EXPECT_NE(part->find("43 reports of 2 products this week."), std::string::npos);
+    const std::string rest = " rose from 10 % to 50 % in the last 7 days (20 of 40 reports)";
+    EXPECT_TRUE(part->find("Velmora: *Unstable*" + rest) != std::string::npos ||
+                part->find("Velmora: <em>Unstable</em>" + rest) != std::string::npos);
+    EXPECT_NE(part->find("it crashes on start"), std::string::npos);
+    EXPECT_NE(part->find("https://stats.example.com/"), std::string::npos);
+  }
+  EXPECT_NE(mail.plain.find("Velmora: 40 reports"), std::string::npos);
+  EXPECT_NE(mail.plain.find("Unstable 50 %, Too expensive 45 %, Other 5 %"), std::string::npos);
+  EXPECT_NE(mail.html.find("<a href=\"https://stats.example.com/?product=Velmora&amp;period=7\">"
+                           "Velmora</a>"),
+            std::string::npos);
+}
+
+TEST_F(PushProcessTest, TheDigestCommandMailsBothPartsWithTheWeeksNumbers) {
+  const std::uint16_t mailPort = FreePort();
+  Receiver mail("mail-receiver.py", std::filesystem::path(dir_) / "mail", mailPort);
+  ASSERT_TRUE(mail.Ready());
+  stats::testing::ServerProcess digest(
+      {"digest", "--database", database_, "--to", "maker@example.com", "--send", "--digest-smtp",
+       "smtp://127.0.0.1:" + std::to_string(mailPort), "--digest-from", "stats@example.com",
+       "--public-url", "https://stats.example.com/"});
+  ASSERT_EQ(digest.WaitForExit(), 0) << digest.Log();
+  ASSERT_TRUE(mail.WaitFor(1, ".eml", 10s));
+  ExpectTheDigestOf(MailAt(std::filesystem::path(dir_) / "mail", 1), FormatUtcDay(today_ - 7));
+}
+
+// A mail server that wants a login gets the user and password of the credentials file, and
+// refuses the mail without them: the command fails saying so.
+TEST_F(PushProcessTest, TheDigestLogsInWithTheCredentialsFile) {
+  const std::uint16_t mailPort = FreePort();
+  const std::filesystem::path folder = std::filesystem::path(dir_) / "mail";
+  Receiver mail("mail-receiver.py", folder, mailPort, {"--login", "digest-user:pass:word"});
+  ASSERT_TRUE(mail.Ready());
+  const std::string login = dir_ + "/mail-login";
+  std::ofstream(login) << "digest-user\npass:word\n";
+  const std::vector<std::string> send = {"digest",
+                                         "--database",
+                                         database_,
+                                         "--to",
+                                         "maker@example.com",
+                                         "--send",
+                                         "--digest-smtp",
+                                         "smtp://127.0.0.1:" + std::to_string(mailPort),
+                                         "--digest-from",
+                                         "stats@example.com"};
+  stats::testing::ServerProcess refused(send);
+  EXPECT_EQ(refused.WaitForExit(), 1) << refused.Log();
+  EXPECT_TRUE(
+      refused.WaitForLine("uninstall-stats digest: cannot send the digest through "
+                          "smtp://127.0.0.1:" +
+                          std::to_string(mailPort)))
+      << refused.Log();
+  std::vector<std::string> withLogin = send;
+  withLogin.insert(withLogin.end(), {"--digest-credentials-file", login});
+  stats::testing::ServerProcess sent(withLogin);
+  ASSERT_EQ(sent.WaitForExit(), 0) << sent.Log();
+  ASSERT_TRUE(mail.WaitFor(1, ".eml", 10s));
+  EXPECT_EQ(ReadFile(folder / "1.login"), "digest-user\n");
+  EXPECT_EQ(FilesEndingIn(folder, ".eml"), 1u);
+}
+
+// A mail server that offers STARTTLS is spoken to in TLS: with a certificate nobody vouches for
+// (the test's own), the digest is not sent in plain text instead, and the command says why.
+TEST_F(PushProcessTest, TheDigestTakesTheStartTlsThatIsOffered) {
+  const std::string cert = dir_ + "/cert.pem", key = dir_ + "/key.pem";
+  const std::string make =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+      "-keyout " +
+      key + " -out " + cert + " 2>/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const std::uint16_t mailPort = FreePort();
+  const std::filesystem::path folder = std::filesystem::path(dir_) / "mail";
+  Receiver mail("mail-receiver.py", folder, mailPort, {"--starttls", cert, key});
+  ASSERT_TRUE(mail.Ready());
+  stats::testing::ServerProcess digest(
+      {"digest", "--database", database_, "--to", "maker@example.com", "--send", "--digest-smtp",
+       "smtp://127.0.0.1:" + std::to_string(mailPort), "--digest-from", "stats@example.com"});
+  EXPECT_EQ(digest.WaitForExit(), 1) << digest.Log();
+  EXPECT_TRUE(digest.WaitForLine("certificate")) << digest.Log();
+  EXPECT_EQ(FilesEndingIn(folder, ".eml"), 0u);
+}
+
+TEST_F(PushProcessTest, ServeMailsTheWeeksDigestOnItsHourAndOnlyOnce) {
+  const std::uint16_t mailPort = FreePort();
+  Receiver mail("mail-receiver.py", std::filesystem::path(dir_) / "mail", mailPort);
+  ASSERT_TRUE(mail.Ready());
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const long long hour = std::chrono::duration_cast<std::chrono::hours>(now).count() % 24;
+  static const char* const weekdays[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
+  const std::vector<std::string> flags = {
+      "--digest-smtp",    "smtp://127.0.0.1:" + std::to_string(mailPort),
+      "--digest-to",      "maker@example.com",
+      "--digest-from",    "stats@example.com",
+      "--public-url",     "https://stats.example.com/",
+      "--digest-weekday", weekdays[(today_ + 3) % 7],
+      "--digest-hour",    std::to_string(hour)};
+  {
+    auto server = Start(flags);
+    ASSERT_NE(port_, 0);
+    ASSERT_TRUE(mail.WaitFor(1, ".eml", 30s)) << server->Log();
+    EXPECT_TRUE(server->WaitForLine("alerts: sent the digest of"));
+    server->Signal(SIGTERM);
+    EXPECT_EQ(server->WaitForExit(), 0);
+  }
+  ExpectTheDigestOf(MailAt(std::filesystem::path(dir_) / "mail", 1), FormatUtcDay(today_ - 7));
+  auto again = Start(flags);
+  ASSERT_NE(port_, 0);
+  EXPECT_TRUE(again->WaitForLine("alerts: the digest of")) << again->Log();
+  EXPECT_TRUE(again->WaitForLine("was sent already")) << again->Log();
+  again->Signal(SIGTERM);
+  EXPECT_EQ(again->WaitForExit(), 0);
+  EXPECT_EQ(FilesEndingIn(std::filesystem::path(dir_) / "mail", ".eml"), 1u);
+}
+
+}  // namespace
+}  // namespace stats
