@@ -27,7 +27,7 @@ void RunMigrate(const MigrateSettings& settings) {
   } catch (const std::exception& error) {
     FailCommand("migrate", "cannot read the schema version of " + shown + ": " + error.what());
   }
-  std::printf("%s: schema version %d; this program's newest is %d\n", shown.c_str(),
+  std::fprintf(stderr, "%s: schema version %d; this program's newest is %d\n", shown.c_str(),
               plan.current, plan.newest);
   if (plan.Newer()) {
     FailCommand("migrate", shown + " was written by a newer uninstall-stats (schema version " +
@@ -36,17 +36,17 @@ void RunMigrate(const MigrateSettings& settings) {
                                "): use that one or a newer; the database was not changed");
   }
   if (plan.pending.empty()) {
-    std::printf("up to date: nothing to apply\n");
+    std::fprintf(stderr, "up to date: nothing to apply\n");
     return;
   }
-  std::printf("%s %zu step%s:\n", settings.check ? "would apply" : "applying", plan.pending.size(),
+  std::fprintf(stderr, "%s %zu step%s:\n", settings.check ? "would apply" : "applying", plan.pending.size(),
               plan.pending.size() == 1 ? "" : "s");
-  for (const Migration& migration : plan.pending) std::printf("  %s\n", migration.name);
-  std::fflush(stdout);
+  for (const Migration& migration : plan.pending) std::fprintf(stderr, "  %s\n", migration.name);
+  std::fflush(stderr);
   if (settings.check) return;
   try {
     const int version = MigrateDatabase(settings.database);
-    std::printf("done: schema version %d\n", version);
+    std::fprintf(stderr, "done: schema version %d\n", version);
   } catch (const std::exception& error) {
     FailCommand("migrate", "cannot migrate " + shown + ": " + error.what());
   }
