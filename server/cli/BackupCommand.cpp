@@ -20,7 +20,7 @@ struct BackupSettings {
   std::string database = DefaultDatabase;
   std::string output;
   bool force = false;
-  std::string method = "steps";
+  std::string method = BackupOptions{}.method == BackupMethod::VacuumInto ? "vacuum" : "steps";
   int pagesPerStep = BackupOptions{}.pagesPerStep;
   double pauseMs = 0;
 };
@@ -45,7 +45,7 @@ void RunBackup(const BackupSettings& settings) {
   }
   if (uri.kind == DatabaseUri::Postgresql) FailCommand("backup", PostgresAdvice(settings.database));
   BackupOptions options;
-  options.method = settings.method == "vacuum" ? BackupMethod::VacuumInto : BackupMethod::Steps;
+  options.method = settings.method == "steps" ? BackupMethod::Steps : BackupMethod::VacuumInto;
   options.pagesPerStep = settings.pagesPerStep;
   options.pause = std::chrono::milliseconds(static_cast<std::int64_t>(settings.pauseMs));
   options.overwrite = settings.force;
@@ -85,6 +85,9 @@ void AddBackupCommand(CLI::App& app) {
       ->check(WholeNumberFrom(1, 1 << 30))
       ->group("");
   command->add_option("--pause-ms", settings->pauseMs)->check(NumberFrom(0, 10000))->group("");
+  command->footer(
+      "Exit codes: 0 when the copy is in place; 1 when it could not be made (the output is there "
+      "without --force, the database cannot be read, or it is a PostgreSQL database).");
   command->callback([settings] { RunBackup(*settings); });
 }
 

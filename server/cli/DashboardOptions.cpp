@@ -69,8 +69,7 @@ void AddDashboardFlags(CLI::App& serve, DashboardOptions& options) {
 std::string ReadTokenFile(const std::string& path, const std::string& what) {
   std::ifstream in(path);
   if (!in) {
-    throw std::runtime_error("cannot read the " + what + " " + path + "; " +
-                             HowToMakeOne(path));
+    throw std::runtime_error("cannot read the " + what + " " + path + "; " + HowToMakeOne(path));
   }
   std::string token;
   std::getline(in, token);
@@ -78,8 +77,7 @@ std::string ReadTokenFile(const std::string& path, const std::string& what) {
   const auto last = token.find_last_not_of(" \t\r");
   token = first == std::string::npos ? "" : token.substr(first, last - first + 1);
   if (token.empty()) {
-    throw std::runtime_error("the " + what + " " + path + " holds no token; " +
-                             HowToMakeOne(path));
+    throw std::runtime_error("the " + what + " " + path + " holds no token; " + HowToMakeOne(path));
   }
   if (token.size() < MinimumTokenLength) {
     throw std::runtime_error("the token in the " + what + " " + path + " has " +

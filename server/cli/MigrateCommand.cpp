@@ -28,7 +28,7 @@ void RunMigrate(const MigrateSettings& settings) {
     FailCommand("migrate", "cannot read the schema version of " + shown + ": " + error.what());
   }
   std::fprintf(stderr, "%s: schema version %d; this program's newest is %d\n", shown.c_str(),
-              plan.current, plan.newest);
+               plan.current, plan.newest);
   if (plan.Newer()) {
     FailCommand("migrate", shown + " was written by a newer uninstall-stats (schema version " +
                                std::to_string(plan.current) + ", this program knows up to " +
@@ -39,8 +39,8 @@ void RunMigrate(const MigrateSettings& settings) {
     std::fprintf(stderr, "up to date: nothing to apply\n");
     return;
   }
-  std::fprintf(stderr, "%s %zu step%s:\n", settings.check ? "would apply" : "applying", plan.pending.size(),
-              plan.pending.size() == 1 ? "" : "s");
+  std::fprintf(stderr, "%s %zu step%s:\n", settings.check ? "would apply" : "applying",
+               plan.pending.size(), plan.pending.size() == 1 ? "" : "s");
   for (const Migration& migration : plan.pending) std::fprintf(stderr, "  %s\n", migration.name);
   std::fflush(stderr);
   if (settings.check) return;
@@ -62,7 +62,12 @@ void AddMigrateCommand(CLI::App& app) {
       "them in one transaction (serve does the same at start). A database of a newer schema "
       "than this program knows is refused and left as it was.");
   AddDatabaseOption(*command, settings->database);
-  command->add_flag("--check", settings->check, "Only show the version and the steps; change nothing");
+  command->add_flag("--check", settings->check,
+                    "Only show the version and the steps; change nothing");
+  command->footer(
+      "Exit codes: 0 when the database is up to date (with --check: when it can be brought up "
+      "to date); 1 when it cannot be opened, a step fails (nothing of the migration is kept) or "
+      "its schema is newer than this program's (it is left as it was).");
   command->callback([settings] { RunMigrate(*settings); });
 }
 

@@ -33,8 +33,8 @@ constexpr std::chrono::milliseconds ReconnectPause(std::uint32_t failures, doubl
   const std::chrono::milliseconds ceiling = ReconnectPauseCeiling(failures, schedule);
   const double share = unit < 0 ? 0 : unit >= 1 ? 1 : unit;
   const auto half = ceiling / 2;
-  return half + std::chrono::milliseconds(
-                    static_cast<std::int64_t>(static_cast<double>((ceiling - half).count()) * share));
+  return half + std::chrono::milliseconds(static_cast<std::int64_t>(
+                    static_cast<double>((ceiling - half).count()) * share));
 }
 
 }  // namespace stats

@@ -30,8 +30,7 @@ SqliteDatabase OpenExistingSqlite(const std::string& path) {
 
 int SqliteVersion(SqliteDatabase& db) {
   {
-    SqliteStatement table(db,
-                          "SELECT count(*) FROM sqlite_schema WHERE name = 'schema_version'");
+    SqliteStatement table(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'schema_version'");
     if (!table.Step() || table.ColumnInt(0) == 0) return 0;
   }
   SqliteStatement select(db, "SELECT coalesce(max(version), 0) FROM schema_version");

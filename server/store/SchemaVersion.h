@@ -9,8 +9,8 @@ namespace stats {
 
 // Where a database's schema stands against the migrations this program holds.
 struct SchemaPlan {
-  int current = 0;  // the version the database records (0: none yet)
-  int newest = 0;   // the newest this program knows
+  int current = 0;                 // the version the database records (0: none yet)
+  int newest = 0;                  // the newest this program knows
   std::vector<Migration> pending;  // the steps after `current`, in order
   bool Newer() const { return current > newest; }
 };

@@ -38,7 +38,7 @@ struct WriterMetrics {
   Histogram commitSeconds;  // time of one StoreBatch that committed
   std::uint64_t retentionRuns = 0;
   std::uint64_t reportsDeleted = 0;  // by retention
-  StoreMetrics store;               // as of the last batch or probe
+  StoreMetrics store;                // as of the last batch or probe
 };
 
 }  // namespace stats

@@ -1,5 +1,3 @@
-#include "MetricsAccess.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "AccessGuard.h"
+#include "MetricsAccess.h"
 
 namespace stats {
 namespace {

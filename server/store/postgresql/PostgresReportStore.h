@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <random>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "PgConnection.h"

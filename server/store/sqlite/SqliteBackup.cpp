@@ -105,8 +105,9 @@ BackupSummary BackupSqlite(const std::string& path, const std::string& output,
   namespace fs = std::filesystem;
   std::error_code error;
   if (!options.overwrite && fs::exists(output, error)) {
-    throw std::runtime_error(output + " is there already; give another --output, or --force to "
-                                      "replace it");
+    throw std::runtime_error(output +
+                             " is there already; give another --output, or --force to "
+                             "replace it");
   }
   if (!fs::exists(path, error)) throw std::runtime_error("there is no SQLite database " + path);
   const std::string partial = output + ".partial";

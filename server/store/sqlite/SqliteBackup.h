@@ -20,8 +20,11 @@ enum class BackupMethod {
 };
 
 struct BackupOptions {
-  BackupMethod method = BackupMethod::Steps;
-  int pagesPerStep = 256;
+  // VACUUM INTO: under a load of reports it held ingest's rate and p99 latency at least as well
+  // as any step size tried, and more evenly (docs/server-benchmarks.md, section 13), and its
+  // copy is compacted.
+  BackupMethod method = BackupMethod::VacuumInto;
+  int pagesPerStep = 4096;
   std::chrono::milliseconds pause{0};
   // Replace an existing output file; without it an existing one is refused.
   bool overwrite = false;

@@ -1,8 +1,8 @@
-#include "ReconnectPause.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "ReconnectPause.h"
 
 namespace stats {
 namespace {

@@ -3,9 +3,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "RawClient.h"
 #include "ReportLoad.h"
@@ -45,46 +47,65 @@ TEST_F(BackupProcessTest, ACopyTakenUnderLoadHoldsEveryConfirmedReportAndServes)
   auto server = Start();
   ASSERT_NE(port_, 0);
   ReportLoad load(port_, "live", 8, 20000);
-  ASSERT_TRUE(testing::WaitUntil([&] { return load.ConfirmedCount() >= 300; },
-                                 std::chrono::seconds(60)))
+  ASSERT_TRUE(
+      testing::WaitUntil([&] { return load.ConfirmedCount() >= 300; }, std::chrono::seconds(60)))
       << server->Log();
-  const std::set<std::string> confirmedBefore = load.Confirmed();
-  const std::string output = dir_ + "/copy.db";
-  const int backup = Run({"backup", "--database", database_, "--output", output}, log);
-  const std::size_t confirmedAfter = load.ConfirmedCount();
+
+  // The default way (VACUUM INTO), then the online backup API in steps (kept for measuring),
+  // both while the load goes on.
+  struct Copy {
+    const char* method;
+    std::string output;
+    std::set<std::string> confirmedBefore;
+  };
+  std::vector<Copy> copies = {{"vacuum", dir_ + "/copy.db", {}},
+                              {"steps", dir_ + "/copy-in-steps.db", {}}};
+  for (Copy& copy : copies) {
+    SCOPED_TRACE(copy.method);
+    copy.confirmedBefore = load.Confirmed();
+    std::vector<std::string> args = {"backup", "--database", database_, "--output", copy.output};
+    if (std::string(copy.method) == "steps")
+      args.insert(args.end(), {"--method", "steps", "--pages-per-step", "64"});
+    ASSERT_EQ(Run(args, log), 0) << log;
+    EXPECT_NE(log.find("integrity checked"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(copy.output + ".partial"));
+    std::cout << copy.method << ": " << copy.confirmedBefore.size()
+              << " reports confirmed before the backup, " << load.ConfirmedCount()
+              << " when it ended\n";
+  }
   load.Stop();
   load.Join();
-  ASSERT_EQ(backup, 0) << log;
-  EXPECT_NE(log.find("integrity checked"), std::string::npos) << log;
-  EXPECT_FALSE(std::filesystem::exists(output + ".partial"));
   EXPECT_EQ(load.MalformedConfirmations(), 0u);
 
-  const std::string copy = "sqlite:" + output;
-  EXPECT_EQ(QueryColumn(copy, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
-  // The generated reports share a few product codes; the load's have one each.
-  EXPECT_TRUE(QueryColumn(copy,
-                          "SELECT product FROM reports WHERE product LIKE 'live-%' GROUP BY "
-                          "product HAVING count(*) > 1")
-                  .empty())
-      << "a report was stored twice";
-  const auto live = QueryColumn(copy, "SELECT product FROM reports WHERE product LIKE 'live-%'");
-  const std::set<std::string> inCopy(live.begin(), live.end());
-  std::size_t missing = 0;
-  for (const std::string& product : confirmedBefore) missing += inCopy.count(product) == 0;
-  EXPECT_EQ(missing, 0u) << "reports confirmed before the backup began are not in the copy";
-  testing::ExpectCountsAgreeWithReports(copy);
-  const long long copied = QueryNumber(copy, "SELECT count(*) FROM reports");
-  EXPECT_GE(copied, 30000 + static_cast<long long>(confirmedBefore.size()));
-  EXPECT_LE(copied, 30000 + static_cast<long long>(load.Confirmed().size()))
-      << "the copy holds reports that were never confirmed";
-  std::cout << "copy of " << copied << " reports; " << confirmedBefore.size()
-            << " confirmed before the backup, " << confirmedAfter << " when it ended\n";
-
+  for (const Copy& copy : copies) {
+    SCOPED_TRACE(copy.method);
+    const std::string database = "sqlite:" + copy.output;
+    EXPECT_EQ(QueryColumn(database, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    // The generated reports share a few product codes; the load's have one each.
+    EXPECT_TRUE(QueryColumn(database,
+                            "SELECT product FROM reports WHERE product LIKE 'live-%' GROUP BY "
+                            "product HAVING count(*) > 1")
+                    .empty())
+        << "a report was stored twice";
+    const auto live =
+        QueryColumn(database, "SELECT product FROM reports WHERE product LIKE 'live-%'");
+    const std::set<std::string> inCopy(live.begin(), live.end());
+    std::size_t missing = 0;
+    for (const std::string& product : copy.confirmedBefore) missing += inCopy.count(product) == 0;
+    EXPECT_EQ(missing, 0u) << "reports confirmed before the backup began are not in the copy";
+    testing::ExpectCountsAgreeWithReports(database);
+    const long long copied = QueryNumber(database, "SELECT count(*) FROM reports");
+    EXPECT_GE(copied, 30000 + static_cast<long long>(copy.confirmedBefore.size()));
+    EXPECT_LE(copied, 30000 + static_cast<long long>(load.Confirmed().size()))
+        << "the copy holds reports that were never confirmed";
+  }
   server->Signal(SIGTERM);
   EXPECT_EQ(server->WaitForExit(), 0);
 
+  const std::string restoredDatabase = "sqlite:" + copies.front().output;
+  const long long copied = QueryNumber(restoredDatabase, "SELECT count(*) FROM reports");
   std::uint16_t restoredPort = 0;
-  auto restored = testing::StartServe(copy, {}, restoredPort);
+  auto restored = testing::StartServe(restoredDatabase, {}, restoredPort);
   ASSERT_NE(restoredPort, 0);
   auto reply = testing::Exchange("127.0.0.1", restoredPort,
                                  ProgramRequest("Restored", "Unstable", "Windows XP"));
@@ -92,8 +113,8 @@ TEST_F(BackupProcessTest, ACopyTakenUnderLoadHoldsEveryConfirmedReportAndServes)
   EXPECT_EQ(reply->status, 200) << restored->Log();
   restored->Signal(SIGTERM);
   EXPECT_EQ(restored->WaitForExit(), 0);
-  EXPECT_EQ(QueryNumber(copy, "SELECT count(*) FROM reports"), copied + 1);
-  testing::ExpectCountsAgreeWithReports(copy);
+  EXPECT_EQ(QueryNumber(restoredDatabase, "SELECT count(*) FROM reports"), copied + 1);
+  testing::ExpectCountsAgreeWithReports(restoredDatabase);
 }
 
 // An existing output is kept unless --force says to replace it; a PostgreSQL database is named
@@ -108,15 +129,14 @@ TEST_F(BackupProcessTest, KeepsAnExistingOutputAndSendsPostgresqlToPgDump) {
   EXPECT_EQ(Run({"backup", "--database", database_, "--output", output}, log), 1);
   EXPECT_NE(log.find("--force"), std::string::npos) << log;
   EXPECT_EQ(QueryNumber("sqlite:" + output, "SELECT count(*) FROM reports"), 100);
-  EXPECT_EQ(Run({"backup", "--database", database_, "--output", output, "--force"}, log), 0)
-      << log;
+  EXPECT_EQ(Run({"backup", "--database", database_, "--output", output, "--force"}, log), 0) << log;
   EXPECT_EQ(QueryNumber("sqlite:" + output, "SELECT count(*) FROM reports"), 105);
 
   const std::string dump = dir_ + "/dump";
-  EXPECT_EQ(Run({"backup", "--database", "postgresql://maker:secret@127.0.0.1:1/stats",
-                 "--output", dump},
-                log),
-            1);
+  EXPECT_EQ(
+      Run({"backup", "--database", "postgresql://maker:secret@127.0.0.1:1/stats", "--output", dump},
+          log),
+      1);
   EXPECT_NE(log.find("pg_dump --format=custom"), std::string::npos) << log;
   EXPECT_NE(log.find("pg_restore"), std::string::npos) << log;
   EXPECT_EQ(log.find("secret"), std::string::npos) << log;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-
 #include <unistd.h>
 
 #include <cctype>
@@ -69,7 +68,8 @@ class MigrateProcessTest : public ::testing::TestWithParam<std::string> {
     const char* cluster = std::getenv("STATS_TEST_POSTGRESQL");
     ASSERT_TRUE(cluster && *cluster) << "STATS_TEST_POSTGRESQL is not set";
     std::string database = "test_migrate_";
-    for (const char* c = name; *c; ++c) database += std::isalnum(static_cast<unsigned char>(*c))
+    for (const char* c = name; *c; ++c)
+      database += std::isalnum(static_cast<unsigned char>(*c))
                       ? static_cast<char>(std::tolower(static_cast<unsigned char>(*c)))
                       : '_';
     database = database.substr(0, 60);
@@ -87,11 +87,13 @@ class MigrateProcessTest : public ::testing::TestWithParam<std::string> {
   // server of that schema kept beside them.
   void MakeOldDatabase() {
     Execute(backend_.database, backend_.migrations->at(0).sql);
-    Execute(backend_.database, "CREATE TABLE schema_version (version INTEGER NOT NULL); "
-                               "INSERT INTO schema_version (version) VALUES (" +
-                                   std::to_string(OldVersion) + ")");
-    const char* reasons[] = {"Unstable",       "Lacks some functions", "Resource hungry",
-                             "Unfriendly interface", "Too expensive", "Upgrade version"};
+    Execute(backend_.database,
+            "CREATE TABLE schema_version (version INTEGER NOT NULL); "
+            "INSERT INTO schema_version (version) VALUES (" +
+                std::to_string(OldVersion) + ")");
+    const char* reasons[] = {"Unstable",        "Lacks some functions",
+                             "Resource hungry", "Unfriendly interface",
+                             "Too expensive",   "Upgrade version"};
     std::string insert =
         "INSERT INTO reports (received_at, day, product, reason, reason_text, typed_text, os, "
         "product_raw, reason_raw, os_raw) VALUES ";
@@ -184,8 +186,7 @@ TEST_P(MigrateProcessTest, AnOldDatabaseIsMigratedWithEveryReportAndCountIntact)
       << log;
   for (const Migration& migration : *backend_.migrations) {
     SCOPED_TRACE(migration.name);
-    EXPECT_EQ(log.find(migration.name) != std::string::npos, migration.version > OldVersion)
-        << log;
+    EXPECT_EQ(log.find(migration.name) != std::string::npos, migration.version > OldVersion) << log;
   }
   EXPECT_EQ(Version(), OldVersion) << "--check changed the database";
 
@@ -217,8 +218,7 @@ TEST_P(MigrateProcessTest, ADatabaseOfANewerSchemaIsRefusedAndLeftAlone) {
   std::string log;
   ASSERT_EQ(Run({"migrate", "--database", backend_.database}, log), 0) << log;
   const int newer = backend_.Newest() + 1;
-  Execute(backend_.database,
-          "UPDATE schema_version SET version = " + std::to_string(newer));
+  Execute(backend_.database, "UPDATE schema_version SET version = " + std::to_string(newer));
   // What "left as it was" means: the file's bytes (SQLite, once its log is folded in), or every
   // table's and view's name and every report (PostgreSQL).
   const auto snapshot = [&] {
@@ -259,7 +259,9 @@ TEST_P(MigrateProcessTest, ADatabaseOfANewerSchemaIsRefusedAndLeftAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MigrateProcessTest, ::testing::Values("sqlite", "postgresql"),
-                         [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
+                         [](const ::testing::TestParamInfo<std::string>& row) {
+                           return row.param;
+                         });
 
 }  // namespace
 }  // namespace stats

@@ -123,9 +123,9 @@ TEST(PostgresProcess, DatabaseOutageGivesNoOkWhileDownAndRecoversWithoutARestart
 
 // A counter of the server's /metrics, read with the metrics token; -1 when it is not there.
 long long Metric(std::uint16_t port, const std::string& token, const std::string& name) {
-  const auto reply = Exchange("127.0.0.1", port,
-                              "GET /metrics HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
-                                  token + "\r\n\r\n");
+  const auto reply =
+      Exchange("127.0.0.1", port,
+               "GET /metrics HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token + "\r\n\r\n");
   if (!reply || reply->status != 200) return -1;
   const std::size_t at = reply->body.find("\n" + name + " ");
   if (at == std::string::npos) return -1;
@@ -161,9 +161,7 @@ TEST(PostgresProcess, AnOutageUnderLoadTakesAHandfulOfConnectionAttempts) {
   const std::string database = testing::WithDatabase(cluster, "test_reconnect");
   const std::string token = std::string(40, 'm');
   const std::string tokenFile = dir + "/metrics-token";
-  {
-    std::ofstream(tokenFile) << token << "\n";
-  }
+  { std::ofstream(tokenFile) << token << "\n"; }
   const std::string attemptsMetric = "uninstall_stats_store_connect_attempts_total";
 
   std::uint16_t serverPort = 0;
@@ -191,14 +189,13 @@ TEST(PostgresProcess, AnOutageUnderLoadTakesAHandfulOfConnectionAttempts) {
   const long long attempts = Metric(serverPort, token, attemptsMetric);
   load.Stop();
   load.Join();
-  ASSERT_TRUE(recovered) << "no report was confirmed within 30 s of the restart\n"
-                         << server->Log();
+  ASSERT_TRUE(recovered) << "no report was confirmed within 30 s of the restart\n" << server->Log();
   const double outageMs = std::chrono::duration<double, std::milli>(accepting - down).count();
   const std::size_t fatalLines = LinesWith(dir + "/log", "FATAL");
-  std::cout << "database down for " << outageMs << " ms: " << attempts
-            << " connection attempts, " << refusedWhileDown << " reports answered 503, "
-            << fatalLines << " FATAL lines in the database's log since its restart; first OK "
-            << recoveryMs << " ms after pg_ctl start returned (the poll of every 50 ms included)\n";
+  std::cout << "database down for " << outageMs << " ms: " << attempts << " connection attempts, "
+            << refusedWhileDown << " reports answered 503, " << fatalLines
+            << " FATAL lines in the database's log since its restart; first OK " << recoveryMs
+            << " ms after pg_ctl start returned (the poll of every 50 ms included)\n";
   ::testing::Test::RecordProperty("connection_attempts", static_cast<int>(attempts));
   ::testing::Test::RecordProperty("recovery_ms", static_cast<int>(recoveryMs));
   // Once per batch would have been one attempt a millisecond or so; the schedule allows about

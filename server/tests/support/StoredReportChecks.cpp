@@ -49,11 +49,11 @@ void ExpectCountsAgreeWithReports(const std::string& database) {
   EXPECT_EQ(QueryNumber(database, "SELECT coalesce(sum(count), 0) FROM typed_texts"),
             QueryNumber(database, "SELECT count(*) FROM reports WHERE reason = 6"))
       << "typed_texts";
-  EXPECT_EQ(Rows(database,
-                 "SELECT day || '|' || reason || '|' || os || '|' || count FROM daily_totals"),
-            Rows(database,
-                 "SELECT day || '|' || reason || '|' || os || '|' || sum(count) FROM "
-                 "daily_counts GROUP BY day, reason, os"))
+  EXPECT_EQ(
+      Rows(database, "SELECT day || '|' || reason || '|' || os || '|' || count FROM daily_totals"),
+      Rows(database,
+           "SELECT day || '|' || reason || '|' || os || '|' || sum(count) FROM "
+           "daily_counts GROUP BY day, reason, os"))
       << "daily_totals";
   EXPECT_EQ(Rows(database,
                  "SELECT month || '|' || reason || '|' || os || '|' || count FROM "
