@@ -66,11 +66,10 @@ void AddDashboardFlags(CLI::App& serve, DashboardOptions& options) {
       ->envname("UNINSTALL_STATS_DASHBOARD_QUEUE");
 }
 
-std::string ReadTokenFile(const std::string& path) {
+std::string ReadTokenFile(const std::string& path, const std::string& what) {
   std::ifstream in(path);
   if (!in) {
-    throw std::runtime_error("cannot read the dashboard token file " + path + "; " +
-                             HowToMakeOne(path));
+    throw std::runtime_error("cannot read the " + what + " " + path + "; " + HowToMakeOne(path));
   }
   std::string token;
   std::getline(in, token);
@@ -78,11 +77,10 @@ std::string ReadTokenFile(const std::string& path) {
   const auto last = token.find_last_not_of(" \t\r");
   token = first == std::string::npos ? "" : token.substr(first, last - first + 1);
   if (token.empty()) {
-    throw std::runtime_error("the dashboard token file " + path + " holds no token; " +
-                             HowToMakeOne(path));
+    throw std::runtime_error("the " + what + " " + path + " holds no token; " + HowToMakeOne(path));
   }
   if (token.size() < MinimumTokenLength) {
-    throw std::runtime_error("the token in the dashboard token file " + path + " has " +
+    throw std::runtime_error("the token in the " + what + " " + path + " has " +
                              std::to_string(token.size()) +
                              " characters, too few to withstand guessing (at least " +
                              std::to_string(MinimumTokenLength) + " are needed); " +

@@ -59,7 +59,8 @@ void WriteSignInLink(const DashboardOptions& options, const InstalledDashboard& 
 
 // The token in a token file: its first line without surrounding blanks. Throws
 // std::runtime_error when the file cannot be read, holds no token, or one shorter than
-// MinimumTokenLength; the message says how to make one.
-std::string ReadTokenFile(const std::string& path);
+// MinimumTokenLength; the message says how to make one and names the file as `what`.
+std::string ReadTokenFile(const std::string& path,
+                          const std::string& what = "dashboard token file");
 
 }  // namespace stats

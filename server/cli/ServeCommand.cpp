@@ -23,6 +23,7 @@
 #include "HttpServer.h"
 #include "IngestRoute.h"
 #include "ListenAddress.h"
+#include "MetricsAccess.h"
 #include "OperatorRoutes.h"
 #include "ProductAllowList.h"
 #include "PushOptions.h"
@@ -67,6 +68,7 @@ struct ServeSettings {
   std::string minFreeDisk = "1G,5%";
   DashboardOptions dashboard;
   PushOptions push;
+  std::string metricsTokenFile;  // empty: /metrics takes the dashboard's token only
 };
 
 std::chrono::milliseconds Milliseconds(double seconds) {
@@ -185,6 +187,17 @@ void RunServe(const ServeSettings& settings) {
     FailServe(error.what(), 2);
   } catch (const std::exception& error) {
     FailServe(error.what(), 1);
+  }
+  if (!settings.metricsTokenFile.empty()) {
+    // Only the table of the ingest listeners holds /metrics.
+    try {
+      routes->SetGuard(WithMetricsToken(
+          routes->Guard(), ReadTokenFile(settings.metricsTokenFile, "metrics token file")));
+    } catch (const std::runtime_error& error) {
+      FailServe(error.what(), 1);
+    }
+    LogEvent(LogPriority::Info, "/metrics also answers the token in " + settings.metricsTokenFile +
+                             " (Authorization: Bearer TOKEN), which opens nothing else");
   }
 
   ServerOptions serverOptions;
@@ -390,6 +403,13 @@ void AddServeCommand(CLI::App& app) {
       ->group("");
   AddDashboardFlags(*serve, settings->dashboard);
   AddPushFlags(*serve, settings->push);
+  serve
+      ->add_option("--metrics-token-file", settings->metricsTokenFile,
+                   "A file holding a token of its own for scraping /metrics (Authorization: "
+                   "Bearer TOKEN; 32 characters or more, `uninstall-stats token` makes one). It "
+                   "opens /metrics alone, with or without a dashboard; the dashboard's token "
+                   "keeps working there too (default: none)")
+      ->envname("UNINSTALL_STATS_METRICS_TOKEN_FILE");
   serve->callback([settings] { RunServe(*settings); });
 }
 

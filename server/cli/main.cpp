@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <string>
 
+#include "BackupCommand.h"
 #include "DigestCommand.h"
 #include "ExportCommand.h"
 #include "GenerateCommand.h"
+#include "MigrateCommand.h"
 #include "Migrations.h"
 #include "PurgeCommand.h"
 #include "RedecodeCommand.h"
@@ -34,8 +36,10 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.set_version_flag("--version", VersionText(), "Print the version and the schema version");
   stats::AddServeCommand(app);
+  stats::AddBackupCommand(app);
   stats::AddExportCommand(app);
   stats::AddGenerateCommand(app);
+  stats::AddMigrateCommand(app);
   stats::AddPurgeCommand(app);
   stats::AddRedecodeCommand(app);
   stats::AddTokenCommand(app);

@@ -56,6 +56,18 @@ std::string RenderMetrics(const MetricsSnapshot& s) {
          static_cast<double>(s.writer.reportsDeleted));
   Scalar(out, "uninstall_stats_store_up", "gauge", "1 while the database takes reports.",
          s.storeHealthy ? 1 : 0);
+  Scalar(out, "uninstall_stats_store_connect_attempts_total", "counter",
+         "Connections to the database tried after one was lost (PostgreSQL).",
+         static_cast<double>(s.writer.store.connectAttempts));
+  // Only with a floor (SQLite and --min-free-disk), once the file system has been asked.
+  if (s.writer.store.diskFreeBytes && s.writer.store.diskFloorBytes) {
+    Scalar(out, "uninstall_stats_disk_free_bytes", "gauge",
+           "Room free on the SQLite database's file system, as last asked.",
+           static_cast<double>(*s.writer.store.diskFreeBytes));
+    Scalar(out, "uninstall_stats_disk_floor_bytes", "gauge",
+           "Below this much free room reports are refused (--min-free-disk).",
+           static_cast<double>(*s.writer.store.diskFloorBytes));
+  }
   Header(out, "uninstall_stats_http_responses_total", "counter", "HTTP responses by status.");
   for (const auto& [status, count] : s.responsesByStatus) {
     out << "uninstall_stats_http_responses_total{status=\"" << status << "\"} " << count << '\n';

@@ -34,8 +34,8 @@ std::optional<std::string> DiskFloorStore::Refusal() {
   const auto now = std::chrono::steady_clock::now();
   if (now >= nextCheck_) {
     nextCheck_ = now + interval_;
-    const std::optional<DiskSpace> space = probe_();
-    refusal_ = space ? FloorRefusal(*space, floor_, where_) : std::nullopt;
+    space_ = probe_();
+    refusal_ = space_ ? FloorRefusal(*space_, floor_, where_) : std::nullopt;
   }
   if (refusal_) return refusal_;
   return inner_->Refusal();
@@ -51,6 +51,15 @@ std::int64_t DiskFloorStore::DeleteBefore(std::int64_t day) { return inner_->Del
 std::int64_t DiskFloorStore::PurgeProduct(const std::string& product,
                                           std::optional<std::int64_t> untilDay) {
   return inner_->PurgeProduct(product, untilDay);
+}
+
+StoreMetrics DiskFloorStore::Metrics() const {
+  StoreMetrics metrics = inner_->Metrics();
+  if (space_) {
+    metrics.diskFreeBytes = space_->freeBytes;
+    metrics.diskFloorBytes = FloorBytes(floor_, space_->totalBytes);
+  }
+  return metrics;
 }
 
 bool DiskFloorStore::Ping() { return !Refusal() && inner_->Ping(); }

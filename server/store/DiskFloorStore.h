@@ -45,6 +45,7 @@ class DiskFloorStore : public ReportStore {
   bool Ping() override;
   std::optional<std::string> Refusal() override;
   void Tidy() override { inner_->Tidy(); }
+  StoreMetrics Metrics() const override;
   std::int64_t CountReports(const RedecodeFilter& filter) override {
     return inner_->CountReports(filter);
   }
@@ -64,6 +65,7 @@ class DiskFloorStore : public ReportStore {
   std::chrono::milliseconds interval_;
   std::chrono::steady_clock::time_point nextCheck_{};
   std::optional<std::string> refusal_;
+  std::optional<DiskSpace> space_;  // as last asked
 };
 
 }  // namespace stats

@@ -195,6 +195,7 @@ void GroupCommitWriter::CommitBatch(std::deque<Pending> batch) {
     std::lock_guard<std::mutex> lock(mutex_);
     healthy_ = stored;
     if (!stored) trouble_ = failure;
+    metrics_.store = store_->Metrics();
     if (stored) {
       metrics_.reportsStored += reports.size();
       ++metrics_.batches;
@@ -257,12 +258,17 @@ void GroupCommitWriter::Probe() {
   // A refusal that begins or changes while the store fails is what /health should name.
   const std::optional<std::string> refusal = answers ? std::nullopt : store_->Refusal();
   std::lock_guard<std::mutex> lock(mutex_);
+  metrics_.store = store_->Metrics();
   healthy_ = answers;
   if (refusal) trouble_ = "cannot store reports: " + *refusal;
 }
 
 void GroupCommitWriter::CheckRefusal() {
   const std::optional<std::string> refusal = store_->Refusal();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    metrics_.store = store_->Metrics();
+  }
   if (!refusal) return;
   const std::string failure = "cannot store reports: " + *refusal;
   StartOutage(failure);

@@ -11,6 +11,7 @@
 #include "DiskFloor.h"
 #include "IngestReport.h"
 #include "RedecodeRows.h"
+#include "WriterMetrics.h"
 
 namespace stats {
 
@@ -45,6 +46,8 @@ class ReportStore {
   // a log that has grown. Quick when there is nothing to do; never throws (what fails here
   // fails the next batch too, which reports it).
   virtual void Tidy() {}
+  // What /metrics shows of the store; cheap, asked by the writer after each batch and probe.
+  virtual StoreMetrics Metrics() const { return {}; }
 
   // For `redecode`: how many reports match, and the next `limit` of them after `afterId` in id
   // order, with their raw bytes.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace stats {
@@ -17,6 +18,16 @@ struct Histogram {
   void Observe(double value);
 };
 
+// What the store tells /metrics of itself (ReportStore::Metrics).
+struct StoreMetrics {
+  // Connections tried after one was lost (PostgreSQL), successful or not.
+  std::uint64_t connectAttempts = 0;
+  // The free room on the SQLite database's file system and the floor below which reports are
+  // refused, as last asked (only with a floor).
+  std::optional<std::uint64_t> diskFreeBytes;
+  std::optional<std::uint64_t> diskFloorBytes;
+};
+
 // What the group commit writer has done since it started.
 struct WriterMetrics {
   std::uint64_t reportsStored = 0;
@@ -27,6 +38,7 @@ struct WriterMetrics {
   Histogram commitSeconds;  // time of one StoreBatch that committed
   std::uint64_t retentionRuns = 0;
   std::uint64_t reportsDeleted = 0;  // by retention
+  StoreMetrics store;                // as of the last batch or probe
 };
 
 }  // namespace stats

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "OperatorRoutes.h"
 #include "ProductAllowList.h"
@@ -59,6 +60,42 @@ TEST(Metrics, ShowHowManyExceptionsTheBarriersCaught) {
   EXPECT_NE(RenderMetrics(snapshot).find("\nuninstall_stats_handler_exceptions_total 3\n"),
             std::string::npos)
       << RenderMetrics(snapshot);
+}
+
+// The store's own figures reach /metrics: the connection attempts always, the free room and the
+// floor only once the file system has been asked (SQLite with a floor).
+TEST(Metrics, ShowTheStoresConnectionAttemptsAndTheDiskFloorWhenKnown) {
+  struct Row {
+    const char* name;
+    StoreMetrics store;
+    std::vector<std::string> shown;
+    std::vector<std::string> absent;
+  };
+  StoreMetrics withFloor;
+  withFloor.diskFreeBytes = 5000;
+  withFloor.diskFloorBytes = 4096;
+  StoreMetrics attempts;
+  attempts.connectAttempts = 9;
+  const Row rows[] = {
+      {"PostgreSQL after an outage",
+       attempts,
+       {"\nuninstall_stats_store_connect_attempts_total 9\n"},
+       {"uninstall_stats_disk_free_bytes", "uninstall_stats_disk_floor_bytes"}},
+      {"SQLite with a floor",
+       withFloor,
+       {"\nuninstall_stats_store_connect_attempts_total 0\n",
+        "\nuninstall_stats_disk_free_bytes 5000\n", "\nuninstall_stats_disk_floor_bytes 4096\n"},
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MetricsSnapshot snapshot;
+    snapshot.writer.store = row.store;
+    const std::string text = RenderMetrics(snapshot);
+    for (const std::string& line : row.shown) EXPECT_NE(text.find(line), std::string::npos) << text;
+    for (const std::string& name : row.absent)
+      EXPECT_EQ(text.find(name), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "PgArray.h"
 #include "Reason.h"
+#include "ReconnectPause.h"
 #include "SearchKey.h"
 #include "Sha256.h"
 #include "UtcDay.h"
@@ -123,20 +124,35 @@ PgConnection ConnectFirst(const std::string& uri) {
 
 }  // namespace
 
-PostgresReportStore::PostgresReportStore(const std::string& uri) : connection_(ConnectFirst(uri)) {
+PostgresReportStore::PostgresReportStore(const std::string& uri)
+    : connection_(ConnectFirst(uri)), jitter_(std::random_device{}()) {
   MigratePostgresql(connection_);
 }
 
 PgConnection& PostgresReportStore::Connection() {
   if (lost_ || !connection_.IsOpen()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (failedConnects_ > 0 && now < nextConnect_) throw StoreUnavailable(connectFailure_);
+    ++connectAttempts_;
     try {
       connection_.Reconnect();
       lost_ = false;
+      failedConnects_ = 0;
     } catch (const PgError& error) {
-      throw StoreUnavailable(error.what());
+      ++failedConnects_;
+      const double unit = std::uniform_real_distribution<double>(0, 1)(jitter_);
+      nextConnect_ = now + ReconnectPause(failedConnects_, unit);
+      connectFailure_ = error.what();
+      throw StoreUnavailable(connectFailure_);
     }
   }
   return connection_;
+}
+
+StoreMetrics PostgresReportStore::Metrics() const {
+  StoreMetrics metrics;
+  metrics.connectAttempts = connectAttempts_;
+  return metrics;
 }
 
 PgResult PostgresReportStore::Run(const char* what, const std::string& sql,

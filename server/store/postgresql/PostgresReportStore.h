@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "PgConnection.h"
@@ -28,9 +30,11 @@ class PostgresReportStore : public ReportStore {
                                               std::size_t limit) override;
   void WriteRedecoded(const std::vector<RedecodedReport>& reports) override;
   bool Ping() override;
+  StoreMetrics Metrics() const override;
 
  private:
-  // The open connection, connecting again first when the last one broke. Throws
+  // The open connection, connecting again first when the last one broke, but not before the
+  // pause after a failed attempt is over (ReconnectPause.h): until then it fails at once. Throws
   // StoreUnavailable.
   PgConnection& Connection();
   // Runs `sql`, prepared once a connection when `prepared` (only the batch statement is); throws
@@ -43,6 +47,12 @@ class PostgresReportStore : public ReportStore {
   bool lost_ = false;
   // The connection generation on which the batch statement is prepared (0: none).
   std::uint64_t preparedGeneration_ = 0;
+  // Failed connection attempts in a row, the moment the next may be made and what the last said.
+  std::uint32_t failedConnects_ = 0;
+  std::chrono::steady_clock::time_point nextConnect_{};
+  std::string connectFailure_;
+  std::uint64_t connectAttempts_ = 0;
+  std::minstd_rand jitter_;
 };
 
 // Brings the schema to the newest migration in one transaction, under an advisory lock so that

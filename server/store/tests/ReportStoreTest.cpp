@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <thread>
@@ -305,7 +306,15 @@ TEST_P(ReportStoreTest, RecoversByItselfAfterAnOutage) {
       EXPECT_FALSE(store->Ping());
     }
   }
-  EXPECT_TRUE(store->Ping());
+  // After a failed attempt to connect, PostgreSQL's store waits a pause (at most 2 s:
+  // ReconnectPause.h) before the next; SQLite's opens the file again at once.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  bool back = store->Ping();
+  while (!back && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    back = store->Ping();
+  }
+  EXPECT_TRUE(back) << "the store did not take writes again within 5 s of the outage's end";
   store->StoreBatch({MakeReport("A", "Unstable", "XP", Noon + 10)});
   EXPECT_EQ(One("SELECT count(*) FROM reports"), "2");
   EXPECT_EQ(One("SELECT sum(count) FROM daily_counts"), "2");

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -115,6 +117,94 @@ TEST(PostgresProcess, DatabaseOutageGivesNoOkWhileDownAndRecoversWithoutARestart
   std::set<std::string> confirmed = confirmedBefore;
   confirmed.insert(afterSet.begin(), afterSet.end());
   ExpectEveryConfirmedStoredOnce(database, confirmed);
+  server->Signal(SIGTERM);
+  EXPECT_EQ(server->WaitForExit(), 0);
+}
+
+// A counter of the server's /metrics, read with the metrics token; -1 when it is not there.
+long long Metric(std::uint16_t port, const std::string& token, const std::string& name) {
+  const auto reply =
+      Exchange("127.0.0.1", port,
+               "GET /metrics HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token + "\r\n\r\n");
+  if (!reply || reply->status != 200) return -1;
+  const std::size_t at = reply->body.find("\n" + name + " ");
+  if (at == std::string::npos) return -1;
+  return std::atoll(reply->body.c_str() + at + name.size() + 2);
+}
+
+std::size_t LinesWith(const std::string& path, const std::string& text) {
+  std::ifstream file(path);
+  std::size_t count = 0;
+  for (std::string line; std::getline(file, line);) count += line.find(text) != std::string::npos;
+  return count;
+}
+
+// The database is down for 3 s under a load that keeps sending: the server answers 503 all the
+// while, tries to connect only a handful of times (a pause that doubles from 25 ms to 2 s between
+// attempts, instead of once per batch), and stores again soon after the database takes
+// connections. The attempts, the database's FATAL lines and the time to the first OK are
+// printed (and kept as test properties): figures of a run, not a timed check.
+TEST(PostgresProcess, AnOutageUnderLoadTakesAHandfulOfConnectionAttempts) {
+  const std::string script = STATS_PG_CLUSTER_SCRIPT;
+  const std::string dir = STATS_TEST_OUTAGE_DIR;
+  const std::string port = STATS_TEST_OUTAGE_PORT;
+  const std::string start = script + " start " + dir + " " + port + " >/dev/null";
+  const std::string stop = script + " stop " + dir + " >/dev/null";
+  ASSERT_EQ(std::system(start.c_str()), 0) << "the test's own cluster did not start";
+  struct StopAtEnd {
+    std::string command;
+    ~StopAtEnd() { [[maybe_unused]] int ignored = std::system(command.c_str()); }
+  } stopAtEnd{stop};
+  const std::string cluster = "postgresql://postgres@127.0.0.1:" + port + "/uninstall_stats";
+  testing::ExecutePostgres(cluster, "DROP DATABASE IF EXISTS test_reconnect");
+  testing::ExecutePostgres(cluster, "CREATE DATABASE test_reconnect");
+  const std::string database = testing::WithDatabase(cluster, "test_reconnect");
+  const std::string token = std::string(40, 'm');
+  const std::string tokenFile = dir + "/metrics-token";
+  { std::ofstream(tokenFile) << token << "\n"; }
+  const std::string attemptsMetric = "uninstall_stats_store_connect_attempts_total";
+
+  std::uint16_t serverPort = 0;
+  auto server = testing::StartServe(database, {"--threads", "4", "--metrics-token-file", tokenFile},
+                                    serverPort);
+  ASSERT_NE(serverPort, 0);
+  ReportLoad load(serverPort, "load", 8, 100000);
+  ASSERT_TRUE(WaitUntil([&] { return load.ConfirmedCount() >= 200; }, std::chrono::seconds(60)))
+      << server->Log();
+  const long long attemptsBefore = Metric(serverPort, token, attemptsMetric);
+  ASSERT_EQ(attemptsBefore, 0) << "no attempt is made while the database is up";
+
+  using Clock = std::chrono::steady_clock;
+  ASSERT_EQ(std::system(stop.c_str()), 0) << "the cluster did not stop";
+  const Clock::time_point down = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const std::size_t confirmedWhileDown = load.ConfirmedCount();
+  const std::size_t refusedWhileDown = load.Statuses()[503];
+  ASSERT_EQ(std::system(start.c_str()), 0) << "the cluster did not start again";
+  const Clock::time_point accepting = Clock::now();
+  const bool recovered = WaitUntil([&] { return load.ConfirmedCount() > confirmedWhileDown; },
+                                   std::chrono::seconds(30));
+  const double recoveryMs =
+      std::chrono::duration<double, std::milli>(Clock::now() - accepting).count();
+  const long long attempts = Metric(serverPort, token, attemptsMetric);
+  load.Stop();
+  load.Join();
+  ASSERT_TRUE(recovered) << "no report was confirmed within 30 s of the restart\n" << server->Log();
+  const double outageMs = std::chrono::duration<double, std::milli>(accepting - down).count();
+  const std::size_t fatalLines = LinesWith(dir + "/log", "FATAL");
+  std::cout << "database down for " << outageMs << " ms: " << attempts << " connection attempts, "
+            << refusedWhileDown << " reports answered 503, " << fatalLines
+            << " FATAL lines in the database's log since its restart; first OK " << recoveryMs
+            << " ms after pg_ctl start returned (the poll of every 50 ms included)\n";
+  ::testing::Test::RecordProperty("connection_attempts", static_cast<int>(attempts));
+  ::testing::Test::RecordProperty("recovery_ms", static_cast<int>(recoveryMs));
+  // Once per batch would have been one attempt a millisecond or so; the schedule allows about
+  // ten in 3 s, a few more for the shutdown and the start.
+  EXPECT_GE(attempts, 3);
+  EXPECT_LE(attempts, 30);
+  EXPECT_GT(refusedWhileDown, 0u);
+  EXPECT_EQ(load.MalformedConfirmations(), 0u);
+  ExpectEveryConfirmedStoredOnce(database, load.Confirmed());
   server->Signal(SIGTERM);
   EXPECT_EQ(server->WaitForExit(), 0);
 }

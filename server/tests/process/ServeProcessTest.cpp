@@ -502,6 +502,8 @@ TEST_F(ServeProcessTest, EveryVariableServeHelpNamesReachesItsFlag) {
       {"UNINSTALL_STATS_DASHBOARD_LISTEN", "localhost:81", 2, "listen address \"localhost:81\""},
       {"UNINSTALL_STATS_DASHBOARD_TOKEN_FILE", dir_ + "/no-token", 1,
        "cannot read the dashboard token file"},
+      {"UNINSTALL_STATS_METRICS_TOKEN_FILE", dir_ + "/no-metrics-token", 1,
+       "cannot read the metrics token file"},
       // A Host list is refused only where nothing else is: its effect is shown above.
       {"UNINSTALL_STATS_DASHBOARD_HOST", "", 0, nullptr},
       {"UNINSTALL_STATS_SESSION_DAYS", "0", 105, "--session-days: must be a whole number"},

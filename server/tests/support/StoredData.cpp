@@ -76,6 +76,26 @@ void ExecutePostgres(const std::string& uri, const std::string& sql) {
   }
 }
 
+void Execute(const std::string& database, const std::string& sql) {
+  if (database.rfind("sqlite:", 0) != 0) return ExecutePostgres(database, sql);
+  const std::string path = database.substr(7);
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    const std::string message = raw ? sqlite3_errmsg(raw) : "out of memory";
+    sqlite3_close(raw);
+    throw std::runtime_error("cannot open " + path + ": " + message);
+  }
+  std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
+  sqlite3_busy_timeout(db.get(), 10000);
+  char* message = nullptr;
+  if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    const std::string detail = message ? message : sqlite3_errmsg(db.get());
+    sqlite3_free(message);
+    throw std::runtime_error(sql + ": " + detail);
+  }
+}
+
 std::string WithDatabase(const std::string& uri, const std::string& database) {
   const std::size_t authority = uri.find("://");
   const std::size_t slash = uri.find('/', authority == std::string::npos ? 0 : authority + 3);

@@ -16,6 +16,10 @@ long long QueryNumber(const std::string& database, const std::string& sql);
 // Runs statements that return nothing (CREATE DATABASE ...). PostgreSQL only.
 void ExecutePostgres(const std::string& uri, const std::string& sql);
 
+// Runs statements that return nothing on either backend ("sqlite:PATH", created when needed, or
+// a postgresql:// URI). Throws std::runtime_error.
+void Execute(const std::string& database, const std::string& sql);
+
 // The same URI with another database name in place of its path.
 std::string WithDatabase(const std::string& uri, const std::string& database);
 
