@@ -7,6 +7,16 @@ namespace stats {
 // How a subcommand fails: it says why on standard error, then throws CLI::RuntimeError, which
 // carries the exit code to main (app.exit returns it).
 
+// A value the command refuses (a flag out of its range, not a date, a --product that names no
+// stored report): CLI11's code for a value its check refuses, so that a maker's script sees one
+// code for a refused value whichever side refused it.
+constexpr int RefusedValueExit = 105;
+
+// The exit codes every subcommand shares, as its --help ends with them: CLI11's for a command
+// line it cannot take (104 to 109, those that its parse can give here) and 1 for a failure of
+// the work itself. Each command's header says what else it returns.
+std::string ExitCodesHelp();
+
 // "uninstall-stats COMMAND: MESSAGE" on standard error, then `exitCode`.
 [[noreturn]] void FailCommand(const std::string& command, const std::string& message,
                               int exitCode = 1);

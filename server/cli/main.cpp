@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "CommandLineErrors.h"
 #include "ExportCommand.h"
 #include "GenerateCommand.h"
 #include "Migrations.h"
@@ -38,6 +39,12 @@ int main(int argc, char** argv) {
   stats::AddPurgeCommand(app);
   stats::AddRedecodeCommand(app);
   stats::AddTokenCommand(app);
+  // Every --help ends with the exit codes, after what the command's own footer says.
+  app.footer(stats::ExitCodesHelp());
+  for (CLI::App* command : app.get_subcommands({})) {
+    const std::string own = command->get_footer();
+    command->footer(own.empty() ? stats::ExitCodesHelp() : own + "\n\n" + stats::ExitCodesHelp());
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
