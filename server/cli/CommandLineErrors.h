@@ -12,9 +12,10 @@ namespace stats {
 // code for a refused value whichever side refused it.
 constexpr int RefusedValueExit = 105;
 
-// The exit codes every subcommand shares, as its --help ends with them: CLI11's for a command
-// line it cannot take (104 to 109, those that its parse can give here) and 1 for a failure of
-// the work itself. Each command's header says what else it returns.
+// The exit codes every subcommand shares, as its --help ends with them: 1 for a failure of the
+// work itself, 2 for serve's listen address, and CLI11's for a command line it cannot take (104,
+// 105, 106, 109 and 114: those its parse can give with the flags defined here; no flag needs or
+// excludes another, so 107 and 108 never come). Each command's header says which it returns.
 std::string ExitCodesHelp();
 
 // "uninstall-stats COMMAND: MESSAGE" on standard error, then `exitCode`.
