@@ -17,6 +17,11 @@ inline constexpr char ProductKey[] = "prj";
 inline constexpr char ReasonKey[] = "reason";
 inline constexpr char OsKey[] = "os";
 
+// The product code is the first argument of the program's command line, where an uninstaller
+// cannot always quote a blank: there ProductCodeBlank stands for one, and the program sends a
+// blank in its place. The server's command line reads a maker's product code the same way.
+inline constexpr char ProductCodeBlank = '_';
+
 // The dialog's seven reasons, in the order of its buttons, each exactly as it is shown and sent.
 // The server stores a reason as its index here, so the order never changes.
 inline constexpr int ReasonCount = 7;

@@ -13,6 +13,7 @@
 #include "DatabaseOption.h"
 #include "DatabaseUri.h"
 #include "ExportFormat.h"
+#include "ProductOption.h"
 #include "ReportReader.h"
 #include "TerminalProgress.h"
 #include "UtcDay.h"
@@ -24,7 +25,7 @@ namespace {
 struct ExportSettings {
   std::string database = DefaultDatabase;
   std::string format = "csv";
-  std::string product;
+  std::optional<std::string> product;
   std::string since;
   std::string until;
   std::string search;
@@ -49,7 +50,6 @@ void Write(std::FILE* file, std::string& buffer, const std::string& name) {
 
 void RunExport(const ExportSettings& settings) {
   ReportFilter filter;
-  if (!settings.product.empty()) filter.product = settings.product;
   if (!settings.since.empty()) filter.sinceDay = ParseUtcDay(settings.since);
   if (!settings.until.empty()) filter.untilDay = ParseUtcDay(settings.until);
   const ExportFormat format =
@@ -60,6 +60,16 @@ void RunExport(const ExportSettings& settings) {
     reader = OpenReportReader(settings.database);
   } catch (const std::exception& error) {
     FailCommand("export", std::string("cannot open the database: ") + error.what());
+  }
+  // Before the output file is made: a product that names nothing leaves no empty export behind.
+  if (settings.product) {
+    try {
+      filter.product = StoredProductCode("export", *reader, *settings.product);
+    } catch (const CLI::RuntimeError&) {
+      throw;
+    } catch (const std::exception& error) {
+      FailCommand("export", std::string("cannot read the products: ") + error.what());
+    }
   }
 
   OutputFile output;
@@ -118,7 +128,7 @@ void AddExportCommand(CLI::App& app) {
   command->add_option("--format", settings->format, "csv or json (JSON lines)")
       ->check(CLI::IsMember({"csv", "json"}))
       ->capture_default_str();
-  command->add_option("--product", settings->product, "Only this product's reports");
+  AddProductOption(*command, settings->product, "Only this product's reports");
   command->add_option("--since", settings->since, "Only reports of this day (UTC) or later")
       ->check(CLI::Validator(CheckDate, "DATE"));
   command->add_option("--until", settings->until, "Only reports of this day (UTC) or earlier")

@@ -8,6 +8,9 @@
 #include "CommandLineErrors.h"
 #include "DatabaseOption.h"
 #include "DatabaseUri.h"
+#include "ExportFormat.h"
+#include "ProductOption.h"
+#include "ReportReader.h"
 #include "ReportStore.h"
 #include "UtcDay.h"
 
@@ -26,10 +29,15 @@ void RunPurge(const PurgeSettings& settings) {
   if (!settings.until.empty()) untilDay = ParseUtcDay(settings.until);
   try {
     const std::unique_ptr<ReportStore> store = OpenReportStore(settings.database);
-    const std::int64_t deleted = store->PurgeProduct(settings.product, untilDay);
-    std::fprintf(stderr, "uninstall-stats purge: deleted %lld reports of %s%s\n",
-                 static_cast<long long>(deleted), settings.product.c_str(),
+    // The store has opened (and on SQLite made) the database, so the reader finds it.
+    const std::string product =
+        StoredProductCode("purge", *OpenReportReader(settings.database), settings.product);
+    const std::int64_t deleted = store->PurgeProduct(product, untilDay);
+    std::fprintf(stderr, "uninstall-stats purge: deleted %lld reports of \"%s\"%s\n",
+                 static_cast<long long>(deleted), PrintableText(product, true).c_str(),
                  untilDay ? (" up to " + settings.until + " (UTC)").c_str() : "");
+  } catch (const CLI::RuntimeError&) {
+    throw;
   } catch (const std::exception& error) {
     FailCommand("purge", error.what());
   }
@@ -44,8 +52,7 @@ void AddPurgeCommand(CLI::App& app) {
       "Delete one product's reports, with their daily counts and typed texts, in one "
       "transaction. The summary page shows them no more.");
   AddDatabaseOption(*command, settings->database);
-  command->add_option("--product", settings->product, "The product code as the program sends it")
-      ->required();
+  AddProductOption(*command, settings->product, "The product whose reports go")->required();
   command
       ->add_option("--until", settings->until,
                    "Only the reports of this day (UTC) and before; default: all")

@@ -10,6 +10,8 @@
 #include "DatabaseOption.h"
 #include "DatabaseUri.h"
 #include "IngestQuery.h"
+#include "ProductOption.h"
+#include "ReportReader.h"
 #include "ReportStore.h"
 #include "TerminalProgress.h"
 #include "TextDecoder.h"
@@ -26,7 +28,7 @@ constexpr std::size_t BatchSize = 1000;
 struct RedecodeSettings {
   std::string database = DefaultDatabase;
   std::vector<std::string> codePages{TextDecoder::DefaultCodePage};
-  std::string product;
+  std::optional<std::string> product;
   std::string since;
 };
 
@@ -38,10 +40,12 @@ void RunRedecode(const RedecodeSettings& settings) {
     FailCommand("redecode", std::string("unknown code page: ") + error.what());
   }
   RedecodeFilter filter;
-  if (!settings.product.empty()) filter.product = settings.product;
   if (!settings.since.empty()) filter.sinceDay = *ParseUtcDay(settings.since);
   try {
     const std::unique_ptr<ReportStore> store = OpenReportStore(settings.database);
+    if (settings.product)
+      filter.product =
+          StoredProductCode("redecode", *OpenReportReader(settings.database), *settings.product);
     const std::int64_t total = store->CountReports(filter);
     TerminalProgress progress("decoding", total);
     std::int64_t done = 0, changed = 0, afterId = 0;
@@ -65,6 +69,8 @@ void RunRedecode(const RedecodeSettings& settings) {
                  "uninstall-stats redecode: decoded %lld reports again, %lld of them not plain "
                  "ASCII\n",
                  static_cast<long long>(done), static_cast<long long>(changed));
+  } catch (const CLI::RuntimeError&) {
+    throw;
   } catch (const std::exception& error) {
     FailCommand("redecode", error.what());
   }
@@ -86,8 +92,7 @@ void AddRedecodeCommand(CLI::App& app) {
       ->delimiter(',')
       ->envname("UNINSTALL_STATS_CODE_PAGE")
       ->capture_default_str();
-  command->add_option("--product", settings->product,
-                      "Only this product's reports (the product code as stored); default: all");
+  AddProductOption(*command, settings->product, "Only this product's reports (default: all)");
   command
       ->add_option("--since", settings->since,
                    "Only the reports of this day (UTC) and after; default: all")

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "BackupCommand.h"
+#include "CommandLineErrors.h"
 #include "DigestCommand.h"
 #include "ExportCommand.h"
 #include "GenerateCommand.h"
@@ -44,6 +45,12 @@ int main(int argc, char** argv) {
   stats::AddRedecodeCommand(app);
   stats::AddTokenCommand(app);
   stats::AddDigestCommand(app);
+  // Every --help ends with the exit codes, after what the command's own footer says.
+  app.footer(stats::ExitCodesHelp());
+  for (CLI::App* command : app.get_subcommands({})) {
+    const std::string own = command->get_footer();
+    command->footer(own.empty() ? stats::ExitCodesHelp() : own + "\n\n" + stats::ExitCodesHelp());
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ReportStore.h"
@@ -72,6 +73,16 @@ class ExportAndPurgeProcessTest : public testing::BackendTest {
     return ReadFile(output);
   }
 
+  // Runs `command` (export, purge) with `arguments`; returns its exit code and standard error.
+  std::pair<int, std::string> Run(const std::string& command, const std::string& arguments) {
+    const auto errors = folder_.Path() / "stderr";
+    const std::string line = testing::ServerBinary() + " " + command + " --database '" + database_ +
+                             "' " + arguments + " >/dev/null 2>" + errors.string();
+    const int status = std::system(line.c_str());
+    EXPECT_TRUE(WIFEXITED(status)) << line << ": status " << status;
+    return {WEXITSTATUS(status), ReadFile(errors)};
+  }
+
   testing::TemporaryFolder folder_;
 };
 
@@ -96,7 +107,6 @@ TEST_P(ExportAndPurgeProcessTest, FiltersNarrowTheRows) {
     std::size_t rows;
   } cases[] = {
       {"--product Alpha", 3},
-      {"--product Gamma", 0},
       {"--since 2024-10-05", 3},
       {"--until 2024-10-05", 3},
       {"--product Alpha --since 2024-10-05 --until 2024-10-05", 1},
@@ -149,8 +159,66 @@ TEST_P(ExportAndPurgeProcessTest, PurgeDeletesOneProductUpToADayAndNothingElse) 
   }
   EXPECT_EQ(left, (std::vector<std::string>{"Beta 2024-10-05", "Alpha 2024-10-06"}));
   EXPECT_EQ(run("--product Alpha"), 0);
-  EXPECT_EQ(Lines(Export("--format json --product Alpha"), "\n").size(), 0u);
+  const auto alpha = Run("export", "--product Alpha");
+  EXPECT_EQ(alpha.first, 105) << "Alpha has reports left: " << alpha.second;
+  EXPECT_EQ(Lines(Export("--format json"), "\n").size(), 1u);
   EXPECT_NE(run(""), 0) << "a purge without a product must be refused";
+}
+
+TEST_P(ExportAndPurgeProcessTest, AProductIsNamedAsTheProgramTakesItsCode) {
+  {
+    auto store = OpenReportStore(database_, backend_->Options());
+    store->StoreBatch({MakeReport("Velmora Studio", "Unstable", "Windows XP", Day0 * MsPerDay),
+                       MakeReport("Velmora Studio", "Unstable", "Windows 7", Day0 * MsPerDay)});
+  }
+  const struct {
+    const char* product;
+    int exitCode;
+    std::size_t rows;
+    const char* error;  // a part of standard error
+  } rows[] = {
+      {"Velmora_Studio", 0, 2, ""},
+      {"'Velmora Studio'", 0, 2, ""},
+      {"Alpha", 0, 3, ""},
+      {"Velmora_Stduio", 105, 0,
+       "export: no report of the product \"Velmora_Stduio\" (read as the program sends it: "
+       "\"Velmora Stduio\"); the nearest stored code: \"Velmora Studio\""},
+      {"velmora", 105, 0, "the nearest stored code: \"Velmora Studio\""},
+      {"ALPHA", 105, 0, "the nearest stored code: \"Alpha\""},
+      {"Gamma", 105, 0, "no report of the product \"Gamma\"; no stored code is near it"},
+      {"''", 105, 0, "no report of the product \"\""},
+  };
+  const auto output = folder_.Path() / "export.out";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.product);
+    std::filesystem::remove(output);
+    const auto [exitCode, errors] = Run("export", std::string("--format json --product ") +
+                                                      row.product + " --output " + output.string());
+    EXPECT_EQ(exitCode, row.exitCode) << errors;
+    EXPECT_NE(errors.find(row.error), std::string::npos) << errors;
+    if (row.exitCode == 0) {
+      EXPECT_EQ(Lines(ReadFile(output), "\n").size(), row.rows);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(output)) << "a refused export leaves no file";
+    }
+  }
+
+  // A purge of a code that names nothing deletes nothing and says so.
+  const auto refused = Run("purge", "--product velmora_studio");
+  EXPECT_EQ(refused.first, 105) << refused.second;
+  EXPECT_NE(refused.second.find("purge: no report of the product \"velmora_studio\" (read as the "
+                                "program sends it: \"velmora studio\"); the nearest stored code: "
+                                "\"Velmora Studio\""),
+            std::string::npos)
+      << refused.second;
+  EXPECT_EQ(Lines(Export("--format json"), "\n").size(), 6u);
+  const auto purged = Run("purge", "--product Velmora_Studio");
+  EXPECT_EQ(purged.first, 0) << purged.second;
+  EXPECT_NE(purged.second.find("deleted 2 reports of \"Velmora Studio\""), std::string::npos)
+      << purged.second;
+  EXPECT_EQ(Lines(Export("--format json"), "\n").size(), 4u);
+  const auto gone = Run("purge", "--product Velmora_Studio");
+  EXPECT_EQ(gone.first, 105) << "a product purged has no report left: " << gone.second;
 }
 
 TEST_P(ExportAndPurgeProcessTest, RedecodeReadsTheRawBytesAgainWithTheNewList) {
@@ -212,6 +280,10 @@ TEST_P(ExportAndPurgeProcessTest, RedecodeReadsTheRawBytesAgainWithTheNewList) {
   const std::string unknown = testing::ServerBinary() + " redecode --database '" + database_ +
                               "' --code-page klingon 2>/dev/null";
   EXPECT_EQ(WEXITSTATUS(std::system(unknown.c_str())), 1);
+  const auto misspelt = Run("redecode", "--product Alpah");
+  EXPECT_EQ(misspelt.first, 105) << misspelt.second;
+  EXPECT_NE(misspelt.second.find("the nearest stored code: \"Alpha\""), std::string::npos)
+      << misspelt.second;
 }
 
 // What export writes to a terminal (a pseudo-terminal here, as a maker's shell would be): the
