@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "CommonTexts.h"
 #include "FilterCondition.h"
 #include "ReportFilter.h"
 #include "SqlSession.h"
@@ -182,6 +183,12 @@ class ReportReader {
   // One page of typed texts, newest first (day, then newest report). A page costs the same
   // wherever it starts: it continues from the cursor on an index.
   TypedTextPage TypedTexts(const ReportFilter& filter, const TypedTextQuery& query);
+  // One page of the most common typed texts of the filter (CommonTexts.h): the texts grouped
+  // across days and Windows versions by their GroupingKey. It reads the filter's rows of
+  // typed_texts, newest first, within CommonTextRows and CommonTextKeyBytes, and groups them
+  // here; every page reads the same rows, so a page costs the same wherever it starts
+  // (ReadCommonTexts.cpp).
+  CommonTextPage CommonTexts(const ReportFilter& filter, const CommonTextQuery& query);
 
   // Every product ever stored, sorted. It steps from product to product on the index instead of
   // reading every count; its length is the number of products, so the page does not use it.
