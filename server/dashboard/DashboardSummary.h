@@ -32,6 +32,7 @@ struct DashboardSummary {
   std::vector<ReasonOsTotal> reasonBySystem;
   std::int64_t otherSystems = 0;  // distinct values in the `other` entry
   TypedTextPage typed;
+  CommonTextPage common;  // the most common typed texts, CommonTextsPerPage a page
 };
 
 // Reads the summary of `view` through `reader`. Throws what the reader throws.
@@ -73,5 +74,8 @@ ShownText ShownTypedText(const std::string& text);
 
 // Typed texts a page shows.
 constexpr int TypedTextsPerPage = 25;
+
+// Groups of the most common typed texts a page shows.
+constexpr int CommonTextsPerPage = 20;
 
 }  // namespace stats

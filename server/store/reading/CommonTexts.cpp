@@ -69,7 +69,11 @@ CommonTextPage CommonTextTally::Finish(const std::optional<CommonTextCursor>& af
   page.groups = static_cast<std::int64_t>(groups_.size());
   std::vector<CommonText> ranked;
   for (auto& [key, group] : groups_) {
-    if (!after || After(group, *after)) ranked.push_back(std::move(group));
+    if (!after || After(group, *after)) {
+      ranked.push_back(std::move(group));
+    } else {
+      ++page.before;
+    }
   }
   groups_.clear();
   const std::size_t shown = static_cast<std::size_t>(std::max(limit, 1));

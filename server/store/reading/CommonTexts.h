@@ -36,6 +36,7 @@ struct CommonTextPage {
   std::vector<CommonText> rows;
   std::optional<CommonTextCursor> next;  // set when more groups follow
   std::int64_t groups = 0;               // the groups counted in all
+  std::int64_t before = 0;               // the groups ranked before the page (the cursor's)
   // Set when the period held more typed texts than the ranking reads (CommonTextBudget): it then
   // counts the newest days only, from this one to the period's end. With `partDay`, even that
   // day alone held more, and only its newest texts are counted.

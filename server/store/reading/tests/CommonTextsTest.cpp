@@ -180,6 +180,7 @@ TEST_P(CommonTextsTest, PagesFollowEachOtherWithoutGapsOrRepeats) {
   for (int pages = 0; pages < 10; ++pages) {
     const CommonTextPage page = reader_->CommonTexts({"Gamma", {}, {}, {}, {}}, query);
     EXPECT_EQ(page.groups, 17);
+    EXPECT_EQ(page.before, static_cast<std::int64_t>(order.size()));
     for (const CommonText& text : page.rows) {
       texts.insert(text.text);
       order.emplace_back(text.count, text.newestId);
