@@ -20,7 +20,7 @@ std::string Note(const DashboardSummary& summary) {
       "as the newest report typed it.";
   if (common.countedFromDay) {
     note += " <strong id=\"common-partial\">Counted from " + FormatUtcDay(*common.countedFromDay) +
-            (common.partDay ? " (its newest texts only)" : "") +
+            (common.partDay ? " (part of its texts only)" : "") +
             " on: the period holds more typed texts than a page counts (" +
             std::to_string(CommonTextRows) +
             " by product, day and Windows version); choose a shorter period or one product to "

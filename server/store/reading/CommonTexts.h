@@ -37,17 +37,18 @@ struct CommonTextPage {
   std::optional<CommonTextCursor> next;  // set when more groups follow
   std::int64_t groups = 0;               // the groups counted in all
   std::int64_t before = 0;               // the groups ranked before the page (the cursor's)
-  // Set when the period held more typed texts than the ranking reads (CommonTextBudget): it then
-  // counts the newest days only, from this one to the period's end. With `partDay`, even that
-  // day alone held more, and only its newest texts are counted.
+  // Set when the period held more typed texts than the ranking reads (CommonTextRows,
+  // CommonTextKeyBytes): it then counts the newest days only, from this one to the period's end.
+  // With `partDay`, even that day alone held more, and only part of its texts are counted.
   std::optional<std::int64_t> countedFromDay;
   bool partDay = false;
 };
 
-// What one ranking reads at most, so that its cost stays that of the page's other lists however
-// many texts are stored: rows of typed_texts (a text of one product, day and Windows version
-// each), newest first, and bytes of their keys. A year of one product at 10 million reports holds
-// about 45,000 rows (docs/server-benchmarks.md, section 13).
+// What one ranking reads at most, so that its cost stays bounded however many texts are stored:
+// rows (of typed_text_days, a text of one product and day each, or of typed_texts, a text of one
+// product, day and Windows version, when a version is chosen), newest day first, and bytes of
+// their keys. A year of one product at 10 million reports holds about 4,400 rows of the one and
+// 45,000 of the other (docs/server-benchmarks.md, section 13).
 constexpr std::int64_t CommonTextRows = 50000;
 constexpr std::size_t CommonTextKeyBytes = 16 * 1024 * 1024;
 // The characters of a folded text that tell groups apart: as many as the page shows of a text

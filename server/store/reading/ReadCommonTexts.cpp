@@ -11,9 +11,9 @@ namespace stats {
 
 // The ranking is grouped here rather than by the database: the grouping key is the stored
 // search key with its blanks and trailing marks trimmed (TrimmedForGrouping, a few byte steps),
-// and grouping in SQL by a key column of its own cost as much as reading the rows (measured at
-// 10 million reports, docs/server-benchmarks.md, section 13), while it would have cost every
-// batch and the migration a second folded copy of each text.
+// so no key of its own is stored, and grouping in SQL by such a key cost as much as reading the
+// rows (docs/server-benchmarks.md, section 13). What is read is a row per product, day and text
+// (typed_text_days) unless a Windows version is chosen, which only typed_texts tells apart.
 CommonTextPage ReportReader::CommonTexts(const ReportFilter& filter, const CommonTextQuery& query) {
   SqlCondition where = FilterCondition(filter, FilteredTable::TypedTexts);
   if (!query.search.empty()) {
@@ -22,12 +22,13 @@ CommonTextPage ReportReader::CommonTexts(const ReportFilter& filter, const Commo
   }
   CommonTextTally tally;
   {
-    // Newest first on the index the list of texts reads, one row more than the budget, so
-    // that the tally knows when it cuts the period.
+    // Newest day first (the tally takes whole days; their rows in any order), one row more
+    // than the budget, so that the tally knows when it cuts the period.
     const auto rows = session_->Stream(
         "SELECT day, substr(search_key, 1, " + std::to_string(CommonTextKeyCharacters) +
-            "), count, last_id FROM typed_texts WHERE " + where.sql +
-            " ORDER BY day DESC, last_id DESC LIMIT " + std::to_string(CommonTextRows + 1),
+            "), count, last_id FROM " + (filter.os ? "typed_texts" : "typed_text_days") +
+            " WHERE " + where.sql + " ORDER BY day DESC LIMIT " +
+            std::to_string(CommonTextRows + 1),
         where.params);
     SqlRow row;
     while (rows->Next(row)) {
