@@ -207,6 +207,31 @@ TEST_P(CommonTextsTest, FollowRetentionAndPurges) {
                             }));
 }
 
+TEST_P(CommonTextsTest, APeriodOfMoreTextsThanTheBudgetIsCountedFromItsNewestWholeDays) {
+  // Two days of 30,000 distinct texts each after the fixture's: the budget takes the newer day
+  // whole and only part of the older, which is left out.
+  constexpr int TextsADay = 30000;
+  static_assert(2 * TextsADay > CommonTextRows && TextsADay < CommonTextRows);
+  for (const std::int64_t day : {Day0 + 10, Day0 + 11}) {
+    std::vector<IngestReport> flood;
+    for (int i = 0; i < TextsADay; ++i) {
+      flood.push_back(MakeReport("Alpha", "Other: made up " + std::to_string(i), "Windows XP",
+                                 day * MsPerDay + i));
+    }
+    store_->StoreBatch(flood);
+  }
+  const CommonTextPage page = reader_->CommonTexts({"Alpha", {}, {}, {}, {}}, {});
+  EXPECT_EQ(page.countedFromDay, Day0 + 11);
+  EXPECT_FALSE(page.partDay);
+  EXPECT_EQ(page.groups, TextsADay);
+  ASSERT_EQ(page.rows.size(), 20u);
+  EXPECT_EQ(page.rows[0].firstDay, Day0 + 11);
+  // A period that the budget holds is counted whole.
+  const CommonTextPage older = reader_->CommonTexts({"Alpha", {}, Day0 + 10, {}, {}}, {});
+  EXPECT_FALSE(older.countedFromDay);
+  EXPECT_EQ(older.groups, TextsADay + 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CommonTextsTest, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& row) {
                            return row.param;
