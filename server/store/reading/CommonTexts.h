@@ -56,9 +56,10 @@ constexpr std::size_t CommonTextKeyBytes = 16 * 1024 * 1024;
 // what a row costs to hold.
 constexpr int CommonTextKeyCharacters = 1000;
 
-// Adds up the rows of typed_texts into groups, newest day first, within the budget above. The
-// rows of the day that the budget cuts are left out, so that every day counted is counted whole
-// (unless the first day alone exceeds the budget). Plain values, no I/O.
+// Adds up rows of typed texts (of typed_text_days or typed_texts) into groups by GroupingKey,
+// newest day first, within the budget above. The rows of the day that the budget cuts are left
+// out, so that every day counted is counted whole (unless the first day alone exceeds the
+// budget). Plain values, no I/O.
 class CommonTextTally {
  public:
   // One row: its day, its search key (SearchKey, at most CommonTextKeyCharacters), its count
