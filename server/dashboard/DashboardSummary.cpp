@@ -86,6 +86,11 @@ DashboardSummary ReadSummary(ReportReader& reader, const DashboardView& view, st
   query.after = view.after;
   query.limit = TypedTextsPerPage;
   summary.typed = reader.TypedTexts(filter, query);
+  CommonTextQuery common;
+  common.search = view.search;
+  common.after = view.commonAfter;
+  common.limit = CommonTextsPerPage;
+  summary.common = reader.CommonTexts(filter, common);
   return summary;
 }
 

@@ -33,6 +33,7 @@ struct DashboardSummary {
   std::vector<ReasonOsTotal> reasonBySystem;
   std::int64_t otherSystems = 0;  // distinct values in the `other` entry
   TypedTextPage typed;
+  CommonTextPage common;  // the most common typed texts, CommonTextsPerPage a page
   // What changed in the last 7 days (FindingsPart.h): the chosen product's, or those of the most
   // reported products of those days; whatever the view's period, OS and reason.
   std::vector<Finding> findings;
@@ -77,5 +78,8 @@ ShownText ShownTypedText(const std::string& text);
 
 // Typed texts a page shows.
 constexpr int TypedTextsPerPage = 25;
+
+// Groups of the most common typed texts a page shows.
+constexpr int CommonTextsPerPage = 20;
 
 }  // namespace stats

@@ -112,6 +112,8 @@ DashboardView ParseDashboardView(std::string_view query, std::int64_t today) {
       view.search = value;
     } else if (key == "after") {
       view.after = ParseCursor(value);
+    } else if (key == "common_after") {
+      view.commonAfter = ParseCommonCursor(value);
     }
   }
   // Dates without a period are a custom period: a hand-written link needs no period=custom.
@@ -165,6 +167,7 @@ std::string ViewQuery(const DashboardView& view) {
   std::string query = FilterQuery(view);
   if (!view.search.empty()) Append(query, "q", view.search);
   if (view.after) Append(query, "after", FormatCursor(*view.after));
+  if (view.commonAfter) Append(query, "common_after", FormatCommonCursor(*view.commonAfter));
   return query;
 }
 
@@ -179,6 +182,16 @@ std::optional<TypedTextCursor> ParseCursor(std::string_view text) {
   const auto id = ParseInt(text.substr(dot + 1));
   if (!day || !id) return std::nullopt;
   return TypedTextCursor{*day, *id};
+}
+
+std::string FormatCommonCursor(const CommonTextCursor& cursor) {
+  return std::to_string(cursor.count) + "." + std::to_string(cursor.newestId);
+}
+
+std::optional<CommonTextCursor> ParseCommonCursor(std::string_view text) {
+  const auto cursor = ParseCursor(text);
+  if (!cursor) return std::nullopt;
+  return CommonTextCursor{cursor->day, cursor->lastId};
 }
 
 }  // namespace stats

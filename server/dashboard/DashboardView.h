@@ -16,13 +16,15 @@ namespace stats {
 // so that a link shows the same view. Keys: product, period (7, 30, 90, 365, all or custom;
 // default 30), since and until (YYYY-MM-DD, UTC, for custom), os, reason (0..6, or -1 for a text
 // that is none of the seven), product_search (the products list: codes containing it), q
-// (typed-text search), after (where the typed-text page starts).
+// (typed-text search), after (where the typed-text page starts), common_after (where the page of
+// the most common texts starts).
 struct DashboardView {
   std::string period = "30";
   ReportFilter filter;        // with the period resolved to days
   std::string productSearch;  // at most MaxProductSearch bytes
   std::string search;
   std::optional<TypedTextCursor> after;
+  std::optional<CommonTextCursor> commonAfter;
 };
 
 // The longest product search kept; a longer one is cut (at a character's start), since no
@@ -59,11 +61,14 @@ std::string FilterQuery(const DashboardView& view);
 // are those of the typed texts shown when a search is set.
 std::string ExportQuery(const DashboardView& view);
 
-// The query of the whole view, for the typed-text paging links.
+// The query of the whole view, for the paging links of the typed texts and of the most common ones.
 std::string ViewQuery(const DashboardView& view);
 
 // "DAY.ID" and back.
 std::string FormatCursor(const TypedTextCursor& cursor);
 std::optional<TypedTextCursor> ParseCursor(std::string_view text);
+// "COUNT.ID" and back.
+std::string FormatCommonCursor(const CommonTextCursor& cursor);
+std::optional<CommonTextCursor> ParseCommonCursor(std::string_view text);
 
 }  // namespace stats

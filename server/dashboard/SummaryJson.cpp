@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CommonTextsJson.h"
 #include "FindingObject.h"
 #include "JsonText.h"
 #include "UtcDay.h"
@@ -89,6 +90,7 @@ std::string SummaryJson(const DashboardSummary& summary) {
                     {"count", text.count}});
   }
   typed["next"] = summary.typed.next ? Json(FormatCursor(*summary.typed.next)) : Json(nullptr);
+  json["common_texts"] = CommonTextsJson(summary);
   return EscapeJsonControls(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 

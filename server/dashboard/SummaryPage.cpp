@@ -4,10 +4,12 @@
 #include <optional>
 #include <set>
 
+#include "CommonTextsSection.h"
 #include "FindingsPart.h"
 #include "HtmlText.h"
 #include "Reason.h"
 #include "SvgCharts.h"
+#include "TypedTextHtml.h"
 #include "UtcDay.h"
 
 namespace stats {
@@ -215,18 +217,6 @@ std::string CrossTable(const DashboardSummary& summary) {
   return html;
 }
 
-// A typed text as the page shows it: its first TypedTextShown bytes, and how much more the export
-// holds.
-std::string ShownTextHtml(const std::string& text) {
-  const ShownText shown = ShownTypedText(text);
-  std::string html = Html(shown.text);
-  if (shown.omittedBytes > 0) {
-    html += "<span class=\"more\">\u2026 " + std::to_string(shown.omittedBytes) +
-            " more bytes (the export holds the whole text)</span>";
-  }
-  return html;
-}
-
 std::string TypedSection(const DashboardSummary& summary) {
   const DashboardView& view = summary.view;
   std::string html =
@@ -297,6 +287,7 @@ std::string SummaryPage(const DashboardSummary& summary) {
   html += DaysSection(summary);
   html += "<div class=\"pair\">" + ReasonsSection(summary) + SystemsSection(summary) + "</div>";
   html += CrossTable(summary);
+  html += CommonTextsSection(summary);
   html += TypedSection(summary);
   html += "</main></body></html>";
   return html;

@@ -47,7 +47,7 @@ TEST(DashboardViewTest, ALinkGivesTheSameViewBack) {
   const char* queries[] = {
       "product=A%26B%3D&period=custom&since=2024-12-01&until=2024-12-31&os=Windows+ME&reason=-1"
       "&q=caf%C3%A9+%22x%22&after=20080.4711",
-      "period=all",
+      "period=all&common_after=12.345",
       "product=%E2%80%AE&period=90&reason=0",
   };
   for (const char* query : queries) {
@@ -65,6 +65,11 @@ TEST(DashboardViewTest, ALinkGivesTheSameViewBack) {
     if (view.after) {
       EXPECT_EQ(again.after->day, view.after->day);
       EXPECT_EQ(again.after->lastId, view.after->lastId);
+    }
+    ASSERT_EQ(again.commonAfter.has_value(), view.commonAfter.has_value());
+    if (view.commonAfter) {
+      EXPECT_EQ(again.commonAfter->count, view.commonAfter->count);
+      EXPECT_EQ(again.commonAfter->newestId, view.commonAfter->newestId);
     }
   }
 }

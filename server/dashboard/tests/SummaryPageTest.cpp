@@ -70,6 +70,8 @@ DashboardSummary HostileSummary() {
   summary.reasonBySystem = {{6, hostile, 3}};
   summary.typed.rows = {{hostile, 20089, hostile, hostile, 3, 77}};
   summary.typed.next = TypedTextCursor{20089, 77};
+  summary.common.rows = {{hostile, 3, 20088, 20089, 77}};
+  summary.common.groups = 1;
   return summary;
 }
 
@@ -95,6 +97,41 @@ TEST(SummaryPageTest, TheExportLinksKeepTheSearchAndThePagingDoesNot) {
       "product=Alpha&amp;period=7&amp;q=%D0%9C%D0%B5%D0%B4%D0%BB%D0%B5%D0%BD%D0%BD%D0%BE%2050%25";
   EXPECT_NE(page.find("href=\"/export.csv?" + query + "\""), std::string::npos) << page;
   EXPECT_NE(page.find("href=\"/export.json?" + query + "\""), std::string::npos);
+}
+
+TEST(SummaryPageTest, TheMostCommonTextsArePagedAndSayWhatTheyCounted) {
+  DashboardSummary summary;
+  summary.today = 20089;
+  summary.view.period = "30";
+  summary.view.commonAfter = CommonTextCursor{9, 500};
+  summary.common.rows = {{"crashes when printing", 7, 20060, 20089, 400},
+                         {"", 7, 20070, 20071, 300}};
+  summary.common.groups = 40;
+  summary.common.before = 20;
+  summary.common.next = CommonTextCursor{7, 300};
+  summary.common.countedFromDay = 20070;
+  const std::string page = SummaryPage(summary);
+  // Ranks go on from the page before.
+  EXPECT_NE(page.find("<td class=\"n\">21</td><td class=\"text\">crashes when printing</td>"
+                      "<td class=\"n\">7</td><td>2024-12-03</td><td>2025-01-01</td>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<td class=\"n\">22</td><td class=\"text\"><i>(empty)</i>"),
+            std::string::npos);
+  EXPECT_NE(
+      page.find(
+          "id=\"common-next\" rel=\"next\" href=\"/?period=30&amp;common_after=7.300#common\""),
+      std::string::npos);
+  EXPECT_NE(page.find("id=\"common-first\" href=\"/?period=30#common\""), std::string::npos);
+  EXPECT_NE(page.find("40 different texts"), std::string::npos);
+  EXPECT_NE(page.find("Counted from 2024-12-13 on"), std::string::npos);
+  const auto json = nlohmann::json::parse(SummaryJson(summary)).at("common_texts");
+  EXPECT_EQ(json.at("rows")[0].at("rank"), 21);
+  EXPECT_EQ(json.at("rows")[0].at("first_day"), "2024-12-03");
+  EXPECT_EQ(json.at("rows")[1].at("count"), 7);
+  EXPECT_EQ(json.at("next"), "7.300");
+  EXPECT_EQ(json.at("counted_from"), "2024-12-13");
+  EXPECT_EQ(json.at("groups"), 40);
 }
 
 TEST(SummaryPageTest, AnEmptyDatabaseSaysHowToPointTheProgramHere) {

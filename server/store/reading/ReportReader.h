@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "CommonTexts.h"
 #include "FilterCondition.h"
 #include "Findings.h"
 #include "ReportFilter.h"
@@ -183,6 +184,12 @@ class ReportReader {
   // One page of typed texts, newest first (day, then newest report). A page costs the same
   // wherever it starts: it continues from the cursor on an index.
   TypedTextPage TypedTexts(const ReportFilter& filter, const TypedTextQuery& query);
+  // One page of the most common typed texts of the filter (CommonTexts.h): the texts grouped
+  // across days and Windows versions by their GroupingKey. It reads the filter's rows of
+  // typed_texts, newest first, within CommonTextRows and CommonTextKeyBytes, and groups them
+  // here; every page reads the same rows, so a page costs the same wherever it starts
+  // (ReadCommonTexts.cpp).
+  CommonTextPage CommonTexts(const ReportFilter& filter, const CommonTextQuery& query);
 
   // One product's reports by reason in the two windows of `period` (trends/Findings.h), from its
   // daily counts: one query over the windows' 35 days, two rows a reason at most

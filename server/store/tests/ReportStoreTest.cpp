@@ -55,8 +55,15 @@ class ReportStoreTest : public ::testing::TestWithParam<const char*> {
   }
 
   // daily_totals and monthly_totals hold what daily_counts adds up to over the products, by day
-  // and by calendar month, and no row of 0.
+  // and by calendar month, and no row of 0; typed_text_days what typed_texts adds up to over the
+  // Windows versions.
   void ExpectTotalsAgreeWithDailyCounts() {
+    const std::string key = backend_->Hex("text_key");
+    EXPECT_EQ(backend_->Query("SELECT product, day, " + key +
+                              ", count, last_id, search_key FROM typed_text_days ORDER BY 1, 2, 3"),
+              backend_->Query("SELECT product, day, " + key +
+                              ", sum(count), max(last_id), min(search_key) FROM typed_texts "
+                              "GROUP BY product, day, text_key ORDER BY 1, 2, 3"));
     Totals byDay, byMonth;
     for (const Row& row : backend_->Query("SELECT day, reason, os, count FROM daily_counts")) {
       const std::int64_t day = std::stoll(*row[0]), count = std::stoll(*row[3]);
@@ -457,9 +464,14 @@ TEST_P(ReportStoreTest, KeepsTheTotalsOverProductsThroughBatchesRetentionPurgesA
                             MakeReport("D", "Too expensive", "Vista", (MonthEnd + 1) * MsPerDay)});
        }},
       {"the health probe", [&] { EXPECT_TRUE(store->Ping()); }},
+      {"a typed text of another Windows version and a new one",
+       [&] {
+         store->StoreBatch({MakeReport("A", "Other: t", "XP", MonthEnd * MsPerDay + 7),
+                            MakeReport("A", "Other: T.", "XP", MonthEnd * MsPerDay + 8)});
+       }},
       {"retention", [&] { EXPECT_EQ(store->DeleteBefore(MonthEnd - 1), 9); }},
       {"a purge up to a day", [&] { EXPECT_EQ(store->PurgeProduct("B", MonthEnd), 6); }},
-      {"a purge of every day", [&] { EXPECT_EQ(store->PurgeProduct("A", std::nullopt), 13); }},
+      {"a purge of every day", [&] { EXPECT_EQ(store->PurgeProduct("A", std::nullopt), 15); }},
   };
   for (const auto& [name, step] : steps) {
     SCOPED_TRACE(name);

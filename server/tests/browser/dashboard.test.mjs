@@ -251,6 +251,55 @@ describe("the dashboard in chromium", () => {
     assert.match(page.url(), /product=PhotoTidy/, "the search keeps the filters");
   });
 
+  test("the most common typed texts are grouped, counted and paged", { timeout: 120000 }, async () => {
+    // One complaint written three ways, one sent twice, and 23 sent once: 25 groups, two pages.
+    const sent = [
+      "Crashes when printing.",
+      "crashes  when printing",
+      "CRASHES WHEN PRINTING!!!",
+      "too slow",
+      "Too slow...",
+    ];
+    for (let i = 0; i < 23; ++i) sent.push(`complaint number ${i}`);
+    for (const text of sent) {
+      const reply = await sendReport(server.port, "RankCheck", `Other: ${text}`, "Windows XP");
+      assert.match(reply, /^HTTP\/1\.1 200 /, reply);
+    }
+    await open(`${periodQuery}&product=RankCheck`);
+    assert.match(await page.textContent("#common-note"), /^25 different texts/);
+    const ranked = [];
+    for (let pages = 0; ; ++pages) {
+      assert.ok(pages < 5, "more pages than 25 groups fill");
+      const rows = await page.$$eval("#common tbody tr", (trs) =>
+        trs.map((tr) => [...tr.cells].map((cell) => cell.textContent)));
+      assert.ok(rows.length <= 20);
+      ranked.push(...rows);
+      if ((await page.locator("#common-next").count()) === 0) break;
+      await Promise.all([page.waitForURL(/common_after=/, Bound), page.click("#common-next")]);
+    }
+    assert.deepEqual(ranked.map((row) => Number(row[0])), [...Array(25).keys()].map((i) => i + 1));
+    // The newest report's text stands for its group.
+    assert.deepEqual(ranked[0].slice(1, 3), ["CRASHES WHEN PRINTING!!!", "3"]);
+    assert.deepEqual(ranked[1].slice(1, 3), ["Too slow...", "2"]);
+    const day = dayText(utcDay());
+    for (const row of ranked) assert.ok(row[3] === row[4] && [day, dayText(utcDay() + 1), dayText(utcDay() - 1)].includes(row[3]));
+    assert.equal(new Set(ranked.map((row) => row[1])).size, 25);
+    const counted = ranked.reduce((sum, row) => sum + Number(row[2]), 0);
+    assert.equal(counted, sent.length);
+    assert.equal(counted, sqlNumber(database, "SELECT sum(count) FROM typed_texts WHERE product = 'RankCheck'"));
+    // Back to the first page, and the same ranking as JSON from the section's own link.
+    await Promise.all([page.waitForURL((url) => !url.search.includes("common_after"), Bound), page.click("#common-first")]);
+    assert.equal(await page.textContent("#common tbody tr td.text"), "CRASHES WHEN PRINTING!!!");
+    const api = await page.getAttribute("#common-api", "href");
+    const reply = await page.goto(`${server.base}${api}`, Bound);
+    const json = (await reply.json()).common_texts;
+    assert.equal(json.groups, 25);
+    assert.deepEqual(json.rows.slice(0, 2).map((row) => [row.text, row.count]),
+      [["CRASHES WHEN PRINTING!!!", 3], ["Too slow...", 2]]);
+    assert.equal(json.rows.length, 20);
+    assert.equal(typeof json.next, "string");
+  });
+
   test("hostile typed texts show as text and run nothing", { timeout: 60000 }, async () => {
     const dialogs = [];
     const requests = [];

@@ -274,6 +274,17 @@ TEST_P(ExportAndPurgeProcessTest, RedecodeReadsTheRawBytesAgainWithTheNewList) {
   EXPECT_EQ(backend_->Query("SELECT count(*) FROM typed_texts WHERE product = 'Alpha' AND day = " +
                             std::to_string(Day0 + 3) + " AND search_key = 'не работает'"),
             (std::vector<testing::Row>{{"1"}}));
+  // The texts added up over the Windows versions follow, search keys and all.
+  const std::string key = backend_->Hex("text_key");
+  EXPECT_EQ(backend_->Query("SELECT product, day, " + key +
+                            ", count, search_key FROM typed_text_days ORDER BY 1, 2, 3"),
+            backend_->Query("SELECT product, day, " + key +
+                            ", sum(count), min(search_key) FROM typed_texts "
+                            "GROUP BY product, day, text_key ORDER BY 1, 2, 3"));
+  EXPECT_EQ(backend_->Query("SELECT count(*) FROM typed_text_days WHERE product = 'Alpha' AND "
+                            "day = " +
+                            std::to_string(Day0 + 3) + " AND search_key = 'не работает'"),
+            (std::vector<testing::Row>{{"1"}}));
   EXPECT_EQ(backend_->Query("SELECT p.name FROM reports AS r JOIN code_pages AS p "
                             "ON p.id = r.code_page ORDER BY p.name"),
             (std::vector<testing::Row>{{"windows-1251"}, {"windows-1252"}, {"windows-1252"}}));

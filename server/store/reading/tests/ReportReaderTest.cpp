@@ -473,8 +473,13 @@ TEST_P(ReportReaderTest, TextsStoredBeforeTheSearchKeysAreFoundAfterTheMigration
   store_->StoreBatch({report});
   store_.reset();
   reader_.reset();
-  // The database as the step before the search keys left it (without what the steps after
-  // them add, so that they can be applied again).
+  // The database as the step before the search keys left it, without what later steps added.
+  backend_->Execute(
+      GetParam() == "sqlite"
+          ? "DROP TRIGGER typed_text_days_insert; DROP TRIGGER typed_text_days_update; "
+            "DROP TRIGGER typed_text_days_delete; DROP TABLE typed_text_days"
+          : "DROP TRIGGER typed_text_days_follow ON typed_texts; "
+            "DROP FUNCTION typed_text_days_follow(); DROP TABLE typed_text_days");
   backend_->Execute(
       "DROP TABLE sent_findings; DROP TABLE sent_digests; "
       "DROP VIEW typed_text_rows; ALTER TABLE typed_texts DROP COLUMN search_key; "
@@ -492,6 +497,14 @@ TEST_P(ReportReaderTest, TextsStoredBeforeTheSearchKeysAreFoundAfterTheMigration
   const TypedTextPage page = reader_->TypedTexts({}, query);
   ASSERT_EQ(page.rows.size(), 1u);
   EXPECT_EQ(page.rows[0].text, "Работает медленно");
+  // The texts added up over the Windows versions (0010) are filled from the stored ones too.
+  CommonTextQuery common;
+  common.search = "МЕДЛЕННО";
+  const CommonTextPage ranked = reader_->CommonTexts({}, common);
+  ASSERT_EQ(ranked.rows.size(), 1u);
+  EXPECT_EQ(ranked.rows[0].text, "Работает медленно");
+  EXPECT_EQ(ranked.rows[0].count, 1);
+  EXPECT_EQ(reader_->CommonTexts({}, {}).groups, 4);
 }
 
 TEST_P(ReportReaderTest, TypedTextPagesFollowEachOtherWithoutGapsOrRepeats) {
