@@ -473,11 +473,16 @@ TEST_P(ReportReaderTest, TextsStoredBeforeTheSearchKeysAreFoundAfterTheMigration
   store_->StoreBatch({report});
   store_.reset();
   reader_.reset();
-  // The database as the step before the search keys left it.
+  // The database as the step before the search keys left it, without what the steps after it
+  // made (the hourly counts of 0009).
   backend_->Execute(
       "DROP VIEW typed_text_rows; ALTER TABLE typed_texts DROP COLUMN search_key; "
       "CREATE VIEW typed_text_rows AS SELECT t.product, t.day, t.os, r.typed_text AS text, "
       "t.count, t.last_id FROM typed_texts AS t JOIN report_texts AS r ON r.id = t.last_id; "
+      "DROP TABLE hourly_counts; DROP TABLE hourly_totals; DROP TABLE product_hours; "
+      "DROP TABLE hour_totals; " +
+      std::string(GetParam() == std::string("postgresql") ? "DROP FUNCTION hourly_counts_delete(); "
+                                                          : "") +
       "UPDATE schema_version SET version = 6");
   store_ = OpenReportStore(database_, backend_->Options());
   reader_ = OpenReportReader(database_);

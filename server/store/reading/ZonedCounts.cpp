@@ -1,0 +1,116 @@
+// The counts of local days in a zone other than UTC. A local day is 23 to 25 UTC hours from
+// one UTC day into the next; the whole UTC days inside a period are read as a UTC period is (the
+// monthly and daily counts), and only the hours of the partial UTC days at its two edges from
+// the hourly counts, so that a year costs what it costs in UTC plus two runs of under a day's
+// hours. The chart of days reads the totals per hour of the period (8,760 rows a year) and
+// gives each hour to its local day.
+#include <string>
+#include <vector>
+
+#include "CountTotalsBuilder.h"
+#include "FilterCondition.h"
+#include "ReportReader.h"
+#include "ZonedPeriod.h"
+
+namespace stats {
+
+namespace {
+
+// The condition on an hourly table for the product, OS and reason of `kinds` (the ones it
+// has) and the hours from `first` to before `end` (nullopt: open).
+SqlCondition HoursCondition(const ReportFilter& kinds, std::optional<std::int64_t> first,
+                            std::optional<std::int64_t> end) {
+  ReportFilter noDays = kinds;
+  noDays.sinceDay.reset();
+  noDays.untilDay.reset();
+  noDays.zone.reset();
+  SqlCondition where = FilterCondition(noDays, FilteredTable::DailyCounts);
+  if (first) {
+    where.sql += " AND hour >= ?";
+    where.params.emplace_back(*first);
+  }
+  if (end) {
+    where.sql += " AND hour < ?";
+    where.params.emplace_back(*end);
+  }
+  return where;
+}
+
+}  // namespace
+
+ReportFilter ReportReader::UtcDaysOf(const ReportFilter& filter, const UtcDaySplit& split) {
+  ReportFilter days = filter;
+  days.zone.reset();
+  days.sinceDay = split.firstDay;
+  days.untilDay = split.lastDay;
+  return days;
+}
+
+// The edge hours of `split` for `kinds`: the hourly counts of its product, or without one their
+// totals over every product.
+std::vector<ReportReader::CountPart> ReportReader::HourParts(const ReportFilter& kinds,
+                                                             const UtcDaySplit& split) {
+  std::vector<CountPart> parts;
+  for (const HourRange& hours : split.hours) {
+    parts.emplace_back(kinds.product ? "hourly_counts" : "hourly_totals",
+                       HoursCondition(kinds, hours.first, hours.end));
+  }
+  return parts;
+}
+
+CountTotals ReportReader::TotalsInZone(const ReportFilter& filter) {
+  const TimeZone& zone = *filter.zone;
+  const HourPeriod period = FilterHours(filter);
+  const UtcDaySplit split = SplitAtUtcDays(period);
+  CountTotalsBuilder builder(filter);
+  const SqlCondition named = NamedSystems(filter);
+  // As in Totals: product and period to the database, OS and reason applied while adding up.
+  const auto partsOf = [&](const ReportFilter& kinds) {
+    std::vector<CountPart> parts;
+    if (split.hasDays) parts = CountParts(UtcDaysOf(kinds, split));
+    for (CountPart& part : HourParts(kinds, split)) parts.push_back(std::move(part));
+    return parts;
+  };
+  for (const CountPart& part : partsOf(PeriodOf(filter))) AddReasonOs(builder, named, part);
+  if (!filter.os) builder.SetOtherSystems(CountOtherSystems(partsOf(KindsOf(filter)), named));
+  // The chart: each hour of the period to its local day. An OS or a reason chosen needs the
+  // hourly counts, which tell the kinds apart; otherwise the totals per hour.
+  const bool kindChosen = filter.os || filter.reason;
+  const SqlCondition where =
+      HoursCondition(kindChosen ? filter : PeriodOf(filter), period.startHour, period.endHour);
+  std::string sql;
+  if (kindChosen) {
+    sql = std::string("SELECT hour, SUM(count) FROM ") +
+          (filter.product ? "hourly_counts" : "hourly_totals") + " WHERE " + where.sql +
+          " GROUP BY hour";
+  } else {
+    sql = std::string("SELECT hour, count FROM ") +
+          (filter.product ? "product_hours" : "hour_totals") + " WHERE " + where.sql;
+  }
+  const auto rows = session_->Stream(sql, where.params);
+  SqlRow row;
+  while (rows->Next(row)) builder.AddDay(LocalDayOfHour(zone, row.Int(0)), row.Int(1));
+  return builder.Finish();
+}
+
+// CountsOf for local days: the whole UTC days inside as CountsOf reads them, the edge hours
+// from the hourly counts (per product and hour unless an OS or a reason is chosen).
+SqlCondition ReportReader::CountsInZone(const ReportFilter& filter, const SqlCondition& extra) {
+  const UtcDaySplit split = SplitAtUtcDays(FilterHours(filter));
+  SqlCondition query;
+  if (split.hasDays) query = CountsOf(UtcDaysOf(filter, split), extra);
+  const bool kindChosen = filter.os || filter.reason;
+  for (const HourRange& hours : split.hours) {
+    const SqlCondition where = HoursCondition(filter, hours.first, hours.end);
+    if (!query.sql.empty()) query.sql += " UNION ALL ";
+    query.sql += std::string("SELECT product, count FROM ") +
+                 (kindChosen ? "hourly_counts" : "product_hours") + " WHERE " + where.sql +
+                 extra.sql;
+    query.params.insert(query.params.end(), where.params.begin(), where.params.end());
+    query.params.insert(query.params.end(), extra.params.begin(), extra.params.end());
+  }
+  if (query.sql.empty()) query.sql = "SELECT product, count FROM product_days WHERE 1 = 0";
+  return query;
+}
+
+}  // namespace stats
