@@ -112,6 +112,8 @@ DashboardView ParseDashboardView(std::string_view query, std::int64_t today) {
       view.search = value;
     } else if (key == "after") {
       view.after = ParseCursor(value);
+    } else if (key == "tz") {
+      view.timeZone = value;
     }
   }
   // Dates without a period are a custom period: a hand-written link needs no period=custom.
@@ -152,6 +154,7 @@ std::string FilterQuery(const DashboardView& view) {
   if (view.filter.os) Append(query, "os", *view.filter.os);
   if (view.filter.reason) Append(query, "reason", std::to_string(*view.filter.reason));
   if (!view.productSearch.empty()) Append(query, "product_search", view.productSearch);
+  if (!view.timeZone.empty()) Append(query, "tz", view.timeZone);
   return query;
 }
 

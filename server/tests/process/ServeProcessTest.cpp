@@ -356,6 +356,11 @@ TEST_F(ServeProcessTest, CommandLineErrorsSayWhatFailedWithTheirExitCodes) {
        {"serve", "--listen", "127.0.0.1:0", "--database", database_, "--dashboard-listen", "nope"},
        2,
        "listen address \"nope\""},
+      {"an unknown time zone",
+       {"serve", "--listen", "127.0.0.1:0", "--database", database_, "--time-zone",
+        "Mars/Olympus_Mons"},
+       105,
+       "--time-zone: unknown time zone \"Mars/Olympus_Mons\""},
       {"a sign-in link without a token to sign in to",
        {"serve", "--listen", "127.0.0.1:0", "--database", database_, "--sign-in-link-file",
         dir_ + "/link.txt"},
@@ -511,6 +516,8 @@ TEST_F(ServeProcessTest, EveryVariableServeHelpNamesReachesItsFlag) {
        "--dashboard-threads: must be a whole number"},
       {"UNINSTALL_STATS_DASHBOARD_QUEUE", "10001", 105,
        "--dashboard-queue: must be a whole number"},
+      {"UNINSTALL_STATS_TIME_ZONE", "Europe/Nowhere", 105,
+       "--time-zone: unknown time zone \"Europe/Nowhere\""},
   };
   std::set<std::string> covered;
   for (const Row& row : rows) {
