@@ -1,6 +1,7 @@
 #include "LocalDays.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 
 #include "UtcDay.h"
@@ -54,6 +55,29 @@ std::int64_t LocalDayOfHour(const TimeZone& zone, std::int64_t hour) {
 
 std::int64_t LocalDayHours(const TimeZone& zone, std::int64_t day) {
   return LocalDayStartHour(zone, day + 1) - LocalDayStartHour(zone, day);
+}
+
+std::vector<HourSpan> HourSpans(const TimeZone& zone, std::int64_t firstHour,
+                                std::int64_t endHour) {
+  std::vector<HourSpan> spans;
+  for (std::int64_t hour = firstHour; hour < endHour;) {
+    // An hour goes with the day of its last millisecond (LocalDayOfHour), so the offset then
+    // is the hour's; a change within an hour (a zone that changes at a half hour) moves that
+    // hour to the next span.
+    const std::int64_t last = hour * MsPerHour + MsPerHour - 1;
+    const std::int64_t shift = MsPerHour - 1 + zone.OffsetMs(last);
+    std::int64_t end = endHour;
+    if (const auto change = zone.NextChangeMs(last)) {
+      end = std::min(endHour, std::max(hour + 1, HourOfMs(*change)));
+    }
+    if (!spans.empty() && spans.back().shiftMs == shift && spans.back().endHour == hour) {
+      spans.back().endHour = end;
+    } else {
+      spans.push_back({hour, end, shift});
+    }
+    hour = end;
+  }
+  return spans;
 }
 
 std::string FormatOffset(const TimeZone& zone, std::int64_t unixMs) {

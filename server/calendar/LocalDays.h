@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "TimeZone.h"
 
@@ -37,6 +38,20 @@ std::int64_t LocalDayOfHour(const TimeZone& zone, std::int64_t hour);
 // How many hours local day `day` has as the store counts it (23, 24 or 25 where the clocks
 // change by an hour).
 std::int64_t LocalDayHours(const TimeZone& zone, std::int64_t day);
+
+// UTC hours from `firstHour` up to `endHour` (not included) in which the zone's offset stays
+// the same, so that each hour's local day is LocalDayOfHour = (hour * MsPerHour + shiftMs) /
+// 86,400,000, floored: a query can give whole local days of counts per hour (SpanShift).
+struct HourSpan {
+  std::int64_t firstHour = 0, endHour = 0;
+  std::int64_t shiftMs = 0;
+  bool operator==(const HourSpan& other) const {
+    return firstHour == other.firstHour && endHour == other.endHour && shiftMs == other.shiftMs;
+  }
+};
+// The spans that cover [firstHour, endHour), oldest first: one per change of the offset.
+std::vector<HourSpan> HourSpans(const TimeZone& zone, std::int64_t firstHour,
+                                std::int64_t endHour);
 
 // "+05:30", "-08:00", "+00:00": the offset at `unixMs`, as the page states it.
 std::string FormatOffset(const TimeZone& zone, std::int64_t unixMs);

@@ -59,4 +59,15 @@ std::int64_t TimeZone::OffsetMs(std::int64_t utcMs) const {
   return std::int64_t{raw} + dst;
 }
 
+std::optional<std::int64_t> TimeZone::NextChangeMs(std::int64_t utcMs) const {
+  if (utc_) return std::nullopt;
+  const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(impl_->zone.get());
+  icu::TimeZoneTransition transition;
+  // Every zone that createTimeZone gives for a name of the database is a BasicTimeZone; without
+  // one the offset is taken as constant, as ICU would for a fixed zone.
+  if (!basic || !basic->getNextTransition(static_cast<UDate>(utcMs), false, transition))
+    return std::nullopt;
+  return static_cast<std::int64_t>(transition.getTime());
+}
+
 }  // namespace stats

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace stats {
@@ -27,6 +28,9 @@ class TimeZone {
   bool IsUtc() const { return utc_; }
   // Local time minus UTC at `utcMs` (a Unix time in milliseconds), daylight saving included.
   std::int64_t OffsetMs(std::int64_t utcMs) const;
+  // The first instant after `utcMs` at which the offset changes; nullopt when it never does
+  // again.
+  std::optional<std::int64_t> NextChangeMs(std::int64_t utcMs) const;
 
  private:
   struct Impl;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "LocalDays.h"
 #include "UtcDay.h"
@@ -68,6 +69,43 @@ TEST(LocalDaysTest, EachLocalDayStartsAtItsMidnightInUtcAndHasItsHours) {
       EXPECT_EQ(LocalDayOfHour(*zone, hour), day) << "hour " << hour - first;
     }
     EXPECT_EQ(LocalDayOfHour(*zone, first + row.hours), day + 1);
+  }
+}
+
+TEST(LocalDaysTest, SpansOfOneOffsetGiveEachHourItsLocalDay) {
+  const struct {
+    const char* zone;
+    std::size_t spans;  // over 2026
+  } rows[] = {
+      {"UTC", 1},
+      {"America/Los_Angeles", 3},
+      {"Europe/Berlin", 3},
+      {"Asia/Kolkata", 1},
+      {"Asia/Kathmandu", 1},
+      {"Australia/Lord_Howe", 3},
+  };
+  const std::int64_t first = *ParseUtcDay("2026-01-01") * 24, end = *ParseUtcDay("2027-01-01") * 24;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.zone);
+    const auto zone = Zone(row.zone);
+    ASSERT_TRUE(zone);
+    const std::vector<HourSpan> spans = HourSpans(*zone, first, end);
+    EXPECT_EQ(spans.size(), row.spans);
+    ASSERT_FALSE(spans.empty());
+    EXPECT_EQ(spans.front().firstHour, first);
+    EXPECT_EQ(spans.back().endHour, end);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      if (i > 0) {
+        EXPECT_EQ(spans[i].firstHour, spans[i - 1].endHour);
+      }
+      for (std::int64_t hour = spans[i].firstHour; hour < spans[i].endHour; ++hour) {
+        const std::int64_t day = (hour * MsPerHour + spans[i].shiftMs) / 86400000;
+        if (day != LocalDayOfHour(*zone, hour)) {
+          ADD_FAILURE() << "hour " << hour << " of span " << i;
+          break;
+        }
+      }
+    }
   }
 }
 

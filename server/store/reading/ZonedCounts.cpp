@@ -2,8 +2,8 @@
 // one UTC day into the next; the whole UTC days inside a period are read as a UTC period is (the
 // monthly and daily counts), and only the hours of the partial UTC days at its two edges from
 // the hourly counts, so that a year costs what it costs in UTC plus two runs of under a day's
-// hours. The chart of days reads the totals per hour of the period (8,760 rows a year) and
-// gives each hour to its local day.
+// hours. The chart of days adds the totals per hour of the period (8,760 a year) up by local
+// day in the database.
 #include <string>
 #include <vector>
 
@@ -73,23 +73,40 @@ CountTotals ReportReader::TotalsInZone(const ReportFilter& filter) {
   };
   for (const CountPart& part : partsOf(PeriodOf(filter))) AddReasonOs(builder, named, part);
   if (!filter.os) builder.SetOtherSystems(CountOtherSystems(partsOf(KindsOf(filter)), named));
-  // The chart: each hour of the period to its local day. An OS or a reason chosen needs the
-  // hourly counts, which tell the kinds apart; otherwise the totals per hour.
-  const bool kindChosen = filter.os || filter.reason;
-  const SqlCondition where =
-      HoursCondition(kindChosen ? filter : PeriodOf(filter), period.startHour, period.endHour);
-  std::string sql;
-  if (kindChosen) {
-    sql = std::string("SELECT hour, SUM(count) FROM ") +
-          (filter.product ? "hourly_counts" : "hourly_totals") + " WHERE " + where.sql +
-          " GROUP BY hour";
-  } else {
-    sql = std::string("SELECT hour, count FROM ") +
-          (filter.product ? "product_hours" : "hour_totals") + " WHERE " + where.sql;
+  // The chart: the hours of the period added up by local day in the database, one query per
+  // run of hours of one offset (HourSpans: three a year where the clocks change), so that a
+  // year gives a row a day. An OS or a reason chosen needs the hourly counts, which tell the
+  // kinds apart; otherwise the totals per hour. An open period takes its bounds from the hours
+  // that have reports.
+  std::optional<std::int64_t> first = period.startHour, end = period.endHour;
+  if (!first || !end) {
+    const SqlCondition product = HoursCondition(PeriodOf(filter), std::nullopt, std::nullopt);
+    const SqlRow bounds =
+        session_
+            ->Query(std::string("SELECT MIN(hour), MAX(hour) FROM ") +
+                        (filter.product ? "product_hours" : "hour_totals") + " WHERE " +
+                        product.sql,
+                    product.params)
+            .at(0);
+    if (bounds.IsNull(0)) return builder.Finish();
+    if (!first) first = bounds.Int(0);
+    if (!end) end = bounds.Int(1) + 1;
   }
-  const auto rows = session_->Stream(sql, where.params);
-  SqlRow row;
-  while (rows->Next(row)) builder.AddDay(LocalDayOfHour(zone, row.Int(0)), row.Int(1));
+  const bool kindChosen = filter.os || filter.reason;
+  const std::string table = kindChosen ? (filter.product ? "hourly_counts" : "hourly_totals")
+                                       : (filter.product ? "product_hours" : "hour_totals");
+  for (const HourSpan& span : HourSpans(zone, *first, *end)) {
+    const SqlCondition where =
+        HoursCondition(kindChosen ? filter : PeriodOf(filter), span.firstHour, span.endHour);
+    std::vector<SqlValue> params{span.shiftMs};
+    params.insert(params.end(), where.params.begin(), where.params.end());
+    const auto rows = session_->Stream(
+        "SELECT (CAST(hour AS BIGINT) * 3600000 + ?) / 86400000 AS local_day, SUM(count) FROM " +
+            table + " WHERE " + where.sql + " GROUP BY local_day",
+        params);
+    SqlRow row;
+    while (rows->Next(row)) builder.AddDay(row.Int(0), row.Int(1));
+  }
   return builder.Finish();
 }
 

@@ -30,13 +30,16 @@ CREATE TABLE hourly_totals (
   PRIMARY KEY (hour, reason, os)
 ) WITHOUT ROWID;
 
--- Reports per product and hour, for the chart of days of one product.
+-- Reports per product and hour, for the chart of days of one product and
+-- the products list (the edge hours of every product: by hour, with the count, so that those
+-- hours are read from the index alone, whatever the number of products).
 CREATE TABLE product_hours (
   product  TEXT    NOT NULL,
   hour     INTEGER NOT NULL,
   count    INTEGER NOT NULL,
   PRIMARY KEY (product, hour)
 ) WITHOUT ROWID;
+CREATE INDEX product_hours_hour ON product_hours (hour, product, count);
 
 -- Reports per hour, for the chart of days of every product.
 CREATE TABLE hour_totals (

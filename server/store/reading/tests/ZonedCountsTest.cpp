@@ -139,6 +139,20 @@ TEST_P(ZonedCountsTest, ReportsAroundAChangeOfTheClocksLandOnTheirLocalDays) {
     day.product = row.zone;
     day.sinceDay = day.untilDay = first + 1;
     EXPECT_EQ(reader->Totals(day).total, row.hours[1]);
+    // Without a period: every report of the product (its rows' weeks), the chart bounded by the
+    // hours that have reports.
+    std::int64_t weeks = 0;
+    for (const auto& other : rows) weeks += std::string(other.zone) == row.zone;
+    ReportFilter everyDay;
+    everyDay.zone = day.zone;
+    everyDay.product = row.zone;
+    const CountTotals totals = reader->Totals(everyDay);
+    EXPECT_EQ(totals.total, weeks * 7 * 24);
+    std::int64_t charted = 0;
+    for (const DayTotal& counted : totals.days) charted += counted.count;
+    EXPECT_EQ(charted, weeks * 7 * 24);
+    // Seven UTC days a week, cut across by the zone's days.
+    EXPECT_EQ(totals.days.size(), static_cast<std::size_t>(weeks * 8));
   }
 }
 
