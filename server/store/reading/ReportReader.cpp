@@ -239,6 +239,15 @@ CountTotals ReportReader::Totals(const ReportFilter& filter) {
 // outside `named` grouped into one.
 void ReportReader::AddReasonOs(CountTotalsBuilder& builder, const SqlCondition& named,
                                const CountPart& part) {
+  ForEachReasonOs(named, part, [&](int reason, std::optional<std::string> os, std::int64_t count) {
+    builder.AddReasonOs(reason, os, count);
+  });
+}
+
+// The counts of one part by reason and OS (nullopt: the values outside `named`), one call each.
+void ReportReader::ForEachReasonOs(
+    const SqlCondition& named, const CountPart& part,
+    const std::function<void(int, std::optional<std::string>, std::int64_t)>& each) {
   const auto& [table, where] = part;
   std::vector<SqlValue> params = named.params;
   params.insert(params.end(), where.params.begin(), where.params.end());
@@ -248,9 +257,8 @@ void ReportReader::AddReasonOs(CountTotalsBuilder& builder, const SqlCondition& 
                                      params);
   SqlRow row;
   while (rows->Next(row)) {
-    builder.AddReasonOs(static_cast<int>(row.Int(0)),
-                        row.IsNull(1) ? std::nullopt : std::optional<std::string>(row.Text(1)),
-                        row.Int(2));
+    each(static_cast<int>(row.Int(0)),
+         row.IsNull(1) ? std::nullopt : std::optional<std::string>(row.Text(1)), row.Int(2));
   }
 }
 

@@ -209,11 +209,15 @@ class ReportReader {
   using CountPart = std::pair<std::string, SqlCondition>;
   std::vector<CountPart> CountParts(const ReportFilter& kinds);
   void AddReasonOs(CountTotalsBuilder& builder, const SqlCondition& named, const CountPart& part);
+  void ForEachReasonOs(
+      const SqlCondition& named, const CountPart& part,
+      const std::function<void(int, std::optional<std::string>, std::int64_t)>& each);
   std::int64_t CountOtherSystems(const std::vector<CountPart>& parts, const SqlCondition& named);
   // Days of a zone other than UTC (ZonedCounts.cpp).
   CountTotals TotalsInZone(const ReportFilter& filter);
   SqlCondition CountsInZone(const ReportFilter& filter, const SqlCondition& extra);
   std::vector<CountPart> HourParts(const ReportFilter& kinds, const UtcDaySplit& split);
+  std::int64_t CountOtherSystemsNet(const std::vector<CountPart>& parts, const SqlCondition& named);
   static ReportFilter UtcDaysOf(const ReportFilter& filter, const UtcDaySplit& split);
   std::string DailyTable(const ReportFilter& range);
   static std::string MonthlyTable(const ReportFilter& filter);

@@ -1,10 +1,13 @@
 // The counts of local days in a zone other than UTC. A local day is 23 to 25 UTC hours from
-// one UTC day into the next; the whole UTC days inside a period are read as a UTC period is (the
-// monthly and daily counts), and only the hours of the partial UTC days at its two edges from
-// the hourly counts, so that a year costs what it costs in UTC plus two runs of under a day's
-// hours. The chart of days adds the totals per hour of the period (8,760 a year) up by local
+// one UTC day into the next; a period is read as the UTC days from the UTC midnight nearest its
+// start to the one nearest its end, as a UTC period is (the monthly and daily counts), with the
+// hours between those midnights and its edges added or taken off from the hourly counts
+// (SplitAtUtcDays), so that a year costs what it costs in UTC plus at most 24 hours of counts. The chart of days adds the totals per hour of the period (8,760 a year) up by local
 // day in the database.
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CountTotalsBuilder.h"
@@ -36,6 +39,16 @@ SqlCondition HoursCondition(const ReportFilter& kinds, std::optional<std::int64_
   return where;
 }
 
+// `table` with its counts negative, under the same column names, for the hours that a period
+// takes off the whole UTC days it is read as. Both databases fold the subquery into the query
+// that reads it, so the same indexes serve.
+std::string Subtracted(const std::string& table) {
+  const std::string columns = table == "hourly_counts"   ? "product, hour, reason, os"
+                              : table == "hourly_totals" ? "hour, reason, os"
+                                                         : "product, hour";
+  return "(SELECT " + columns + ", -count AS count FROM " + table + ") AS subtracted";
+}
+
 }  // namespace
 
 ReportFilter ReportReader::UtcDaysOf(const ReportFilter& filter, const UtcDaySplit& split) {
@@ -47,12 +60,13 @@ ReportFilter ReportReader::UtcDaysOf(const ReportFilter& filter, const UtcDaySpl
 }
 
 // The edge hours of `split` for `kinds`: the hourly counts of its product, or without one their
-// totals over every product.
+// totals over every product; the hours to take off read as negative counts.
 std::vector<ReportReader::CountPart> ReportReader::HourParts(const ReportFilter& kinds,
                                                              const UtcDaySplit& split) {
   std::vector<CountPart> parts;
   for (const HourRange& hours : split.hours) {
-    parts.emplace_back(kinds.product ? "hourly_counts" : "hourly_totals",
+    const std::string table = kinds.product ? "hourly_counts" : "hourly_totals";
+    parts.emplace_back(hours.sign > 0 ? table : Subtracted(table),
                        HoursCondition(kinds, hours.first, hours.end));
   }
   return parts;
@@ -64,15 +78,25 @@ CountTotals ReportReader::TotalsInZone(const ReportFilter& filter) {
   const UtcDaySplit split = SplitAtUtcDays(period);
   CountTotalsBuilder builder(filter);
   const SqlCondition named = NamedSystems(filter);
-  // As in Totals: product and period to the database, OS and reason applied while adding up.
+  // As in Totals: product and period to the database, OS and reason applied while adding up;
+  // the counts of each reason and OS are netted over the parts first, since the hours taken off
+  // the whole days read as negative counts.
   const auto partsOf = [&](const ReportFilter& kinds) {
     std::vector<CountPart> parts;
     if (split.hasDays) parts = CountParts(UtcDaysOf(kinds, split));
     for (CountPart& part : HourParts(kinds, split)) parts.push_back(std::move(part));
     return parts;
   };
-  for (const CountPart& part : partsOf(PeriodOf(filter))) AddReasonOs(builder, named, part);
-  if (!filter.os) builder.SetOtherSystems(CountOtherSystems(partsOf(KindsOf(filter)), named));
+  std::map<std::pair<int, std::optional<std::string>>, std::int64_t> net;
+  for (const CountPart& part : partsOf(PeriodOf(filter))) {
+    ForEachReasonOs(named, part, [&](int reason, std::optional<std::string> os, std::int64_t n) {
+      net[{reason, std::move(os)}] += n;
+    });
+  }
+  for (const auto& [kind, count] : net) {
+    if (count > 0) builder.AddReasonOs(kind.first, kind.second, count);
+  }
+  if (!filter.os) builder.SetOtherSystems(CountOtherSystemsNet(partsOf(KindsOf(filter)), named));
   // The chart: the hours of the period added up by local day in the database, one query per
   // run of hours of one offset (HourSpans: three a year where the clocks change), so that a
   // year gives a row a day. An OS or a reason chosen needs the hourly counts, which tell the
@@ -117,17 +141,39 @@ SqlCondition ReportReader::CountsInZone(const ReportFilter& filter, const SqlCon
   SqlCondition query;
   if (split.hasDays) query = CountsOf(UtcDaysOf(filter, split), extra);
   const bool kindChosen = filter.os || filter.reason;
+  const std::string table = kindChosen ? "hourly_counts" : "product_hours";
   for (const HourRange& hours : split.hours) {
     const SqlCondition where = HoursCondition(filter, hours.first, hours.end);
     if (!query.sql.empty()) query.sql += " UNION ALL ";
-    query.sql += std::string("SELECT product, count FROM ") +
-                 (kindChosen ? "hourly_counts" : "product_hours") + " WHERE " + where.sql +
-                 extra.sql;
+    query.sql += "SELECT product, count FROM " + (hours.sign > 0 ? table : Subtracted(table)) +
+                 " WHERE " + where.sql + extra.sql;
     query.params.insert(query.params.end(), where.params.begin(), where.params.end());
     query.params.insert(query.params.end(), extra.params.begin(), extra.params.end());
   }
   if (query.sql.empty()) query.sql = "SELECT product, count FROM product_days WHERE 1 = 0";
   return query;
+}
+
+// How many distinct OS values outside `named` the parts hold with reports left once the hours
+// taken off are: the database nets each value's counts over the parts.
+std::int64_t ReportReader::CountOtherSystemsNet(const std::vector<CountPart>& parts,
+                                                const SqlCondition& named) {
+  if (parts.empty()) return 0;
+  std::string sql;
+  std::vector<SqlValue> params;
+  for (const auto& [table, where] : parts) {
+    if (!sql.empty()) sql += " UNION ALL ";
+    sql += "SELECT os, count FROM " + table + " WHERE " + where.sql + " AND os NOT IN (" +
+           named.sql + ")";
+    params.insert(params.end(), where.params.begin(), where.params.end());
+    params.insert(params.end(), named.params.begin(), named.params.end());
+  }
+  return session_
+      ->Query("SELECT COUNT(*) FROM (SELECT os FROM (" + sql +
+                  ") AS kinds GROUP BY os HAVING SUM(count) > 0) AS other_systems",
+              params)
+      .at(0)
+      .Int(0);
 }
 
 }  // namespace stats

@@ -9,22 +9,26 @@
 
 namespace stats {
 
-// UTC hours from `first` up to `end`, `end` not included.
+// UTC hours from `first` up to `end`, `end` not included, whose counts are added (sign 1) or
+// taken off (sign -1).
 struct HourRange {
   std::int64_t first = 0;
   std::int64_t end = 0;
+  int sign = 1;
   bool operator==(const HourRange& other) const {
-    return first == other.first && end == other.end;
+    return first == other.first && end == other.end && sign == other.sign;
   }
 };
 
-// A period of UTC hours cut into the whole UTC days it covers, read from the daily counts and
-// their rollups as a UTC period is, and the hours before and after them, read from the hourly
-// counts. A local day of a zone that is not UTC covers parts of two UTC days, so a period of
-// local days has at most two runs of hours, each shorter than a day.
+// A period of UTC hours as whole UTC days, read from the daily counts and their rollups as a
+// UTC period is, corrected by the hours at its two edges from the hourly counts. Each edge goes
+// to the nearer UTC midnight: Los Angeles' day starts 8 hours after it, so the UTC day is taken
+// whole and its first 8 hours taken off; Kolkata's starts 6 hours before it, so those 6 hours
+// are added. That way at most 12 hours an edge come from the hourly counts, and a period of
+// whole local months stays whole UTC months, which the monthly counts hold.
 struct UtcDaySplit {
   bool hasDays = false;
-  // The whole UTC days, both included; nullopt: open on that side (the period is).
+  // The UTC days, both included; nullopt: open on that side (the period is).
   std::optional<std::int64_t> firstDay, lastDay;
   std::vector<HourRange> hours;  // at most two, oldest first
 };

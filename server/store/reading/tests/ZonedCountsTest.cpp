@@ -17,7 +17,7 @@ namespace {
 
 using testing::MakeReport;
 
-TEST(ZonedPeriodTest, APeriodSplitsIntoWholeUtcDaysAndTheHoursAtItsEdges) {
+TEST(ZonedPeriodTest, APeriodIsReadAsUtcDaysToTheNearestMidnightsAndTheHoursBetween) {
   constexpr std::int64_t D = 20000;  // a UTC day; D * 24 its first hour
   const struct {
     const char* name;
@@ -25,12 +25,19 @@ TEST(ZonedPeriodTest, APeriodSplitsIntoWholeUtcDaysAndTheHoursAtItsEdges) {
     UtcDaySplit split;
   } rows[] = {
       {"UTC days", {D * 24, (D + 3) * 24}, {true, D, D + 2, {}}},
-      {"a day west of UTC", {D * 24 + 8, (D + 1) * 24 + 8},
-       {false, {}, {}, {{D * 24 + 8, (D + 1) * 24 + 8}}}},
+      {"a day west of UTC: the UTC day, its first hours taken off, the next day's added",
+       {D * 24 + 8, (D + 1) * 24 + 8},
+       {true, D, D, {{D * 24, D * 24 + 8, -1}, {(D + 1) * 24, (D + 1) * 24 + 8, 1}}}},
+      {"a day east of UTC: the day before's last hours added, its own taken off",
+       {D * 24 - 6, (D + 1) * 24 - 6},
+       {true, D, D, {{D * 24 - 6, D * 24, 1}, {(D + 1) * 24 - 6, (D + 1) * 24, -1}}}},
       {"three days east of UTC", {D * 24 - 5, (D + 3) * 24 - 5},
-       {true, D, D + 1, {{D * 24 - 5, D * 24}, {(D + 2) * 24, (D + 3) * 24 - 5}}}},
-      {"open before", {std::nullopt, (D + 1) * 24 + 7}, {true, {}, D, {{(D + 1) * 24, (D + 1) * 24 + 7}}}},
-      {"open after", {D * 24 + 7, std::nullopt}, {true, D + 1, {}, {{D * 24 + 7, (D + 1) * 24}}}},
+       {true, D, D + 2, {{D * 24 - 5, D * 24, 1}, {(D + 3) * 24 - 5, (D + 3) * 24, -1}}}},
+      {"under a day between two midnights", {D * 24 + 13, D * 24 + 35},
+       {false, {}, {}, {{D * 24 + 13, (D + 1) * 24, 1}, {(D + 1) * 24, D * 24 + 35, 1}}}},
+      {"open before", {std::nullopt, (D + 1) * 24 + 7},
+       {true, {}, D, {{(D + 1) * 24, (D + 1) * 24 + 7, 1}}}},
+      {"open after", {D * 24 + 7, std::nullopt}, {true, D, {}, {{D * 24, D * 24 + 7, -1}}}},
       {"open both", {}, {true, {}, {}, {}}},
       {"empty", {D * 24 + 7, D * 24 + 7}, {false, {}, {}, {}}},
   };
