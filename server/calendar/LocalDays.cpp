@@ -1,7 +1,7 @@
 #include "LocalDays.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "UtcDay.h"
@@ -31,7 +31,7 @@ std::int64_t LocalDayStartMs(const TimeZone& zone, std::int64_t day) {
   // which a few zones did, the repeated hour counts with the day it first began), and offsets
   // stay within a day of UTC: so the start is found by halving, from a window of the day's
   // midnight on the UTC calendar plus or minus 27 hours (offsets run from -12 to +14).
-  std::int64_t low = day * MsPerDay - 27 * MsPerHour;  // before the start
+  std::int64_t low = day * MsPerDay - 27 * MsPerHour;   // before the start
   std::int64_t high = day * MsPerDay + 27 * MsPerHour;  // at or after it
   while (high - low > 1) {
     const std::int64_t middle = low + (high - low) / 2;

@@ -50,8 +50,7 @@ struct HourSpan {
   }
 };
 // The spans that cover [firstHour, endHour), oldest first: one per change of the offset.
-std::vector<HourSpan> HourSpans(const TimeZone& zone, std::int64_t firstHour,
-                                std::int64_t endHour);
+std::vector<HourSpan> HourSpans(const TimeZone& zone, std::int64_t firstHour, std::int64_t endHour);
 
 // "+05:30", "-08:00", "+00:00": the offset at `unixMs`, as the page states it.
 std::string FormatOffset(const TimeZone& zone, std::int64_t unixMs);

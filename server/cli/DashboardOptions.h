@@ -19,9 +19,9 @@ struct DashboardOptions {
   std::string tokenFile;           // empty: no token, so no dashboard
   std::vector<std::string> hosts;  // --dashboard-host; empty: any Host
   int sessionDays = DefaultSessionDays;
-  std::string signInLinkFile;  // empty: no sign-in link is made
-  std::size_t threads = 2;     // the dashboard's own reading threads
-  std::size_t waiting = 32;    // requests that may wait for one of them
+  std::string signInLinkFile;    // empty: no sign-in link is made
+  std::size_t threads = 2;       // the dashboard's own reading threads
+  std::size_t waiting = 32;      // requests that may wait for one of them
   std::string timeZone = "UTC";  // the zone of the page's days (IANA), unless tz= names one
 };
 

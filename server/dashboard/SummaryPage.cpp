@@ -241,14 +241,12 @@ std::string TypedSection(const DashboardSummary& summary) {
   }
   html += "<label>Search <input type=\"search\" name=\"q\" value=\"" + Html(view.search) +
           "\"></label><button type=\"submit\">Search</button></form>";
-  html +=
-      "<table><thead><tr><th>Day (" +
-      Html(ZoneLabel(view.filter)) +
-      ")</th><th>Product</th><th>Windows</th><th>Text</th>"
-      "<th class=\"n\">Times</th></tr></thead><tbody>";
+  html += "<table><thead><tr><th>Day (" + Html(ZoneLabel(view.filter)) +
+          ")</th><th>Product</th><th>Windows</th><th>Text</th>"
+          "<th class=\"n\">Times</th></tr></thead><tbody>";
   for (const TypedText& text : summary.typed.rows) {
-    html += "<tr><td>" + TypedTextDate(view.filter, text) + "</td><td>" + Html(text.product) + "</td><td>" +
-            Html(text.os) + "</td><td class=\"text\">" +
+    html += "<tr><td>" + TypedTextDate(view.filter, text) + "</td><td>" + Html(text.product) +
+            "</td><td>" + Html(text.os) + "</td><td class=\"text\">" +
             (text.text.empty() ? std::string("<i>(empty)</i>") : ShownTextHtml(text.text)) +
             "</td><td class=\"n\">" + std::to_string(text.count) + "</td></tr>";
   }
@@ -294,7 +292,8 @@ std::string SummaryPage(const DashboardSummary& summary) {
   const ReportFilter& filter = summary.view.filter;
   html += "<p id=\"overview\"><strong id=\"total\">" + std::to_string(summary.total) +
           "</strong> reports" + (filter.product ? " of " + Html(*filter.product) : "") + ", " +
-          PeriodText(summary) + " (" + Html(ZoneLabel(filter)) + "). <a id=\"export-csv\" href=\"/export.csv?" + exportQuery +
+          PeriodText(summary) + " (" + Html(ZoneLabel(filter)) +
+          "). <a id=\"export-csv\" href=\"/export.csv?" + exportQuery +
           "\" download>CSV</a> <a id=\"export-json\" href=\"/export.json?" + exportQuery +
           "\" download>JSON lines</a> <a id=\"api\" href=\"/api/summary?" + query +
           "\">API</a></p>";

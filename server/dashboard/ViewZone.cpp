@@ -46,10 +46,11 @@ std::string ZoneNote(const ReportFilter& filter, std::int64_t today) {
                      " today); a day on which the clocks change has 23 or 25 hours. Today is " +
                      FormatUtcDay(today) + ".";
   if (OffsetIsPartHour(zone, start)) {
-    note += " The counts are kept per UTC hour, so each day here begins at the start of the UTC "
-            "hour that holds its midnight: the last " +
-            std::to_string((start % MsPerHour + MsPerHour) % MsPerHour / 60000) +
-            " minutes before midnight count with the next day.";
+    note +=
+        " The counts are kept per UTC hour, so each day here begins at the start of the UTC "
+        "hour that holds its midnight: the last " +
+        std::to_string((start % MsPerHour + MsPerHour) % MsPerHour / 60000) +
+        " minutes before midnight count with the next day.";
   }
   return note;
 }

@@ -77,12 +77,8 @@ TEST(LocalDaysTest, SpansOfOneOffsetGiveEachHourItsLocalDay) {
     const char* zone;
     std::size_t spans;  // over 2026
   } rows[] = {
-      {"UTC", 1},
-      {"America/Los_Angeles", 3},
-      {"Europe/Berlin", 3},
-      {"Asia/Kolkata", 1},
-      {"Asia/Kathmandu", 1},
-      {"Australia/Lord_Howe", 3},
+      {"UTC", 1},          {"America/Los_Angeles", 3}, {"Europe/Berlin", 3},
+      {"Asia/Kolkata", 1}, {"Asia/Kathmandu", 1},      {"Australia/Lord_Howe", 3},
   };
   const std::int64_t first = *ParseUtcDay("2026-01-01") * 24, end = *ParseUtcDay("2027-01-01") * 24;
   for (const auto& row : rows) {
@@ -116,7 +112,7 @@ TEST(LocalDaysTest, OnlyNamesOfTheDatabaseOpen) {
   } rows[] = {
       {"UTC", true, true},
       {"Etc/UTC", true, true},
-      {"Europe/London", true, false},  // offset 0 in winter only
+      {"Europe/London", true, false},   // offset 0 in winter only
       {"Africa/Abidjan", true, false},  // offset 0 now, not before 1912
       {"Asia/Kolkata", true, false},
       {"Mars/Olympus_Mons", false, false},

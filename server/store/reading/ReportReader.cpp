@@ -106,8 +106,8 @@ ReportReader::ReportReader(std::unique_ptr<SqlSession> session) : session_(std::
 std::unique_ptr<ReportCursor> ReportReader::OpenReports(const ReportFilter& filter,
                                                         const std::string& search) {
   if (!InZone(filter)) {
-    return std::make_unique<ReportCursor>(
-        *session_, FilterCondition(filter, FilteredTable::Reports), search);
+    return std::make_unique<ReportCursor>(*session_,
+                                          FilterCondition(filter, FilteredTable::Reports), search);
   }
   // Local days: the reports of the UTC days they touch (on the day indexes) whose time is in
   // their hours, the same hours the counts give them to.
@@ -319,8 +319,7 @@ TypedTextPage ReportReader::TypedTexts(const ReportFilter& local, const TypedTex
   const auto rows = session_->Query(
       "SELECT product, day, os, text, count, last_id, "
       "(SELECT received_at FROM reports WHERE id = last_id) FROM typed_text_rows WHERE " +
-          where.sql +
-          " ORDER BY day DESC, last_id DESC LIMIT " + std::to_string(limit + 1),
+          where.sql + " ORDER BY day DESC, last_id DESC LIMIT " + std::to_string(limit + 1),
       where.params);
   TypedTextPage page;
   for (const SqlRow& row : rows) {
@@ -329,9 +328,8 @@ TypedTextPage ReportReader::TypedTexts(const ReportFilter& local, const TypedTex
       page.next = TypedTextCursor{last.day, last.lastId};
       break;
     }
-    page.rows.push_back(
-        TypedText{row.Text(0), row.Int(1), row.Text(2), row.Text(3), row.Int(4), row.Int(5),
-                  row.Int(6)});
+    page.rows.push_back(TypedText{row.Text(0), row.Int(1), row.Text(2), row.Text(3), row.Int(4),
+                                  row.Int(5), row.Int(6)});
   }
   return page;
 }

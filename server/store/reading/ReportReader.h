@@ -141,7 +141,7 @@ struct TypedText {
   std::string os;
   std::string text;
   std::int64_t count = 0;
-  std::int64_t lastId = 0;  // the newest report with this text
+  std::int64_t lastId = 0;            // the newest report with this text
   std::int64_t lastReceivedAtMs = 0;  // when it came, for its date in the page's zone
 };
 

@@ -2,8 +2,9 @@
 // one UTC day into the next; a period is read as the UTC days from the UTC midnight nearest its
 // start to the one nearest its end, as a UTC period is (the monthly and daily counts), with the
 // hours between those midnights and its edges added or taken off from the hourly counts
-// (SplitAtUtcDays), so that a year costs what it costs in UTC plus at most 24 hours of counts. The chart of days adds the totals per hour of the period (8,760 a year) up by local
-// day in the database.
+// (SplitAtUtcDays), so that a year costs what it costs in UTC plus at most 24 hours of counts.
+// The chart of days adds the totals per hour of the period (8,760 a year) up by local day in
+// the database.
 #include <map>
 #include <optional>
 #include <string>
@@ -105,13 +106,12 @@ CountTotals ReportReader::TotalsInZone(const ReportFilter& filter) {
   std::optional<std::int64_t> first = period.startHour, end = period.endHour;
   if (!first || !end) {
     const SqlCondition product = HoursCondition(PeriodOf(filter), std::nullopt, std::nullopt);
-    const SqlRow bounds =
-        session_
-            ->Query(std::string("SELECT MIN(hour), MAX(hour) FROM ") +
-                        (filter.product ? "product_hours" : "hour_totals") + " WHERE " +
-                        product.sql,
-                    product.params)
-            .at(0);
+    const SqlRow bounds = session_
+                              ->Query(std::string("SELECT MIN(hour), MAX(hour) FROM ") +
+                                          (filter.product ? "product_hours" : "hour_totals") +
+                                          " WHERE " + product.sql,
+                                      product.params)
+                              .at(0);
     if (bounds.IsNull(0)) return builder.Finish();
     if (!first) first = bounds.Int(0);
     if (!end) end = bounds.Int(1) + 1;

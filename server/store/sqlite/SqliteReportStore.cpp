@@ -250,7 +250,8 @@ std::int64_t SqliteReportStore::DeleteBefore(std::int64_t day) {
     // The hours of the days before `day` are those before its first hour.
     return DeleteRows(
         {"DELETE FROM reports WHERE day < ?1", "DELETE FROM daily_counts WHERE day < ?1",
-         "DELETE FROM typed_texts WHERE day < ?1", "DELETE FROM hourly_counts WHERE hour < ?1 * 24"},
+         "DELETE FROM typed_texts WHERE day < ?1",
+         "DELETE FROM hourly_counts WHERE hour < ?1 * 24"},
         [&](SqliteStatement& statement) { statement.BindInt(1, day); });
   });
 }
@@ -260,13 +261,14 @@ std::int64_t SqliteReportStore::PurgeProduct(const std::string& product,
   return InTransaction("purge reports", [&] {
     // Without a last day every day is taken: the largest day a 64-bit integer holds.
     const std::int64_t lastDay = untilDay.value_or(INT64_MAX);
-    const std::int64_t purged = DeleteRows({"DELETE FROM reports WHERE product = ? AND day <= ?",
-                                            "DELETE FROM daily_counts WHERE product = ? AND day <= ?",
-                                            "DELETE FROM typed_texts WHERE product = ? AND day <= ?"},
-                                           [&](SqliteStatement& statement) {
-                                             statement.BindText(1, product);
-                                             statement.BindInt(2, lastDay);
-                                           });
+    const std::int64_t purged =
+        DeleteRows({"DELETE FROM reports WHERE product = ? AND day <= ?",
+                    "DELETE FROM daily_counts WHERE product = ? AND day <= ?",
+                    "DELETE FROM typed_texts WHERE product = ? AND day <= ?"},
+                   [&](SqliteStatement& statement) {
+                     statement.BindText(1, product);
+                     statement.BindInt(2, lastDay);
+                   });
     // The hours up to the last day's end: those before the next day's first hour (all of them
     // without a last day).
     const std::int64_t hourBefore = untilDay ? (*untilDay + 1) * 24 : INT64_MAX;

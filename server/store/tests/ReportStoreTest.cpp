@@ -5,10 +5,10 @@
 #include <thread>
 #include <tuple>
 
+#include "LocalDays.h"
 #include "ReportStore.h"
 #include "Sha256.h"
 #include "StoreTestSupport.h"
-#include "LocalDays.h"
 #include "UtcDay.h"
 
 namespace stats::testing {
@@ -75,8 +75,8 @@ class ReportStoreTest : public ::testing::TestWithParam<const char*> {
   void ExpectHourlyCountsAgreeWithReports() {
     using Key = std::tuple<std::string, std::int64_t, std::string, std::string>;
     std::map<Key, std::int64_t> fromReports, counted;
-    for (const Row& row : backend_->Query(
-             "SELECT product, received_at, coalesce(reason, -1), os FROM reports")) {
+    for (const Row& row :
+         backend_->Query("SELECT product, received_at, coalesce(reason, -1), os FROM reports")) {
       const std::int64_t at = std::stoll(*row[1]);
       const std::int64_t hour = at / MsPerHour - (at % MsPerHour < 0 ? 1 : 0);
       ++fromReports[{*row[0], hour, *row[2], *row[3]}];
@@ -84,8 +84,8 @@ class ReportStoreTest : public ::testing::TestWithParam<const char*> {
     Totals byKind;
     std::map<std::pair<std::string, std::int64_t>, std::int64_t> byProduct;
     std::map<std::int64_t, std::int64_t> byHour;
-    for (const Row& row : backend_->Query(
-             "SELECT product, hour, reason, os, count, version FROM hourly_counts")) {
+    for (const Row& row :
+         backend_->Query("SELECT product, hour, reason, os, count, version FROM hourly_counts")) {
       const std::int64_t hour = std::stoll(*row[1]), count = std::stoll(*row[4]);
       EXPECT_EQ(*row[5], "");
       counted[{*row[0], hour, *row[2], *row[3]}] += count;

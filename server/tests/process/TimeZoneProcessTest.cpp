@@ -33,8 +33,8 @@ TEST_F(TimeZoneProcessTest, TheDaysAreThoseOfTheServersZoneOrOfTheRequestsTz) {
     std::ofstream file(dir_ + "/token");
     file << token << "\n";
   }
-  auto server = Start({"--dashboard-token-file", dir_ + "/token", "--time-zone",
-                       "America/Los_Angeles"});
+  auto server =
+      Start({"--dashboard-token-file", dir_ + "/token", "--time-zone", "America/Los_Angeles"});
   const auto get = [&](const std::string& target) {
     return Exchange(
         "127.0.0.1", port_,

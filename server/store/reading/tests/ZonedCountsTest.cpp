@@ -31,11 +31,14 @@ TEST(ZonedPeriodTest, APeriodIsReadAsUtcDaysToTheNearestMidnightsAndTheHoursBetw
       {"a day east of UTC: the day before's last hours added, its own taken off",
        {D * 24 - 6, (D + 1) * 24 - 6},
        {true, D, D, {{D * 24 - 6, D * 24, 1}, {(D + 1) * 24 - 6, (D + 1) * 24, -1}}}},
-      {"three days east of UTC", {D * 24 - 5, (D + 3) * 24 - 5},
+      {"three days east of UTC",
+       {D * 24 - 5, (D + 3) * 24 - 5},
        {true, D, D + 2, {{D * 24 - 5, D * 24, 1}, {(D + 3) * 24 - 5, (D + 3) * 24, -1}}}},
-      {"under a day between two midnights", {D * 24 + 13, D * 24 + 35},
+      {"under a day between two midnights",
+       {D * 24 + 13, D * 24 + 35},
        {false, {}, {}, {{D * 24 + 13, (D + 1) * 24, 1}, {(D + 1) * 24, D * 24 + 35, 1}}}},
-      {"open before", {std::nullopt, (D + 1) * 24 + 7},
+      {"open before",
+       {std::nullopt, (D + 1) * 24 + 7},
        {true, {}, D, {{(D + 1) * 24, (D + 1) * 24 + 7, 1}}}},
       {"open after", {D * 24 + 7, std::nullopt}, {true, D, {}, {{D * 24, D * 24 + 7, -1}}}},
       {"open both", {}, {true, {}, {}, {}}},
@@ -60,10 +63,10 @@ TEST_P(ZonedCountsTest, ReportsAroundAChangeOfTheClocksLandOnTheirLocalDays) {
   if (IsSkipped()) return;
   const struct {
     const char* zone;
-    const char* firstDay;    // the day before the change
-    const char* startDate;   // its local midnight in UTC: date and hour
+    const char* firstDay;   // the day before the change
+    const char* startDate;  // its local midnight in UTC: date and hour
     int startHour;
-    std::int64_t hours[3];   // the day before, the day of the change, the day after
+    std::int64_t hours[3];  // the day before, the day of the change, the day after
   } rows[] = {
       {"America/Los_Angeles", "2026-03-07", "2026-03-07", 8, {24, 23, 24}},
       {"America/Los_Angeles", "2026-10-31", "2026-10-31", 7, {24, 25, 24}},
