@@ -181,9 +181,10 @@ class ReportReader {
   // The counts by day, reason and OS of the filter's product and period: the whole calendar
   // months from the monthly counts, the days around them from the daily counts, the chart of
   // days from the totals per day (from the daily counts when an OS or a reason is chosen).
-  // With a zone other than UTC, the whole UTC days inside the period are read so, the hours of
-  // the partial UTC days at its two edges from the hourly counts, and the chart of local days
-  // from the totals per hour (from the hourly counts when an OS or a reason is chosen).
+  // With a zone other than UTC, the UTC days between the midnights nearest the period's ends
+  // are read so, the hours between those midnights and its edges added or taken off from the
+  // hourly counts, and the chart of local days from the totals per hour (from the hourly counts
+  // when an OS or a reason is chosen).
   CountTotals Totals(const ReportFilter& filter);
   // One page of typed texts, newest first (day, then newest report). A page costs the same
   // wherever it starts: it continues from the cursor on an index. They are kept per UTC day:
