@@ -8,6 +8,7 @@
 #include "FlagRange.h"
 #include "ListenAddress.h"
 #include "PrivateFile.h"
+#include "TimeZone.h"
 
 namespace stats {
 
@@ -20,6 +21,21 @@ std::string HowToMakeOne(const std::string& path) {
 }  // namespace
 
 void AddDashboardFlags(CLI::App& serve, DashboardOptions& options) {
+  serve
+      .add_option("--time-zone", options.timeZone,
+                  "The time zone of the page's, the API's and the exports' days (an IANA name "
+                  "such as Europe/Berlin or America/Los_Angeles); a request's tz= overrides it")
+      ->envname("UNINSTALL_STATS_TIME_ZONE")
+      ->check(CLI::Validator(
+          [](const std::string& name) {
+            return TimeZone::Open(name)
+                       ? std::string()
+                       : "unknown time zone \"" + name +
+                             "\": give a name of the IANA time zone database, such as UTC, "
+                             "Europe/Berlin or America/Los_Angeles";
+          },
+          "ZONE"))
+      ->capture_default_str();
   serve
       .add_option("--dashboard-listen", options.listen,
                   "Serve the summary page, API and exports on this HOST:PORT of their own "
@@ -126,6 +142,7 @@ InstalledDashboard InstallDashboard(const DashboardOptions& options, const std::
   settings.log = log;
   settings.threads = options.threads;
   settings.waiting = options.waiting;
+  settings.timeZone = TimeZone::Open(options.timeZone);
 
   // The addresses themselves are in the server's "listening on" line, with the ports it bound.
   std::string where;

@@ -20,17 +20,18 @@ struct DashboardOptions {
   std::string tokenFile;           // empty: no token, so no dashboard
   std::vector<std::string> hosts;  // --dashboard-host; empty: any Host
   int sessionDays = DefaultSessionDays;
-  std::string signInLinkFile;  // empty: no sign-in link is made
-  std::size_t threads = 2;     // the dashboard's own reading threads
-  std::size_t waiting = 32;    // requests that may wait for one of them
+  std::string signInLinkFile;    // empty: no sign-in link is made
+  std::size_t threads = 2;       // the dashboard's own reading threads
+  std::size_t waiting = 32;      // requests that may wait for one of them
+  std::string timeZone = "UTC";  // the zone of the page's days (IANA), unless tz= names one
 };
 
 // A token shorter than this is refused at start: it could be guessed.
 constexpr std::size_t MinimumTokenLength = 32;
 
 // Adds --dashboard-listen, --dashboard-token-file, --dashboard-host, --session-days,
-// --sign-in-link-file, --dashboard-threads and --dashboard-queue (with their environment
-// variables) to `serve`. The options object must outlive the parse.
+// --sign-in-link-file, --dashboard-threads, --dashboard-queue and --time-zone (with their
+// environment variables) to `serve`. The options object must outlive the parse.
 void AddDashboardFlags(CLI::App& serve, DashboardOptions& options);
 
 // What InstallDashboard set up, for WriteSignInLink once the server listens.

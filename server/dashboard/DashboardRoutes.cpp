@@ -6,10 +6,12 @@
 #include "DashboardSummary.h"
 #include "DashboardView.h"
 #include "ExportFormat.h"
+#include "LocalDays.h"
 #include "ReportStore.h"
 #include "SummaryJson.h"
 #include "SummaryPage.h"
 #include "UtcDay.h"
+#include "ViewZone.h"
 #include "WorkQueue.h"
 
 namespace stats {
@@ -88,13 +90,28 @@ std::int64_t UtcToday() {
   return DayOfMs(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
+std::int64_t TodayIn(const std::shared_ptr<const TimeZone>& zone) {
+  if (!zone) return UtcToday();
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return LocalDayOfMs(*zone, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
 void GuardRoutes(RouteTable& routes, std::shared_ptr<DashboardAccess> access) {
   routes.SetGuard([access](const HttpRequest& request) { return access->Check(request); });
 }
 
 void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
   auto pool = std::make_shared<ReaderPool>(settings.database);
-  auto today = settings.today ? settings.today : UtcToday;
+  const auto fixedToday = settings.today;
+  const auto defaultZone = settings.timeZone;
+  // The view of a request: its filters with its zone's days (ZoneRefusal has let its tz pass).
+  const auto viewOf = [fixedToday, defaultZone](const HttpRequest& request) {
+    const auto zone = ZoneOfQuery(request.query, defaultZone);
+    const std::int64_t day = fixedToday ? fixedToday() : TodayIn(zone);
+    DashboardView view = ParseDashboardView(request.query, day);
+    view.filter.zone = zone;
+    return std::make_pair(std::move(view), day);
+  };
   auto log = settings.log;
   GuardRoutes(routes, settings.access);
   auto queue = std::make_shared<WorkQueue>(settings.threads, settings.waiting);
@@ -136,13 +153,13 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
   };
 
   // Reads a summary with a borrowed reader; nullopt when the database failed (logged).
-  auto summaryOf = [pool, today,
+  auto summaryOf = [pool, viewOf,
                     log](const HttpRequest& request) -> std::optional<DashboardSummary> {
-    const std::int64_t day = today();
+    const auto [view, day] = viewOf(request);
     try {
       auto lease = pool->Borrow();
       try {
-        return ReadSummary(*lease, ParseDashboardView(request.query, day), day);
+        return ReadSummary(*lease, view, day);
       } catch (...) {
         lease.Discard();
         throw;
@@ -158,6 +175,7 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
   addRead("/", [summaryOf](const HttpRequest& request) {
     if (request.path != "/") return Text(404, "text/plain; charset=utf-8", "Not found.\n");
     if (const auto refused = ViewRefusal(request.query)) return Refused(*refused);
+    if (const auto refused = ZoneRefusal(request.query)) return Refused(*refused);
     const auto summary = summaryOf(request);
     if (!summary) return Unavailable();
     HttpResponse response = Text(200, "text/html; charset=utf-8", SummaryPage(*summary));
@@ -166,6 +184,7 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
   });
   addRead("/api/summary", [summaryOf](const HttpRequest& request) {
     if (const auto refused = ViewRefusal(request.query)) return Refused(*refused);
+    if (const auto refused = ZoneRefusal(request.query)) return Refused(*refused);
     const auto summary = summaryOf(request);
     if (!summary) return Unavailable();
     return Text(200, "application/json", SummaryJson(*summary));
@@ -173,12 +192,13 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
 
   for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::JsonLines}) {
     const bool csv = format == ExportFormat::Csv;
-    addRead(csv ? "/export.csv" : "/export.json", [pool, today, log, format,
+    addRead(csv ? "/export.csv" : "/export.json", [pool, viewOf, log, format,
                                                    csv](const HttpRequest& request) {
       if (const auto refused = ViewRefusal(request.query)) return Refused(*refused);
+      if (const auto refused = ZoneRefusal(request.query)) return Refused(*refused);
       // The filters and the search of the page: with a search, the reports of the typed
       // texts it finds.
-      const DashboardView view = ParseDashboardView(request.query, today());
+      const DashboardView view = viewOf(request).first;
       std::shared_ptr<ExportProducer> producer;
       try {
         producer =

@@ -10,14 +10,18 @@
 #include "LogPriority.h"
 #include "ReaderPool.h"
 #include "RouteTable.h"
+#include "TimeZone.h"
 
 namespace stats {
 
 struct DashboardSettings {
   std::string database;
   std::shared_ptr<DashboardAccess> access;
-  // Days since 1970-01-01 UTC now; a test may fix it.
+  // Days since 1970-01-01 now, in the zone of the request; a test may fix it (empty: the
+  // system clock's).
   std::function<std::int64_t()> today;
+  // The zone of the days when the query names none (--time-zone); nullptr: UTC.
+  std::shared_ptr<const TimeZone> timeZone;
   // Logs a failed read (one line, without the request's data).
   EventLogger log;
   // The dashboard's own threads for the page, the API and the opening of exports, and how many
@@ -41,5 +45,8 @@ void GuardRoutes(RouteTable& routes, std::shared_ptr<DashboardAccess> access);
 
 // Days since 1970-01-01 UTC of the system clock.
 std::int64_t UtcToday();
+
+// The same in `zone` (nullptr: UTC).
+std::int64_t TodayIn(const std::shared_ptr<const TimeZone>& zone);
 
 }  // namespace stats

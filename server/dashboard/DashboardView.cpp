@@ -114,6 +114,8 @@ DashboardView ParseDashboardView(std::string_view query, std::int64_t today) {
       view.after = ParseCursor(value);
     } else if (key == "common_after") {
       view.commonAfter = ParseCommonCursor(value);
+    } else if (key == "tz") {
+      view.timeZone = value;
     }
   }
   // Dates without a period are a custom period: a hand-written link needs no period=custom.
@@ -154,6 +156,7 @@ std::string FilterQuery(const DashboardView& view) {
   if (view.filter.os) Append(query, "os", *view.filter.os);
   if (view.filter.reason) Append(query, "reason", std::to_string(*view.filter.reason));
   if (!view.productSearch.empty()) Append(query, "product_search", view.productSearch);
+  if (!view.timeZone.empty()) Append(query, "tz", view.timeZone);
   return query;
 }
 

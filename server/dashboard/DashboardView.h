@@ -17,9 +17,10 @@ namespace stats {
 // default 30), since and until (YYYY-MM-DD, UTC, for custom), os, reason (0..6, or -1 for a text
 // that is none of the seven), product_search (the products list: codes containing it), q
 // (typed-text search), after (where the typed-text page starts), common_after (where the page of
-// the most common texts starts).
+// the most common texts starts), tz (the zone of the days, an IANA name; ViewZone.h).
 struct DashboardView {
   std::string period = "30";
+  std::string timeZone;       // the query's tz, kept for the links; "" for the server's zone
   ReportFilter filter;        // with the period resolved to days
   std::string productSearch;  // at most MaxProductSearch bytes
   std::string search;

@@ -6,6 +6,7 @@
 #include "FindingObject.h"
 #include "JsonText.h"
 #include "UtcDay.h"
+#include "ViewZone.h"
 
 namespace stats {
 
@@ -25,7 +26,7 @@ std::string SummaryJson(const DashboardSummary& summary) {
   using Json = nlohmann::ordered_json;
   const ReportFilter& filter = summary.view.filter;
   Json json;
-  json["days_are"] = "UTC";
+  json["days_are"] = ZoneLabel(filter);
   json["filter"] = {
       {"product", Optional(filter.product)},
       {"period", summary.view.period},
@@ -82,7 +83,8 @@ std::string SummaryJson(const DashboardSummary& summary) {
   // Each text cut as the page cuts it; "text_omitted_bytes" says how much the export adds.
   for (const TypedText& text : summary.typed.rows) {
     const ShownText shown = ShownTypedText(text.text);
-    rows.push_back({{"day", FormatUtcDay(text.day)},
+    // The day of the newest report with the text, in the view's zone.
+    rows.push_back({{"day", TypedTextDate(filter, text)},
                     {"product", text.product},
                     {"os", text.os},
                     {"text", shown.text},

@@ -11,6 +11,7 @@
 #include "SvgCharts.h"
 #include "TypedTextHtml.h"
 #include "UtcDay.h"
+#include "ViewZone.h"
 
 namespace stats {
 
@@ -64,6 +65,9 @@ std::string FilterForm(const DashboardSummary& summary) {
   }
   if (!view.search.empty()) {
     form += "<input type=\"hidden\" name=\"q\" value=\"" + Html(view.search) + "\">";
+  }
+  if (!view.timeZone.empty()) {
+    form += "<input type=\"hidden\" name=\"tz\" value=\"" + Html(view.timeZone) + "\">";
   }
   form += "<button type=\"submit\">Show</button></form>";
   return form;
@@ -145,7 +149,8 @@ std::string DaysSection(const DashboardSummary& summary) {
   std::string html = "<section id=\"days\"><h2>" + title + "</h2>";
   html += DayChart(title, summary.days);
   html += "<details><summary>Numbers</summary><table><thead><tr><th>" +
-          std::string(summary.daysPerBar == 1 ? "Day (UTC)" : "From (UTC)") +
+          std::string(summary.daysPerBar == 1 ? "Day (" : "From (") +
+          Html(ZoneLabel(summary.view.filter)) + ")" +
           "</th>"
           "<th class=\"n\">Reports</th></tr></thead><tbody>";
   for (const DayTotal& day : summary.days) {
@@ -227,12 +232,12 @@ std::string TypedSection(const DashboardSummary& summary) {
   }
   html += "<label>Search <input type=\"search\" name=\"q\" value=\"" + Html(view.search) +
           "\"></label><button type=\"submit\">Search</button></form>";
-  html +=
-      "<table><thead><tr><th>Day (UTC)</th><th>Product</th><th>Windows</th><th>Text</th>"
-      "<th class=\"n\">Times</th></tr></thead><tbody>";
+  html += "<table><thead><tr><th>Day (" + Html(ZoneLabel(view.filter)) +
+          ")</th><th>Product</th><th>Windows</th><th>Text</th>"
+          "<th class=\"n\">Times</th></tr></thead><tbody>";
   for (const TypedText& text : summary.typed.rows) {
-    html += "<tr><td>" + FormatUtcDay(text.day) + "</td><td>" + Html(text.product) + "</td><td>" +
-            Html(text.os) + "</td><td class=\"text\">" +
+    html += "<tr><td>" + TypedTextDate(view.filter, text) + "</td><td>" + Html(text.product) +
+            "</td><td>" + Html(text.os) + "</td><td class=\"text\">" +
             (text.text.empty() ? std::string("<i>(empty)</i>") : ShownTextHtml(text.text)) +
             "</td><td class=\"n\">" + std::to_string(text.count) + "</td></tr>";
   }
@@ -269,8 +274,8 @@ std::string SummaryPage(const DashboardSummary& summary) {
   html +=
       "<form id=\"sign-out\" method=\"post\" action=\"/logout\"><button "
       "type=\"submit\">Sign out</button></form>";
-  html += "<h1>Why people uninstall</h1><p class=\"note\">Days are UTC. Today is " +
-          FormatUtcDay(summary.today) + " (UTC).</p></header><main>";
+  html += "<h1>Why people uninstall</h1><p class=\"note\" id=\"zone\">" +
+          Html(ZoneNote(summary.view.filter, summary.today)) + "</p></header><main>";
   if (summary.databaseEmpty) return html + EmptyDatabase() + "</main></body></html>";
   html += FindingsPart(summary.findings);
   html += FilterForm(summary);
@@ -279,7 +284,8 @@ std::string SummaryPage(const DashboardSummary& summary) {
   const ReportFilter& filter = summary.view.filter;
   html += "<p id=\"overview\"><strong id=\"total\">" + std::to_string(summary.total) +
           "</strong> reports" + (filter.product ? " of " + Html(*filter.product) : "") + ", " +
-          PeriodText(summary) + " (UTC). <a id=\"export-csv\" href=\"/export.csv?" + exportQuery +
+          PeriodText(summary) + " (" + Html(ZoneLabel(filter)) +
+          "). <a id=\"export-csv\" href=\"/export.csv?" + exportQuery +
           "\" download>CSV</a> <a id=\"export-json\" href=\"/export.json?" + exportQuery +
           "\" download>JSON lines</a> <a id=\"api\" href=\"/api/summary?" + query +
           "\">API</a></p>";

@@ -20,7 +20,8 @@ namespace {
 // One statement stores the batch: the reports come as ten arrays (the last the code page names,
 // which become ids into code_pages), the counts (by product, day,
 // reason and OS; by product and day; by product, month, reason and OS; and over every product by
-// day, reason and OS and by month, reason and OS) and texts are grouped from what was inserted
+// day, reason and OS and by month, reason and OS; the same per UTC hour, 0009_hourly_counts.sql)
+// and texts are grouped from what was inserted
 // and upserted in their key order. Data-modifying parts of one statement run once each and
 // commit together.
 // A typed text's key is the first 16 bytes of the SHA-256 of its UTF-8 bytes, which are the
@@ -53,7 +54,7 @@ WITH batch AS (
          b.product_raw, b.os_raw, p.id
   FROM batch AS b LEFT JOIN batch_code_pages AS p ON p.name = b.code_page_name
   ORDER BY b.position  -- ids in the batch's order, which the join alone does not keep
-  RETURNING id, day, product, reason, os,
+  RETURNING id, day, product, reason, os, floor(received_at / 3600000.0)::integer AS hour,
     CASE WHEN reason = 6 THEN substring(sha256(substring(
       coalesce(convert_to(reason_text, 'UTF8'), reason_raw) FROM 8)) FROM 1 FOR 16) END AS text_key
 ), counts AS (
@@ -83,6 +84,26 @@ WITH batch AS (
          coalesce(reason, -1), os, count(*) FROM inserted
   GROUP BY 1, 2, 3 ORDER BY 1, 2, 3
   ON CONFLICT (month, reason, os) DO UPDATE SET count = mt.count + excluded.count
+), hour_counts AS (
+  INSERT INTO hourly_counts AS hc (product, hour, reason, os, count)
+  SELECT product, hour, coalesce(reason, -1), os, count(*) FROM inserted
+  GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
+  ON CONFLICT (product, hour, reason, os, version) DO UPDATE SET count = hc.count + excluded.count
+), hour_kind_totals AS (
+  INSERT INTO hourly_totals AS ht (hour, reason, os, count)
+  SELECT hour, coalesce(reason, -1), os, count(*) FROM inserted
+  GROUP BY 1, 2, 3 ORDER BY 1, 2, 3
+  ON CONFLICT (hour, reason, os) DO UPDATE SET count = ht.count + excluded.count
+), product_hour_counts AS (
+  INSERT INTO product_hours AS ph (product, hour, count)
+  SELECT product, hour, count(*) FROM inserted
+  GROUP BY 1, 2 ORDER BY 1, 2
+  ON CONFLICT (product, hour) DO UPDATE SET count = ph.count + excluded.count
+), hour_all_totals AS (
+  INSERT INTO hour_totals AS a (hour, count)
+  SELECT hour, count(*) FROM inserted
+  GROUP BY 1 ORDER BY 1
+  ON CONFLICT (hour) DO UPDATE SET count = a.count + excluded.count
 )
 INSERT INTO typed_texts AS t (product, day, os, text_key, count, last_id, search_key)
 SELECT i.product, i.day, i.os, i.text_key, count(*), max(i.id), min(k.search_key)
@@ -99,14 +120,16 @@ constexpr const char* PreparedName = "store_batch";
 constexpr const char* DeleteBeforeSql = R"sql(
 WITH r AS (DELETE FROM reports WHERE day < $1 RETURNING 1),
      c AS (DELETE FROM daily_counts WHERE day < $1),
-     t AS (DELETE FROM typed_texts WHERE day < $1)
+     t AS (DELETE FROM typed_texts WHERE day < $1),
+     h AS (DELETE FROM hourly_counts WHERE hour < $1::bigint * 24)
 SELECT count(*) FROM r
 )sql";
 
 constexpr const char* PurgeProductSql = R"sql(
 WITH r AS (DELETE FROM reports WHERE product = $1 AND day <= $2 RETURNING 1),
      c AS (DELETE FROM daily_counts WHERE product = $1 AND day <= $2),
-     t AS (DELETE FROM typed_texts WHERE product = $1 AND day <= $2)
+     t AS (DELETE FROM typed_texts WHERE product = $1 AND day <= $2),
+     h AS (DELETE FROM hourly_counts WHERE product = $1 AND hour < ($2::bigint + 1) * 24)
 SELECT count(*) FROM r
 )sql";
 

@@ -12,6 +12,7 @@
 #include "MonthRanges.h"
 #include "SearchKey.h"
 #include "WindowsNames.h"
+#include "ZonedPeriod.h"
 
 namespace stats {
 
@@ -104,8 +105,28 @@ ReportReader::ReportReader(std::unique_ptr<SqlSession> session) : session_(std::
 
 std::unique_ptr<ReportCursor> ReportReader::OpenReports(const ReportFilter& filter,
                                                         const std::string& search) {
-  return std::make_unique<ReportCursor>(*session_, FilterCondition(filter, FilteredTable::Reports),
-                                        search);
+  if (!InZone(filter)) {
+    return std::make_unique<ReportCursor>(*session_,
+                                          FilterCondition(filter, FilteredTable::Reports), search);
+  }
+  // Local days: the reports of the UTC days they touch (on the day indexes) whose time is in
+  // their hours, the same hours the counts give them to.
+  const HourPeriod hours = FilterHours(filter);
+  const UtcDayBounds touched = UtcDaysTouched(hours);
+  ReportFilter days = filter;
+  days.zone.reset();
+  days.sinceDay = touched.sinceDay;
+  days.untilDay = touched.untilDay;
+  SqlCondition where = FilterCondition(days, FilteredTable::Reports);
+  if (hours.startHour) {
+    where.sql += " AND received_at >= ?";
+    where.params.emplace_back(*hours.startHour * MsPerHour);
+  }
+  if (hours.endHour) {
+    where.sql += " AND received_at < ?";
+    where.params.emplace_back(*hours.endHour * MsPerHour);
+  }
+  return std::make_unique<ReportCursor>(*session_, std::move(where), search);
 }
 
 std::int64_t ReportReader::CountReports(const ReportFilter& filter, const std::string& search) {
@@ -187,6 +208,7 @@ ProductPage ReportReader::ProductTotals(const ReportFilter& filter, const Produc
 }
 
 CountTotals ReportReader::Totals(const ReportFilter& filter) {
+  if (InZone(filter)) return TotalsInZone(filter);
   // Only product and period go to the database: with a product they are a range of a primary
   // key, and the OS and reason are applied while adding up, on the same rows. The whole
   // calendar months of the period come from the monthly counts, only the days around them
@@ -195,33 +217,8 @@ CountTotals ReportReader::Totals(const ReportFilter& filter) {
   // comes back is a few rows per reason however many values senders made up.
   CountTotalsBuilder builder(filter);
   const SqlCondition named = NamedSystems(filter);
-  SqlRow row;
-  const auto addReasonOs = [&](const std::string& table, const SqlCondition& where) {
-    std::vector<SqlValue> params = named.params;
-    params.insert(params.end(), where.params.begin(), where.params.end());
-    const auto rows = session_->Stream(std::string("SELECT reason, CASE WHEN os IN (") + named.sql +
-                                           ") THEN os END AS named_os, SUM(count) FROM " + table +
-                                           " WHERE " + where.sql + " GROUP BY reason, named_os",
-                                       params);
-    while (rows->Next(row)) {
-      builder.AddReasonOs(static_cast<int>(row.Int(0)),
-                          row.IsNull(1) ? std::nullopt : std::optional<std::string>(row.Text(1)),
-                          row.Int(2));
-    }
-  };
-  const MonthSplit split = SplitByMonths(filter.sinceDay, filter.untilDay);
-  std::vector<std::pair<std::string, SqlCondition>> parts;
-  for (const DayRange& days : split.days) {
-    ReportFilter range;
-    range.product = filter.product;
-    range.sinceDay = days.first;
-    range.untilDay = days.last;
-    parts.emplace_back(DailyTable(range), FilterCondition(range, FilteredTable::DailyCounts));
-  }
-  if (split.hasMonths)
-    parts.emplace_back(MonthlyTable(filter), MonthsCondition(PeriodOf(filter), split));
-  for (const auto& [table, where] : parts) addReasonOs(table, where);
-  if (!filter.os) builder.SetOtherSystems(CountOtherSystems(filter, split, named));
+  for (const CountPart& part : CountParts(PeriodOf(filter))) AddReasonOs(builder, named, part);
+  if (!filter.os) builder.SetOtherSystems(CountOtherSystems(CountParts(KindsOf(filter)), named));
   // The chart of days: for one product a row a day from its totals per day, unless an OS or
   // a reason is chosen, which only the daily counts tell apart; for every product the day's
   // rows of the totals over the products.
@@ -233,11 +230,70 @@ CountTotals ReportReader::Totals(const ReportFilter& filter) {
                                                " WHERE " + where.sql + " GROUP BY day"
                                          : "SELECT day, count FROM product_days WHERE " + where.sql,
                                      where.params);
+  SqlRow row;
   while (rows->Next(row)) builder.AddDay(row.Int(0), row.Int(1));
   return builder.Finish();
 }
 
-TypedTextPage ReportReader::TypedTexts(const ReportFilter& filter, const TypedTextQuery& query) {
+// Adds the counts of one part (a table and a condition on it) by reason and OS, the OS values
+// outside `named` grouped into one.
+void ReportReader::AddReasonOs(CountTotalsBuilder& builder, const SqlCondition& named,
+                               const CountPart& part) {
+  ForEachReasonOs(named, part, [&](int reason, std::optional<std::string> os, std::int64_t count) {
+    builder.AddReasonOs(reason, os, count);
+  });
+}
+
+// The counts of one part by reason and OS (nullopt: the values outside `named`), one call each.
+void ReportReader::ForEachReasonOs(
+    const SqlCondition& named, const CountPart& part,
+    const std::function<void(int, std::optional<std::string>, std::int64_t)>& each) {
+  const auto& [table, where] = part;
+  std::vector<SqlValue> params = named.params;
+  params.insert(params.end(), where.params.begin(), where.params.end());
+  const auto rows = session_->Stream(std::string("SELECT reason, CASE WHEN os IN (") + named.sql +
+                                         ") THEN os END AS named_os, SUM(count) FROM " + table +
+                                         " WHERE " + where.sql + " GROUP BY reason, named_os",
+                                     params);
+  SqlRow row;
+  while (rows->Next(row)) {
+    each(static_cast<int>(row.Int(0)),
+         row.IsNull(1) ? std::nullopt : std::optional<std::string>(row.Text(1)), row.Int(2));
+  }
+}
+
+// The tables and conditions that hold the counts of `kinds` (a product, a UTC period, an OS,
+// a reason, each optional): the whole calendar months from the monthly counts, the days around
+// them from the daily counts (of every product: their totals).
+std::vector<ReportReader::CountPart> ReportReader::CountParts(const ReportFilter& kinds) {
+  const MonthSplit split = SplitByMonths(kinds.sinceDay, kinds.untilDay);
+  std::vector<CountPart> parts;
+  for (const DayRange& days : split.days) {
+    ReportFilter range = kinds;
+    range.sinceDay = days.first;
+    range.untilDay = days.last;
+    parts.emplace_back(DailyTable(range), FilterCondition(range, FilteredTable::DailyCounts));
+  }
+  if (split.hasMonths) parts.emplace_back(MonthlyTable(kinds), MonthsCondition(kinds, split));
+  return parts;
+}
+
+// The filter's product, period and reason: what the number of other OS values depends on.
+ReportFilter ReportReader::KindsOf(const ReportFilter& filter) {
+  ReportFilter kinds = PeriodOf(filter);
+  kinds.reason = filter.reason;
+  return kinds;
+}
+
+TypedTextPage ReportReader::TypedTexts(const ReportFilter& local, const TypedTextQuery& query) {
+  // The typed texts are kept per UTC day: local days read those of the UTC days they touch.
+  ReportFilter filter = local;
+  if (InZone(local)) {
+    const UtcDayBounds touched = UtcDaysTouched(FilterHours(local));
+    filter.zone.reset();
+    filter.sinceDay = touched.sinceDay;
+    filter.untilDay = touched.untilDay;
+  }
   // A page after a cursor ends on the cursor's day at the latest: as the range's end, that
   // day is where the index is entered, whereas SQLite enters at the period's end for the row
   // value comparison alone and steps over every text of the pages before.
@@ -261,8 +317,9 @@ TypedTextPage ReportReader::TypedTexts(const ReportFilter& filter, const TypedTe
   }
   const int limit = std::clamp(query.limit, 1, 1000);
   const auto rows = session_->Query(
-      "SELECT product, day, os, text, count, last_id FROM typed_text_rows WHERE " + where.sql +
-          " ORDER BY day DESC, last_id DESC LIMIT " + std::to_string(limit + 1),
+      "SELECT product, day, os, text, count, last_id, "
+      "(SELECT received_at FROM reports WHERE id = last_id) FROM typed_text_rows WHERE " +
+          where.sql + " ORDER BY day DESC, last_id DESC LIMIT " + std::to_string(limit + 1),
       where.params);
   TypedTextPage page;
   for (const SqlRow& row : rows) {
@@ -271,8 +328,8 @@ TypedTextPage ReportReader::TypedTexts(const ReportFilter& filter, const TypedTe
       page.next = TypedTextCursor{last.day, last.lastId};
       break;
     }
-    page.rows.push_back(
-        TypedText{row.Text(0), row.Int(1), row.Text(2), row.Text(3), row.Int(4), row.Int(5)});
+    page.rows.push_back(TypedText{row.Text(0), row.Int(1), row.Text(2), row.Text(3), row.Int(4),
+                                  row.Int(5), row.Int(6)});
   }
   return page;
 }
@@ -332,6 +389,10 @@ std::int64_t ReportReader::Sum(const ReportFilter& filter) {
         .at(0)
         .Int(0);
   };
+  if (InZone(filter)) {
+    const SqlCondition counts = CountsOf(filter, {});
+    return sum("(" + counts.sql + ") AS counts", {"1 = 1", counts.params});
+  }
   if (filter.product && !filter.os && !filter.reason) {
     return sum("product_days", FilterCondition(filter, FilteredTable::DailyCounts));
   }
@@ -353,6 +414,7 @@ std::int64_t ReportReader::Sum(const ReportFilter& filter) {
 // or a reason is chosen, the whole months from the monthly counts and the days around them
 // from the daily counts.
 SqlCondition ReportReader::CountsOf(const ReportFilter& filter, const SqlCondition& extra) {
+  if (InZone(filter)) return CountsInZone(filter, extra);
   SqlCondition query;
   const auto add = [&](const std::string& table, const SqlCondition& where) {
     if (!query.sql.empty()) query.sql += " UNION ALL ";
@@ -391,20 +453,10 @@ SqlCondition ReportReader::NamedSystems(const ReportFilter& filter) {
   return named;
 }
 
-// How many distinct OS values outside `named` have reports of the filter's product, period and
-// reason. The database makes them distinct; only the number comes back.
-std::int64_t ReportReader::CountOtherSystems(const ReportFilter& filter, const MonthSplit& split,
+// How many distinct OS values outside `named` the parts (of the filter's product, period and
+// reason) hold. The database makes them distinct; only the number comes back.
+std::int64_t ReportReader::CountOtherSystems(const std::vector<CountPart>& parts,
                                              const SqlCondition& named) {
-  std::vector<std::pair<std::string, SqlCondition>> parts;
-  ReportFilter kinds = PeriodOf(filter);
-  kinds.reason = filter.reason;
-  for (const DayRange& days : split.days) {
-    ReportFilter range = kinds;
-    range.sinceDay = days.first;
-    range.untilDay = days.last;
-    parts.emplace_back(DailyTable(range), FilterCondition(range, FilteredTable::DailyCounts));
-  }
-  if (split.hasMonths) parts.emplace_back(MonthlyTable(filter), MonthsCondition(kinds, split));
   if (parts.empty()) return 0;
   std::string sql;
   std::vector<SqlValue> params;

@@ -18,6 +18,8 @@
 namespace stats {
 
 struct MonthSplit;
+struct UtcDaySplit;
+class CountTotalsBuilder;
 
 // The reports of a filter one after the other, in the order of their day, then of their id. It
 // reads them from the database in chunks of a few hundred, each with a read transaction of its
@@ -141,7 +143,8 @@ struct TypedText {
   std::string os;
   std::string text;
   std::int64_t count = 0;
-  std::int64_t lastId = 0;  // the newest report with this text
+  std::int64_t lastId = 0;            // the newest report with this text
+  std::int64_t lastReceivedAtMs = 0;  // when it came, for its date in the page's zone
 };
 
 struct TypedTextPage {
@@ -180,9 +183,15 @@ class ReportReader {
   // The counts by day, reason and OS of the filter's product and period: the whole calendar
   // months from the monthly counts, the days around them from the daily counts, the chart of
   // days from the totals per day (from the daily counts when an OS or a reason is chosen).
+  // With a zone other than UTC, the UTC days between the midnights nearest the period's ends
+  // are read so, the hours between those midnights and its edges added or taken off from the
+  // hourly counts, and the chart of local days from the totals per hour (from the hourly counts
+  // when an OS or a reason is chosen).
   CountTotals Totals(const ReportFilter& filter);
   // One page of typed texts, newest first (day, then newest report). A page costs the same
-  // wherever it starts: it continues from the cursor on an index.
+  // wherever it starts: it continues from the cursor on an index. They are kept per UTC day:
+  // local days of a zone give the texts of every UTC day they touch, so that the groups at the
+  // period's two edges may hold reports of the day before or after it.
   TypedTextPage TypedTexts(const ReportFilter& filter, const TypedTextQuery& query);
   // One page of the most common typed texts of the filter (CommonTexts.h): the texts grouped
   // across days and Windows versions by their GroupingKey. It reads the filter's rows of
@@ -206,12 +215,25 @@ class ReportReader {
  private:
   // The pieces of the queries above (ReportReader.cpp says what each one does).
   static ReportFilter PeriodOf(const ReportFilter& filter);
+  static ReportFilter KindsOf(const ReportFilter& filter);
   static SqlCondition MonthsCondition(const ReportFilter& filter, const MonthSplit& split);
   std::int64_t Sum(const ReportFilter& filter);
   SqlCondition CountsOf(const ReportFilter& filter, const SqlCondition& extra);
   static SqlCondition NamedSystems(const ReportFilter& filter);
-  std::int64_t CountOtherSystems(const ReportFilter& filter, const MonthSplit& split,
-                                 const SqlCondition& named);
+  // A table to add up and the condition on it.
+  using CountPart = std::pair<std::string, SqlCondition>;
+  std::vector<CountPart> CountParts(const ReportFilter& kinds);
+  void AddReasonOs(CountTotalsBuilder& builder, const SqlCondition& named, const CountPart& part);
+  void ForEachReasonOs(
+      const SqlCondition& named, const CountPart& part,
+      const std::function<void(int, std::optional<std::string>, std::int64_t)>& each);
+  std::int64_t CountOtherSystems(const std::vector<CountPart>& parts, const SqlCondition& named);
+  // Days of a zone other than UTC (ZonedCounts.cpp).
+  CountTotals TotalsInZone(const ReportFilter& filter);
+  SqlCondition CountsInZone(const ReportFilter& filter, const SqlCondition& extra);
+  std::vector<CountPart> HourParts(const ReportFilter& kinds, const UtcDaySplit& split);
+  std::int64_t CountOtherSystemsNet(const std::vector<CountPart>& parts, const SqlCondition& named);
+  static ReportFilter UtcDaysOf(const ReportFilter& filter, const UtcDaySplit& split);
   std::string DailyTable(const ReportFilter& range);
   static std::string MonthlyTable(const ReportFilter& filter);
   std::string DailyCountsFor(const ReportFilter& range);

@@ -14,6 +14,7 @@
 #include "Reason.h"
 #include "SearchKey.h"
 #include "Sha256.h"
+#include "SqliteHourlyCounts.h"
 #include "UtcDay.h"
 
 namespace stats {
@@ -65,10 +66,12 @@ struct SqliteReportStore::Statements {
             "INSERT INTO typed_texts (product, day, os, text_key, count, last_id, search_key) "
             "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (product, day, os, text_key) "
             "DO UPDATE SET count = count + excluded.count, "
-            "last_id = max(last_id, excluded.last_id)") {}
+            "last_id = max(last_id, excluded.last_id)"),
+        hourly(db) {}
 
   SqliteStatement begin, commit, insertReport, insertCodePage, upsertCount, upsertDayTotal,
       upsertMonthTotal, upsertText;
+  SqliteHourlyCounts hourly;
 };
 
 SqliteReportStore::SqliteReportStore(const std::string& path, const StoreOptions& options)
@@ -227,6 +230,7 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
     text.BindText(7, searchKey);
     text.Run();
   }
+  statements_->hourly.Add(reports);
 }
 
 std::int64_t SqliteReportStore::DeleteRows(const std::vector<std::string>& statements,
@@ -243,9 +247,11 @@ std::int64_t SqliteReportStore::DeleteRows(const std::vector<std::string>& state
 
 std::int64_t SqliteReportStore::DeleteBefore(std::int64_t day) {
   return InTransaction("delete old reports", [&] {
+    // The hours of the days before `day` are those before its first hour.
     return DeleteRows(
-        {"DELETE FROM reports WHERE day < ?", "DELETE FROM daily_counts WHERE day < ?",
-         "DELETE FROM typed_texts WHERE day < ?"},
+        {"DELETE FROM reports WHERE day < ?1", "DELETE FROM daily_counts WHERE day < ?1",
+         "DELETE FROM typed_texts WHERE day < ?1",
+         "DELETE FROM hourly_counts WHERE hour < ?1 * 24"},
         [&](SqliteStatement& statement) { statement.BindInt(1, day); });
   });
 }
@@ -255,13 +261,23 @@ std::int64_t SqliteReportStore::PurgeProduct(const std::string& product,
   return InTransaction("purge reports", [&] {
     // Without a last day every day is taken: the largest day a 64-bit integer holds.
     const std::int64_t lastDay = untilDay.value_or(INT64_MAX);
-    return DeleteRows({"DELETE FROM reports WHERE product = ? AND day <= ?",
-                       "DELETE FROM daily_counts WHERE product = ? AND day <= ?",
-                       "DELETE FROM typed_texts WHERE product = ? AND day <= ?"},
-                      [&](SqliteStatement& statement) {
-                        statement.BindText(1, product);
-                        statement.BindInt(2, lastDay);
-                      });
+    const std::int64_t purged =
+        DeleteRows({"DELETE FROM reports WHERE product = ? AND day <= ?",
+                    "DELETE FROM daily_counts WHERE product = ? AND day <= ?",
+                    "DELETE FROM typed_texts WHERE product = ? AND day <= ?"},
+                   [&](SqliteStatement& statement) {
+                     statement.BindText(1, product);
+                     statement.BindInt(2, lastDay);
+                   });
+    // The hours up to the last day's end: those before the next day's first hour (all of them
+    // without a last day).
+    const std::int64_t hourBefore = untilDay ? (*untilDay + 1) * 24 : INT64_MAX;
+    DeleteRows({"DELETE FROM hourly_counts WHERE product = ? AND hour < ?"},
+               [&](SqliteStatement& statement) {
+                 statement.BindText(1, product);
+                 statement.BindInt(2, hourBefore);
+               });
+    return purged;
   });
 }
 

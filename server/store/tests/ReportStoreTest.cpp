@@ -6,6 +6,7 @@
 #include <thread>
 #include <tuple>
 
+#include "LocalDays.h"
 #include "ReportStore.h"
 #include "Sha256.h"
 #include "StoreTestSupport.h"
@@ -74,6 +75,48 @@ class ReportStoreTest : public ::testing::TestWithParam<const char*> {
     EXPECT_EQ(ReadTotals("SELECT month, reason, os, count FROM monthly_totals"), byMonth);
     EXPECT_EQ(One("SELECT count(*) FROM daily_totals WHERE count <= 0"), "0");
     EXPECT_EQ(One("SELECT count(*) FROM monthly_totals WHERE count <= 0"), "0");
+  }
+
+  // hourly_counts holds the reports counted by product, UTC hour, reason and OS (version ''
+  // while the reports carry none), and hourly_totals, product_hours and hour_totals what it adds
+  // up to; no row of 0 in any.
+  void ExpectHourlyCountsAgreeWithReports() {
+    using Key = std::tuple<std::string, std::int64_t, std::string, std::string>;
+    std::map<Key, std::int64_t> fromReports, counted;
+    for (const Row& row :
+         backend_->Query("SELECT product, received_at, coalesce(reason, -1), os FROM reports")) {
+      const std::int64_t at = std::stoll(*row[1]);
+      const std::int64_t hour = at / MsPerHour - (at % MsPerHour < 0 ? 1 : 0);
+      ++fromReports[{*row[0], hour, *row[2], *row[3]}];
+    }
+    Totals byKind;
+    std::map<std::pair<std::string, std::int64_t>, std::int64_t> byProduct;
+    std::map<std::int64_t, std::int64_t> byHour;
+    for (const Row& row :
+         backend_->Query("SELECT product, hour, reason, os, count, version FROM hourly_counts")) {
+      const std::int64_t hour = std::stoll(*row[1]), count = std::stoll(*row[4]);
+      EXPECT_EQ(*row[5], "");
+      counted[{*row[0], hour, *row[2], *row[3]}] += count;
+      byKind[{hour, *row[2], *row[3]}] += count;
+      byProduct[{*row[0], hour}] += count;
+      byHour[hour] += count;
+    }
+    EXPECT_EQ(counted, fromReports);
+    EXPECT_EQ(ReadTotals("SELECT hour, reason, os, count FROM hourly_totals"), byKind);
+    std::map<std::pair<std::string, std::int64_t>, std::int64_t> productHours;
+    for (const Row& row : backend_->Query("SELECT product, hour, count FROM product_hours")) {
+      productHours[{*row[0], std::stoll(*row[1])}] += std::stoll(*row[2]);
+    }
+    EXPECT_EQ(productHours, byProduct);
+    std::map<std::int64_t, std::int64_t> hourTotals;
+    for (const Row& row : backend_->Query("SELECT hour, count FROM hour_totals")) {
+      hourTotals[std::stoll(*row[0])] += std::stoll(*row[1]);
+    }
+    EXPECT_EQ(hourTotals, byHour);
+    for (const char* table : {"hourly_counts", "hourly_totals", "product_hours", "hour_totals"}) {
+      EXPECT_EQ(One(std::string("SELECT count(*) FROM ") + table + " WHERE count <= 0"), "0")
+          << table;
+    }
   }
 
   std::unique_ptr<TestBackend> backend_;
@@ -338,7 +381,11 @@ TEST_P(ReportStoreTest, PingLeavesEveryTableAsItWas) {
       "SELECT product, day, count FROM product_days",
       "SELECT product, month, reason, os, count FROM monthly_counts",
       "SELECT day, reason, os, count FROM daily_totals",
-      "SELECT month, reason, os, count FROM monthly_totals"};
+      "SELECT month, reason, os, count FROM monthly_totals",
+      "SELECT product, hour, reason, os, version, count FROM hourly_counts",
+      "SELECT hour, reason, os, count FROM hourly_totals",
+      "SELECT product, hour, count FROM product_hours",
+      "SELECT hour, count FROM hour_totals"};
   std::vector<std::vector<Row>> before;
   for (const std::string& sql : dumps) before.push_back(backend_->Query(sql));
   EXPECT_TRUE(store->Ping());
@@ -374,6 +421,7 @@ TEST_P(ReportStoreTest, BringsADatabaseOfTheFirstReleaseUpToDateKeepingItsData) 
             (std::vector<Row>{{"A", "6"}}));
   EXPECT_EQ(One("SELECT count FROM daily_totals WHERE day = " + std::to_string(Day)), "8");
   ExpectTotalsAgreeWithDailyCounts();
+  ExpectHourlyCountsAgreeWithReports();
 }
 
 TEST_P(ReportStoreTest, ManyProcessesOpeningANewDatabaseAtOnceMigrateItOnce) {
@@ -438,6 +486,7 @@ TEST_P(ReportStoreTest, DeletesOldDaysAndPurgesOneProduct) {
   EXPECT_EQ(store->PurgeProduct("Nobody", std::nullopt), 0);
   EXPECT_EQ(counts(), (std::vector<std::string>{"2", "2", "1"}));
   EXPECT_EQ(One("SELECT count(*) FROM daily_counts WHERE product = 'B'"), "0");
+  ExpectHourlyCountsAgreeWithReports();
 }
 
 TEST_P(ReportStoreTest, KeepsTheTotalsOverProductsThroughBatchesRetentionPurgesAndTheProbe) {
@@ -463,6 +512,13 @@ TEST_P(ReportStoreTest, KeepsTheTotalsOverProductsThroughBatchesRetentionPurgesA
                             MakeReport("D", "Unstable", "XP", MonthEnd * MsPerDay + 6),
                             MakeReport("D", "Too expensive", "Vista", (MonthEnd + 1) * MsPerDay)});
        }},
+      {"a batch in the hours around a day's end",
+       [&] {
+         store->StoreBatch(
+             {MakeReport("D", "Unstable", "XP", (MonthEnd + 1) * MsPerDay - MsPerHour / 2),
+              MakeReport("D", "Unstable", "XP", (MonthEnd + 1) * MsPerDay - 1),
+              MakeReport("D", "Other: t", "7", (MonthEnd + 1) * MsPerDay + MsPerHour)});
+       }},
       {"the health probe", [&] { EXPECT_TRUE(store->Ping()); }},
       {"a typed text of another Windows version and a new one",
        [&] {
@@ -477,8 +533,10 @@ TEST_P(ReportStoreTest, KeepsTheTotalsOverProductsThroughBatchesRetentionPurgesA
     SCOPED_TRACE(name);
     step();
     ExpectTotalsAgreeWithDailyCounts();
+    ExpectHourlyCountsAgreeWithReports();
   }
-  EXPECT_EQ(One("SELECT sum(count) FROM daily_totals"), "20");
+  EXPECT_EQ(One("SELECT sum(count) FROM daily_totals"), "23");
+  EXPECT_EQ(One("SELECT sum(count) FROM hour_totals"), "23");
   EXPECT_EQ(One("SELECT count(DISTINCT month) FROM monthly_totals"), "2");
 }
 

@@ -356,6 +356,11 @@ TEST_F(ServeProcessTest, CommandLineErrorsSayWhatFailedWithTheirExitCodes) {
        {"serve", "--listen", "127.0.0.1:0", "--database", database_, "--dashboard-listen", "nope"},
        2,
        "listen address \"nope\""},
+      {"an unknown time zone",
+       {"serve", "--listen", "127.0.0.1:0", "--database", database_, "--time-zone",
+        "Mars/Olympus_Mons"},
+       105,
+       "--time-zone: unknown time zone \"Mars/Olympus_Mons\""},
       {"a sign-in link without a token to sign in to",
        {"serve", "--listen", "127.0.0.1:0", "--database", database_, "--sign-in-link-file",
         dir_ + "/link.txt"},
@@ -525,6 +530,8 @@ TEST_F(ServeProcessTest, EveryVariableServeHelpNamesReachesItsFlag) {
        "the digest needs --digest-smtp, --digest-to and --digest-from together"},
       {"UNINSTALL_STATS_DIGEST_WEEKDAY", "monday", 105, "--digest-weekday: expected mon"},
       {"UNINSTALL_STATS_DIGEST_HOUR", "24", 105, "--digest-hour: must be a whole number"},
+      {"UNINSTALL_STATS_TIME_ZONE", "Europe/Nowhere", 105,
+       "--time-zone: unknown time zone \"Europe/Nowhere\""},
   };
   std::set<std::string> covered;
   for (const Row& row : rows) {

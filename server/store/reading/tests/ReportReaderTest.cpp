@@ -473,7 +473,8 @@ TEST_P(ReportReaderTest, TextsStoredBeforeTheSearchKeysAreFoundAfterTheMigration
   store_->StoreBatch({report});
   store_.reset();
   reader_.reset();
-  // The database as the step before the search keys left it, without what later steps added.
+  // The database as the step before the search keys left it, without what later steps added
+  // (the hourly counts of 0009, the typed texts by day of 0010, the pushes of 0011).
   backend_->Execute(
       GetParam() == "sqlite"
           ? "DROP TRIGGER typed_text_days_insert; DROP TRIGGER typed_text_days_update; "
@@ -485,6 +486,10 @@ TEST_P(ReportReaderTest, TextsStoredBeforeTheSearchKeysAreFoundAfterTheMigration
       "DROP VIEW typed_text_rows; ALTER TABLE typed_texts DROP COLUMN search_key; "
       "CREATE VIEW typed_text_rows AS SELECT t.product, t.day, t.os, r.typed_text AS text, "
       "t.count, t.last_id FROM typed_texts AS t JOIN report_texts AS r ON r.id = t.last_id; "
+      "DROP TABLE hourly_counts; DROP TABLE hourly_totals; DROP TABLE product_hours; "
+      "DROP TABLE hour_totals; " +
+      std::string(GetParam() == std::string("postgresql") ? "DROP FUNCTION hourly_counts_delete(); "
+                                                          : "") +
       "UPDATE schema_version SET version = 6");
   store_ = OpenReportStore(database_, backend_->Options());
   reader_ = OpenReportReader(database_);
