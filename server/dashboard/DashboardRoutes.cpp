@@ -2,12 +2,15 @@
 
 #include <chrono>
 
+#include "CountsExport.h"
 #include "DashboardAssets.h"
 #include "DashboardSummary.h"
 #include "DashboardView.h"
 #include "ExportFormat.h"
 #include "LocalDays.h"
 #include "ReportStore.h"
+#include "ShareAccess.h"
+#include "SharedSummary.h"
 #include "SummaryJson.h"
 #include "SummaryPage.h"
 #include "UtcDay.h"
@@ -123,23 +126,47 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
   const RouteGuard guard = routes.Guard();
   RouteOptions selfGuarded;
   selfGuarded.open = true;
-  const auto addRead = [&routes, guard, queue, log, selfGuarded](const std::string& path,
-                                                                 RouteHandler handler) {
+  // A request that the guard refuses may still come with a share link's cookie: on the paths a
+  // share may see, the link is looked up on the dashboard's thread (a database read) and the
+  // handler gets its product, which it then holds the view to (SharedSummary.h).
+  auto share = std::make_shared<ShareAccess>(settings.database, settings.shareNowMs);
+  using ReadHandler =
+      std::function<HttpResponse(const HttpRequest&, const std::optional<std::string>& shared)>;
+  const auto addShared = [&routes, guard, queue, log, selfGuarded, share](const std::string& path,
+                                                                          ReadHandler handler) {
+    const bool shareable = ShareMaySee(path);
     routes.AddAsync(
         path,
-        [guard, queue, log, handler](const HttpRequest& request, ReplyFunction reply) {
+        [guard, queue, log, handler, shareable, share](const HttpRequest& request,
+                                                       ReplyFunction reply) {
+          std::optional<std::string> shareToken;
           if (guard) {
-            if (auto refused = guard(request)) return reply(std::move(*refused));
+            if (auto refused = guard(request)) {
+              if (shareable && refused->status == 401 && request.header) {
+                shareToken = ShareCookie(request.header("Cookie"));
+              }
+              if (!shareToken) return reply(std::move(*refused));
+            }
           }
           // The copy crosses threads; the header lookup is valid only while this call runs,
           // and the reads need nothing but the path and the query.
           HttpRequest copy = request;
           copy.header = nullptr;
           auto replyOnce = std::make_shared<ReplyFunction>(std::move(reply));
-          const bool queued = queue->TryPost([copy = std::move(copy), handler, replyOnce, log] {
+          const bool queued = queue->TryPost([copy = std::move(copy), handler, replyOnce, log,
+                                              share, shareToken] {
             HttpResponse response;
             try {
-              response = handler(copy);
+              std::optional<std::string> shared;
+              if (shareToken) {
+                auto admitted = share->Admit(*shareToken, copy.clientKey);
+                if (auto* refused = std::get_if<HttpResponse>(&admitted)) {
+                  return (*replyOnce)(std::move(*refused));
+                }
+                shared = std::get<ShareLink>(admitted).product;
+              }
+              response = handler(copy, shared);
+              if (shared) response.SetHeader("Referrer-Policy", "no-referrer");
             } catch (const std::exception& error) {
               if (log)
                 log(LogPriority::Error, "dashboard: " + copy.path + " failed: " + error.what());
@@ -150,6 +177,11 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
           if (!queued) (*replyOnce)(Busy());
         },
         selfGuarded);
+  };
+  const auto addRead = [&addShared](const std::string& path, RouteHandler handler) {
+    addShared(path, [handler](const HttpRequest& request, const std::optional<std::string>&) {
+      return handler(request);
+    });
   };
 
   // Reads a summary with a borrowed reader; nullopt when the database failed (logged).
@@ -172,12 +204,17 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
     }
   };
 
-  addRead("/", [summaryOf](const HttpRequest& request) {
+  addShared("/", [summaryOf, viewOf](const HttpRequest& request,
+                                      const std::optional<std::string>& shared) {
     if (request.path != "/") return Text(404, "text/plain; charset=utf-8", "Not found.\n");
     if (const auto refused = ViewRefusal(request.query)) return Refused(*refused);
     if (const auto refused = ZoneRefusal(request.query)) return Refused(*refused);
-    const auto summary = summaryOf(request);
+    if (shared) {
+      if (auto refused = ShareRefusal(viewOf(request).first, *shared, true)) return *refused;
+    }
+    auto summary = summaryOf(request);
     if (!summary) return Unavailable();
+    if (shared) MakeShared(*summary);
     HttpResponse response = Text(200, "text/html; charset=utf-8", SummaryPage(*summary));
     response.SetHeader("Content-Security-Policy", std::string(PageSecurityPolicy));
     return response;
@@ -216,6 +253,51 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
     });
   }
 
+  // The aggregated exports: the counts the charts are drawn from, read from the counts tables
+  // (never from the reports) and at most CountRowsQuery::limit rows, built whole and sent in one
+  // reply; past the limit a 413 says how to ask for fewer.
+  for (const bool csv : {true, false}) {
+    const auto handler = [pool, viewOf, log, csv](const HttpRequest& request,
+                                                  const std::optional<std::string>& shared) {
+      if (const auto refused = ViewRefusal(request.query)) return Refused(*refused);
+      if (const auto refused = ZoneRefusal(request.query)) return Refused(*refused);
+      const auto choice = ParseCountsChoice(request.query);
+      if (const auto* refused = std::get_if<std::string>(&choice)) return Refused(*refused);
+      const CountRowsQuery query = std::get<CountsExportChoice>(choice).query;
+      const DashboardView view = viewOf(request).first;
+      if (shared) {
+        if (auto refused = ShareRefusal(view, *shared, false)) return *refused;
+      }
+      CountRowsPage page;
+      try {
+        auto lease = pool->Borrow();
+        try {
+          page = lease->CountRows(view.filter, query);
+        } catch (...) {
+          lease.Discard();
+          throw;
+        }
+      } catch (const std::exception& error) {
+        if (log)
+          log(LogPriority::Error, std::string("export: cannot read the database: ") + error.what());
+        return Unavailable();
+      }
+      if (page.cut) {
+        return Text(413, "text/plain; charset=utf-8",
+                    "More than " + std::to_string(query.limit) +
+                        " rows: choose a product, a shorter period, by=week or fewer columns "
+                        "in group.\n");
+      }
+      HttpResponse response = Text(200, csv ? "text/csv; charset=utf-8" : "application/json",
+                                   csv ? CountsCsv(page, query) : CountsJson(page, query));
+      if (csv) {
+        response.SetHeader("Content-Disposition", "attachment; filename=\"counts.csv\"");
+      }
+      return response;
+    };
+    addShared(csv ? "/export/counts.csv" : "/export/counts.json", handler);
+  }
+
   RouteOptions open;
   open.open = true;
   RouteOptions login = open;
@@ -225,6 +307,36 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
       "/login", [access](const HttpRequest& request) { return access->Login(request); }, login);
   // Open, since an ended session must still be able to clear its cookie; it only ever ends the
   // session named by the request's own cookie, which a strict cookie keeps from other sites.
+  // A share link's own path: open (the link is its own key), but on the dashboard's threads,
+  // since it looks the link up in the database. The guard is asked first only for what it says
+  // of every request: no token set (no dashboard at all) or a Host not served.
+  routes.AddAsync(
+      "/s/",
+      [guard, queue, share](const HttpRequest& request, ReplyFunction reply) {
+        if (guard) {
+          if (auto refused = guard(request); refused && refused->status != 401) {
+            return reply(std::move(*refused));
+          }
+        }
+        HttpRequest copy = request;
+        copy.header = nullptr;
+        auto replyOnce = std::make_shared<ReplyFunction>(std::move(reply));
+        const bool queued = queue->TryPost([copy = std::move(copy), share, replyOnce] {
+          HttpResponse response;
+          try {
+            response = share->Open(copy);
+          } catch (const std::exception&) {
+            response = Unavailable();
+          }
+          (*replyOnce)(std::move(response));
+        });
+        if (!queued) (*replyOnce)(Busy());
+      },
+      [&open] {
+        RouteOptions options = open;
+        options.prefix = true;
+        return options;
+      }());
   RouteOptions logout = open;
   logout.methods = {"POST"};
   routes.Add(

@@ -26,12 +26,16 @@ struct DashboardSettings {
   EventLogger log;
   // The dashboard's own threads for the page, the API and the opening of exports, and how many
   // requests may wait for one before the next gets 503 with Retry-After.
+  // The wall clock in Unix milliseconds for the share links' expiry; a test may fix it (empty:
+  // the system clock's).
+  std::function<std::int64_t()> shareNowMs;
   std::size_t threads = 2;
   std::size_t waiting = 32;
 };
 
 // Registers the dashboard on a listener's table: / (the page), /api/summary, /export.csv,
-// /export.json, /login, /logout, /dashboard.css, /dashboard.js; and sets the table's guard to the
+// /export.json, /export/counts.csv, /export/counts.json, /s/TOKEN (a share link), /login,
+// /logout, /dashboard.css, /dashboard.js; and sets the table's guard to the
 // access rule, which then covers every route not marked open (/metrics among them). The page, the
 // API and the exports run the guard themselves and then read on the dashboard's own threads
 // (`threads`, with at most `waiting` requests queued), so that they never hold up the server's

@@ -37,6 +37,9 @@ struct DashboardSummary {
   // What changed in the last 7 days (FindingsPart.h): the chosen product's, or those of the most
   // reported products of those days; whatever the view's period, OS and reason.
   std::vector<Finding> findings;
+  // Shown through a read-only share link (SharedSummary.h): one product, no way to the others,
+  // the raw exports or the API.
+  bool shared = false;
 };
 
 // Reads the summary of `view` through `reader`. Throws what the reader throws.

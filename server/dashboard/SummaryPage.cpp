@@ -5,6 +5,7 @@
 #include <set>
 
 #include "CommonTextsSection.h"
+#include "CountsExport.h"
 #include "FindingsPart.h"
 #include "HtmlText.h"
 #include "Reason.h"
@@ -34,7 +35,9 @@ std::string FilterForm(const DashboardSummary& summary) {
   const DashboardView& view = summary.view;
   const ReportFilter& filter = view.filter;
   std::string form = "<form id=\"filters\" method=\"get\" action=\"/\">";
-  form += "<label>Product <select name=\"product\">" + Option("", "All products", !filter.product);
+  form += "<label>Product <select name=\"product\">";
+  // A shared page offers its own product only: the page of all products is not shared.
+  if (!summary.shared) form += Option("", "All products", !filter.product);
   for (const std::string& product : summary.products) {
     form += Option(product, product, filter.product == product);
   }
@@ -157,7 +160,8 @@ std::string DaysSection(const DashboardSummary& summary) {
     html += "<tr><td>" + FormatUtcDay(day.day) + "</td><td class=\"n\">" +
             std::to_string(day.count) + "</td></tr>";
   }
-  html += "</tbody></table></details></section>";
+  html += "</tbody></table></details>" +
+          CountsExportLinks(summary.view, CountDimensions{false, false, false}) + "</section>";
   return html;
 }
 
@@ -167,7 +171,8 @@ std::string ReasonsSection(const DashboardSummary& summary) {
     rows.push_back(BarRow{ReasonLabel(reason.reason), reason.count});
   }
   return "<section id=\"reasons\"><h2>Reasons</h2>" +
-         HorizontalBarChart("Reasons", rows, summary.total) + "</section>";
+         HorizontalBarChart("Reasons", rows, summary.total) +
+         CountsExportLinks(summary.view, CountDimensions{false, true, false}) + "</section>";
 }
 
 // The column and bar label of a Windows version, or of the other values together.
@@ -181,7 +186,8 @@ std::string SystemsSection(const DashboardSummary& summary) {
     rows.push_back(BarRow{SystemLabel(summary, os), os.count});
   }
   return "<section id=\"systems\"><h2>Windows versions</h2>" +
-         HorizontalBarChart("Windows versions", rows, summary.total) + "</section>";
+         HorizontalBarChart("Windows versions", rows, summary.total) +
+         CountsExportLinks(summary.view, CountDimensions{false, false, true}) + "</section>";
 }
 
 std::string CrossTable(const DashboardSummary& summary) {
@@ -218,7 +224,8 @@ std::string CrossTable(const DashboardSummary& summary) {
     }
     html += "</tr>";
   }
-  html += "</tbody></table></div></section>";
+  html += "</tbody></table></div>" +
+          CountsExportLinks(summary.view, CountDimensions{false, true, true}) + "</section>";
   return html;
 }
 
@@ -271,9 +278,11 @@ std::string EmptyDatabase() {
 std::string SummaryPage(const DashboardSummary& summary) {
   std::string html = Head("Why people uninstall");
   html += "<header>";
-  html +=
-      "<form id=\"sign-out\" method=\"post\" action=\"/logout\"><button "
-      "type=\"submit\">Sign out</button></form>";
+  if (!summary.shared) {
+    html +=
+        "<form id=\"sign-out\" method=\"post\" action=\"/logout\"><button "
+        "type=\"submit\">Sign out</button></form>";
+  }
   html += "<h1>Why people uninstall</h1><p class=\"note\" id=\"zone\">" +
           Html(ZoneNote(summary.view.filter, summary.today)) + "</p></header><main>";
   if (summary.databaseEmpty) return html + EmptyDatabase() + "</main></body></html>";
@@ -284,12 +293,16 @@ std::string SummaryPage(const DashboardSummary& summary) {
   const ReportFilter& filter = summary.view.filter;
   html += "<p id=\"overview\"><strong id=\"total\">" + std::to_string(summary.total) +
           "</strong> reports" + (filter.product ? " of " + Html(*filter.product) : "") + ", " +
-          PeriodText(summary) + " (" + Html(ZoneLabel(filter)) +
-          "). <a id=\"export-csv\" href=\"/export.csv?" + exportQuery +
-          "\" download>CSV</a> <a id=\"export-json\" href=\"/export.json?" + exportQuery +
-          "\" download>JSON lines</a> <a id=\"api\" href=\"/api/summary?" + query +
-          "\">API</a></p>";
-  html += ProductsTable(summary);
+          PeriodText(summary) + " (" + Html(ZoneLabel(filter)) + ").";
+  if (summary.shared) {
+    html += " <span id=\"shared\">A read-only view shared by the maker.</span></p>";
+  } else {
+    html += " <a id=\"export-csv\" href=\"/export.csv?" + exportQuery +
+            "\" download>CSV</a> <a id=\"export-json\" href=\"/export.json?" + exportQuery +
+            "\" download>JSON lines</a> <a id=\"api\" href=\"/api/summary?" + query +
+            "\">API</a></p>";
+    html += ProductsTable(summary);
+  }
   html += DaysSection(summary);
   html += "<div class=\"pair\">" + ReasonsSection(summary) + SystemsSection(summary) + "</div>";
   html += CrossTable(summary);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "CountRows.h"
+#include "DashboardView.h"
+#include "ExportFormat.h"
+
+namespace stats {
+
+// The aggregated exports, /export/counts.csv and /export/counts.json: the counts the page is
+// drawn from, per day or week, with the page's filters (product, period, since, until, tz, os,
+// reason) and two keys of their own:
+//   by=day|week          one row per day (default) or per week, named by its Monday;
+//   group=product,reason,os  the columns the counts are split by (default all three; an empty
+//                        value: the day or week only, which is the page's chart of days).
+// Each chart of the page links to the split it draws, so that a spreadsheet gets its numbers
+// without adding up; any other split is the same URL with another group.
+struct CountsExportChoice {
+  CountRowsQuery query;
+};
+
+// The choice of a query's by and group, or why it cannot be taken (for a 400 reply: an unknown
+// step or dimension is the asker's mistake, and guessing would export other numbers than asked).
+std::variant<CountsExportChoice, std::string> ParseCountsChoice(std::string_view query);
+
+// The query keys of a choice ("by=week&group=reason"), as ParseCountsChoice reads them.
+std::string CountsChoiceQuery(CountStep step, const CountDimensions& group);
+
+// The header line and the rows: day or week (YYYY-MM-DD), then the chosen dimensions' columns
+// (product, reason: its name, empty for a text that is none of the seven, os), then count.
+// CSV lines end in CR LF and every text cell goes through CsvCell (quoting, the formula guard);
+// JSON is one object {"by", "columns", "rows": [{...}]}, every text escaped as AppendJsonString
+// does.
+std::string CountsCsv(const CountRowsPage& page, const CountRowsQuery& query);
+std::string CountsJson(const CountRowsPage& page, const CountRowsQuery& query);
+
+// The links of one chart to its counts as CSV and JSON: the view's filters, by day, split by
+// `group`. HTML, for the page.
+std::string CountsExportLinks(const DashboardView& view, const CountDimensions& group);
+
+}  // namespace stats
