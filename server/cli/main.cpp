@@ -12,6 +12,7 @@
 #include "PurgeCommand.h"
 #include "RedecodeCommand.h"
 #include "ServeCommand.h"
+#include "ShareCommand.h"
 #include "TokenCommand.h"
 
 namespace {
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   stats::AddPurgeCommand(app);
   stats::AddRedecodeCommand(app);
   stats::AddTokenCommand(app);
+  stats::AddShareCommand(app);
   stats::AddDigestCommand(app);
   // Every --help ends with the exit codes, after what the command's own footer says.
   app.footer(stats::ExitCodesHelp());

@@ -58,8 +58,12 @@ std::string CommonTextsSection(const DashboardSummary& summary) {
     html += "<a id=\"common-next\" rel=\"next\" href=\"/?" + Html(ViewQuery(next)) +
             "#common\">Next " + std::to_string(CommonTextsPerPage) + "</a> ";
   }
-  html += "<a id=\"common-api\" href=\"/api/summary?" + Html(ViewQuery(view)) +
-          "\">As JSON</a> <a href=\"#typed\">Newest first</a></p></section>";
+  // The API is not shared: a share link's page leaves its link out.
+  if (!summary.shared) {
+    html += "<a id=\"common-api\" href=\"/api/summary?" + Html(ViewQuery(view)) +
+            "\">As JSON</a> ";
+  }
+  html += "<a href=\"#typed\">Newest first</a></p></section>";
   return html;
 }
 

@@ -101,3 +101,13 @@ HttpResponse ShareAccess::Open(const HttpRequest& request) {
 }
 
 }  // namespace stats
+
+namespace stats {
+
+std::string ShareLinkUrl(std::string_view publicUrl, std::string_view token) {
+  std::string url(publicUrl);
+  if (url.empty() || url.back() != '/') url += '/';
+  return url + "s/" + std::string(token);
+}
+
+}  // namespace stats

@@ -66,3 +66,12 @@ class ShareAccess {
 std::optional<std::string> ShareCookie(const std::optional<std::string>& cookieHeader);
 
 }  // namespace stats
+
+namespace stats {
+
+// The link that `share` prints: the dashboard's public address (with or without its trailing
+// slash, a path below the host kept, for a dashboard behind a front under /stats/) and
+// s/TOKEN.
+std::string ShareLinkUrl(std::string_view publicUrl, std::string_view token);
+
+}  // namespace stats
