@@ -53,8 +53,10 @@ void ExpectCountsMatchReports(ReportReader& reader, const ReportFilter& filter) 
   std::map<int, std::int64_t> byReason;
   std::map<std::int64_t, std::int64_t> byDay;
   std::map<std::string, std::int64_t> byOs;
+  std::map<std::tuple<std::int64_t, std::string, int, std::string>, std::int64_t> byAll;
   reader.ForEachReport(filter, [&](const StoredReport& report) {
     ++exported;
+    ++byAll[{report.day, report.product, report.reason.value_or(UnknownReason), report.os}];
     ++byReason[report.reason.value_or(UnknownReason)];
     ++byDay[report.day];
     ++byOs[report.os];
@@ -78,6 +80,21 @@ void ExpectCountsMatchReports(ReportReader& reader, const ReportFilter& filter) 
   std::int64_t crossTotal = 0;
   for (const ReasonOsTotal& count : totals.reasonBySystem) crossTotal += count.count;
   EXPECT_EQ(crossTotal, exported);
+  // The aggregated export's rows, split every way, are the reports counted one by one; with a
+  // limit below their number, none.
+  std::map<std::tuple<std::int64_t, std::string, int, std::string>, std::int64_t> rows;
+  const CountRowsPage page = reader.CountRows(filter, {});
+  EXPECT_FALSE(page.cut);
+  for (const CountRow& row : page.rows) rows[{row.firstDay, row.product, row.reason, row.os}] = row.count;
+  EXPECT_EQ(rows, byAll);
+  EXPECT_EQ(page.rows.size(), byAll.size());  // each once
+  if (!byAll.empty()) {
+    CountRowsQuery small;
+    small.limit = byAll.size() - 1;
+    const CountRowsPage cut = reader.CountRows(filter, small);
+    EXPECT_TRUE(cut.cut);
+    EXPECT_TRUE(cut.rows.empty());
+  }
 }
 
 class ReportReaderTest : public testing::BackendTest {
@@ -474,7 +491,8 @@ TEST_P(ReportReaderTest, TextsStoredBeforeTheSearchKeysAreFoundAfterTheMigration
   store_.reset();
   reader_.reset();
   // The database as the step before the search keys left it, without what later steps added
-  // (the hourly counts of 0009, the typed texts by day of 0010, the pushes of 0011).
+  // (the hourly counts of 0009, the typed texts by day of 0010, the pushes of 0011, the share
+  // links of 0013).
   backend_->Execute(
       GetParam() == "sqlite"
           ? "DROP TRIGGER typed_text_days_insert; DROP TRIGGER typed_text_days_update; "
@@ -482,7 +500,7 @@ TEST_P(ReportReaderTest, TextsStoredBeforeTheSearchKeysAreFoundAfterTheMigration
           : "DROP TRIGGER typed_text_days_follow ON typed_texts; "
             "DROP FUNCTION typed_text_days_follow(); DROP TABLE typed_text_days");
   backend_->Execute(
-      "DROP TABLE sent_findings; DROP TABLE sent_digests; "
+      "DROP TABLE share_links; DROP TABLE sent_findings; DROP TABLE sent_digests; "
       "DROP VIEW typed_text_rows; ALTER TABLE typed_texts DROP COLUMN search_key; "
       "CREATE VIEW typed_text_rows AS SELECT t.product, t.day, t.os, r.typed_text AS text, "
       "t.count, t.last_id FROM typed_texts AS t JOIN report_texts AS r ON r.id = t.last_id; "

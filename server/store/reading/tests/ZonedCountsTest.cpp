@@ -119,6 +119,25 @@ TEST_P(ZonedCountsTest, ReportsAroundAChangeOfTheClocksLandOnTheirLocalDays) {
         std::map<std::int64_t, std::int64_t> days;
         for (const DayTotal& day : totals.days) days[day.day] = day.count;
         EXPECT_EQ(days, expected);
+        // The aggregated export's rows: the same local days, from the hourly counts on each
+        // side of the change; by week, one week's or two weeks' rows adding up to the total.
+        CountRowsQuery dayRows;
+        dayRows.group = {false, false, false};
+        std::map<std::int64_t, std::int64_t> exportedDays;
+        for (const CountRow& one : reader->CountRows(filter, dayRows).rows) {
+          exportedDays[one.firstDay] += one.count;
+        }
+        EXPECT_EQ(exportedDays, expected);
+        CountRowsQuery weekRows;
+        weekRows.step = CountStep::Week;
+        std::int64_t weekTotal = 0;
+        for (const CountRow& one : reader->CountRows(filter, weekRows).rows) {
+          EXPECT_EQ(one.firstDay, WeekStart(one.firstDay));
+          EXPECT_EQ(one.product, row.zone);
+          EXPECT_EQ(one.os, "Windows XP");
+          weekTotal += one.count;
+        }
+        EXPECT_EQ(weekTotal, expectedTotal);
         std::int64_t byReason = 0;
         for (const ReasonTotal& reason : totals.reasons) byReason += reason.count;
         EXPECT_EQ(byReason, expectedTotal);
