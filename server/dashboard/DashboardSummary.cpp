@@ -82,6 +82,8 @@ DashboardSummary ReadSummary(ReportReader& reader, const DashboardView& view, st
   query.after = view.after;
   query.limit = TypedTextsPerPage;
   summary.typed = reader.TypedTexts(filter, query);
+  summary.versions =
+      ChooseVersionComparison(reader.ProductVersions(filter), view.compare, view.against);
   return summary;
 }
 

@@ -7,6 +7,7 @@
 
 #include "DashboardView.h"
 #include "ReportReader.h"
+#include "VersionComparison.h"
 
 namespace stats {
 
@@ -32,6 +33,9 @@ struct DashboardSummary {
   std::vector<ReasonOsTotal> reasonBySystem;
   std::int64_t otherSystems = 0;  // distinct values in the `other` entry
   TypedTextPage typed;
+  // The chosen product's versions and the two compared (VersionComparison.h); empty without a
+  // product.
+  VersionView versions;
 };
 
 // Reads the summary of `view` through `reader`. Throws what the reader throws.

@@ -15,14 +15,17 @@ namespace stats {
 // What one request to the page, the API or an export asks to see, read from the URL's query,
 // so that a link shows the same view. Keys: product, period (7, 30, 90, 365, all or custom;
 // default 30), since and until (YYYY-MM-DD, UTC, for custom), os, reason (0..6, or -1 for a text
-// that is none of the seven), product_search (the products list: codes containing it), q
-// (typed-text search), after (where the typed-text page starts).
+// that is none of the seven), version (the product's version), product_search (the products
+// list: codes containing it), q (typed-text search), after (where the typed-text page starts),
+// compare and against (the two versions whose reasons the page compares; default the newest and
+// the one before).
 struct DashboardView {
   std::string period = "30";
   ReportFilter filter;        // with the period resolved to days
   std::string productSearch;  // at most MaxProductSearch bytes
   std::string search;
   std::optional<TypedTextCursor> after;
+  std::string compare, against;  // "" for the default
 };
 
 // The longest product search kept; a longer one is cut (at a character's start), since no

@@ -4,6 +4,7 @@
 
 #include "JsonText.h"
 #include "UtcDay.h"
+#include "VersionsJson.h"
 
 namespace stats {
 
@@ -31,6 +32,7 @@ std::string SummaryJson(const DashboardSummary& summary) {
       {"until", filter.untilDay ? Json(FormatUtcDay(*filter.untilDay)) : Json(nullptr)},
       {"os", Optional(filter.os)},
       {"reason", filter.reason ? Json(ReasonLabel(*filter.reason)) : Json(nullptr)},
+      {"version", Optional(filter.version)},
   };
   json["total"] = summary.total;
   // The products list: the most reported first, at most ProductsPerPage; the others through
@@ -86,6 +88,7 @@ std::string SummaryJson(const DashboardSummary& summary) {
                     {"count", text.count}});
   }
   typed["next"] = summary.typed.next ? Json(FormatCursor(*summary.typed.next)) : Json(nullptr);
+  AddVersionsJson(summary, json);
   return EscapeJsonControls(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 

@@ -8,6 +8,7 @@
 #include "Reason.h"
 #include "SvgCharts.h"
 #include "UtcDay.h"
+#include "VersionsSection.h"
 
 namespace stats {
 
@@ -55,6 +56,7 @@ std::string FilterForm(const DashboardSummary& summary) {
   form += Option(std::to_string(UnknownReason), ReasonLabel(UnknownReason),
                  filter.reason == UnknownReason);
   form += "</select></label>";
+  form += VersionChoice(summary);
   if (!view.productSearch.empty()) {
     form += "<input type=\"hidden\" name=\"product_search\" value=\"" + Html(view.productSearch) +
             "\">";
@@ -140,7 +142,7 @@ std::string DaysSection(const DashboardSummary& summary) {
                                 ? std::string("Reports per day")
                                 : "Reports per " + std::to_string(summary.daysPerBar) + " days";
   std::string html = "<section id=\"days\"><h2>" + title + "</h2>";
-  html += DayChart(title, summary.days);
+  html += DayChart(title, summary.days, VersionMarkers(summary));
   html += "<details><summary>Numbers</summary><table><thead><tr><th>" +
           std::string(summary.daysPerBar == 1 ? "Day (UTC)" : "From (UTC)") +
           "</th>"
@@ -293,6 +295,7 @@ std::string SummaryPage(const DashboardSummary& summary) {
           "\">API</a></p>";
   html += ProductsTable(summary);
   html += DaysSection(summary);
+  html += VersionsSection(summary);
   html += "<div class=\"pair\">" + ReasonsSection(summary) + SystemsSection(summary) + "</div>";
   html += CrossTable(summary);
   html += TypedSection(summary);

@@ -14,6 +14,9 @@ struct ReportFilter {
   std::optional<std::string> os;
   // 0..6, the index of one of the seven reasons; -1 for a reason text that is none of them.
   std::optional<int> reason;
+  // The product's version as split off its code ("" for the reports that name none). The
+  // per-version counts are daily_counts' alone: with a version the summaries read them.
+  std::optional<std::string> version;
 };
 
 // The reason value of ReportFilter and of the counts for a text that is none of the seven.

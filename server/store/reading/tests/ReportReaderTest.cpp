@@ -104,13 +104,13 @@ TEST_P(ReportReaderTest, CountsMatchTheReportsForEachFilter) {
   };
   const Case cases[] = {
       {"everything", {}},
-      {"one product", {"Alpha", {}, {}, {}, {}}},
-      {"a period", {{}, Day0 + 1, Day0 + 2, {}, {}}},
-      {"an OS", {{}, {}, {}, "Windows XP", {}}},
-      {"a reason", {{}, {}, {}, {}, 0}},
-      {"the unknown reason", {{}, {}, {}, {}, UnknownReason}},
-      {"all at once", {"Alpha", Day0, Day0 + 1, "Windows XP", 6}},
-      {"nothing matches", {"Gamma", {}, {}, {}, {}}},
+      {"one product", {"Alpha", {}, {}, {}, {}, {}}},
+      {"a period", {{}, Day0 + 1, Day0 + 2, {}, {}, {}}},
+      {"an OS", {{}, {}, {}, "Windows XP", {}, {}}},
+      {"a reason", {{}, {}, {}, {}, 0, {}}},
+      {"the unknown reason", {{}, {}, {}, {}, UnknownReason, {}}},
+      {"all at once", {"Alpha", Day0, Day0 + 1, "Windows XP", 6, {}}},
+      {"nothing matches", {"Gamma", {}, {}, {}, {}, {}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,14 +218,14 @@ TEST_P(ReportReaderTest, CountsOverCalendarMonthsMatchTheReportsAfterDeletions) 
     ReportFilter filter;
   };
   const Case cases[] = {
-      {"whole months", {"Alpha", Feb1, Apr1 - 1, {}, {}}},
-      {"cut inside months", {"Alpha", Jan28 + 1, Mar1 + 4, {}, {}}},
-      {"inside one month", {"Beta", Feb1 + 2, Feb1 + 20, {}, {}}},
-      {"from a day on", {"Beta", Feb1 + 5, {}, {}, {}}},
-      {"until a day", {{}, {}, Mar1 + 7, {}, {}}},
-      {"all products, cut", {{}, Jan28, Apr1 + 1, {}, {}}},
-      {"an OS, cut", {"Alpha", Jan28, Apr1 + 1, "Windows 98", {}}},
-      {"a reason, whole months", {{}, Feb1, Apr1 - 1, {}, 4}},
+      {"whole months", {"Alpha", Feb1, Apr1 - 1, {}, {}, {}}},
+      {"cut inside months", {"Alpha", Jan28 + 1, Mar1 + 4, {}, {}, {}}},
+      {"inside one month", {"Beta", Feb1 + 2, Feb1 + 20, {}, {}, {}}},
+      {"from a day on", {"Beta", Feb1 + 5, {}, {}, {}, {}}},
+      {"until a day", {{}, {}, Mar1 + 7, {}, {}, {}}},
+      {"all products, cut", {{}, Jan28, Apr1 + 1, {}, {}, {}}},
+      {"an OS, cut", {"Alpha", Jan28, Apr1 + 1, "Windows 98", {}, {}}},
+      {"a reason, whole months", {{}, Feb1, Apr1 - 1, {}, 4, {}}},
       {"all time", {}},
   };
   const auto checkAll = [&](const char* stage) {
@@ -246,7 +246,7 @@ TEST_P(ReportReaderTest, CountsOverCalendarMonthsMatchTheReportsAfterDeletions) 
 }
 
 TEST_P(ReportReaderTest, ProductTotalsCompareWithThePeriodBefore) {
-  const auto totals = reader_->ProductTotals({"Beta", Day0 + 2, Day0 + 3, {}, {}}, {}).rows;
+  const auto totals = reader_->ProductTotals({"Beta", Day0 + 2, Day0 + 3, {}, {}, {}}, {}).rows;
   ASSERT_EQ(totals.size(), 2u);  // the product filter does not narrow the list of products
   EXPECT_EQ(totals[0].product, "Alpha");
   EXPECT_EQ(totals[0].total, 2);
@@ -281,26 +281,26 @@ TEST_P(ReportReaderTest, ProductTotalsAreCutToTheMostReportedAndFoundBySearch) {
     std::int64_t matching;
   } cases[] = {
       {"the most reported",
-       {{}, Day0 + 10, Day0 + 11, {}, {}},
+       {{}, Day0 + 10, Day0 + 11, {}, {}, {}},
        "",
        5,
        {{"P11", 12}, {"P10", 11}, {"P09", 10}, {"P08", 9}, {"P07", 8}},
        12},
-      {"a search", {{}, Day0 + 10, Day0 + 11, {}, {}}, "p1", 5, {{"P11", 12}, {"P10", 11}}, 2},
+      {"a search", {{}, Day0 + 10, Day0 + 11, {}, {}, {}}, "p1", 5, {{"P11", 12}, {"P10", 11}}, 2},
       {"a search and a limit",
-       {{}, Day0 + 10, Day0 + 11, {}, {}},
+       {{}, Day0 + 10, Day0 + 11, {}, {}, {}},
        "0",
        3,
        {{"P10", 11}, {"P09", 10}, {"P08", 9}},
        11},
       {"a reason, ties by code",
-       {{}, Day0 + 10, Day0 + 11, {}, 0},
+       {{}, Day0 + 10, Day0 + 11, {}, 0, {}},
        "",
        2,
        {{"P11", 6}, {"P09", 5}},
        11},
       {"all time, an OS",
-       {{}, {}, {}, "Windows XP", {}},
+       {{}, {}, {}, "Windows XP", {}, {}},
        "",
        3,
        {{"P11", 12}, {"P10", 11}, {"P09", 10}},
@@ -346,22 +346,22 @@ TEST_P(ReportReaderTest, SystemsOutsideTheProgramsNamesAreOneEntry) {
     std::vector<std::string> choices;
   } cases[] = {
       {"the whole period",
-       {"Delta", Jan31, Mar3, {}, {}},
+       {"Delta", Jan31, Mar3, {}, {}, {}},
        {{"Unknown", 1, false}, {"Windows 7", 1, false}, {"", 4, true}},
        3,
        {"Unknown", "Windows 7"}},
       {"a reason",
-       {"Delta", Jan31, Mar3, {}, 0},
+       {"Delta", Jan31, Mar3, {}, 0, {}},
        {{"Unknown", 1, false}, {"Windows 7", 1, false}, {"", 3, true}},
        2,
        {"Unknown", "Windows 7"}},
       {"a made-up value chosen is counted by its name",
-       {"Delta", Jan31, Mar3, "Made up 1", {}},
+       {"Delta", Jan31, Mar3, "Made up 1", {}, {}},
        {{"Made up 1", 2, false}},
        0,
        {"Made up 1", "Unknown", "Windows 7"}},
       {"no made-up values",
-       {"Alpha", {}, {}, {}, {}},
+       {"Alpha", {}, {}, {}, {}, {}},
        {{"Windows XP", 5, false}, {"Windows 2000", 1, false}, {"Windows 98", 1, false}},
        0,
        {"Windows 2000", "Windows 98", "Windows XP"}},
@@ -399,9 +399,9 @@ TEST_P(ReportReaderTest, TypedTextsNewestFirstGroupedAndSearched) {
       {"percent is no wildcard", {}, "0%", {{"100% _odd_ \\ text", 1}}},
       {"underscore is no wildcard", {}, "o_s", {}},
       {"backslash", {}, "\\", {{"100% _odd_ \\ text", 1}}},
-      {"one product", {"Alpha", {}, {}, {}, {}}, "", {{"100% _odd_ \\ text", 1}, {"too slow", 2}}},
-      {"a reason without texts", {{}, {}, {}, {}, 0}, "", {}},
-      {"the reason with texts", {{}, {}, {}, {}, 6}, "well", {{"Too Slow as well", 1}}},
+      {"one product", {"Alpha", {}, {}, {}, {}, {}}, "", {{"100% _odd_ \\ text", 1}, {"too slow", 2}}},
+      {"a reason without texts", {{}, {}, {}, {}, 0, {}}, "", {}},
+      {"the reason with texts", {{}, {}, {}, {}, 6, {}}, "well", {{"Too Slow as well", 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -504,7 +504,7 @@ TEST_P(ReportReaderTest, TypedTextPagesFollowEachOtherWithoutGapsOrRepeats) {
   std::vector<std::string> texts;
   std::vector<std::pair<std::int64_t, std::int64_t>> keys;
   for (int pages = 0; pages < 10; ++pages) {
-    const TypedTextPage page = reader_->TypedTexts({"Gamma", {}, {}, {}, {}}, query);
+    const TypedTextPage page = reader_->TypedTexts({"Gamma", {}, {}, {}, {}, {}}, query);
     for (const TypedText& text : page.rows) {
       texts.push_back(text.text);
       keys.emplace_back(text.day, text.lastId);
@@ -525,8 +525,8 @@ TEST_P(ReportReaderTest, ChoicesListEveryProductAndTheSystemsOfTheProductAndPeri
     std::vector<std::string> systems;
   } cases[] = {
       {"everything", {}, {"Windows 2000", "Windows 98", "Windows ME", "Windows XP"}},
-      {"one product, whatever the OS", {"Beta", {}, {}, "Windows XP", 0}, {"Windows ME"}},
-      {"a period", {"Alpha", Day0 + 2, Day0 + 3, {}, {}}, {"Windows 2000", "Windows XP"}},
+      {"one product, whatever the OS", {"Beta", {}, {}, "Windows XP", 0, {}}, {"Windows ME"}},
+      {"a period", {"Alpha", Day0 + 2, Day0 + 3, {}, {}, {}}, {"Windows 2000", "Windows XP"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
