@@ -253,6 +253,7 @@ TEST(ExportFormatTest, JsonLinesEqualWhatTheJsonLibraryWrites) {
     expected["reason_text"] = text;
     expected["typed_text"] = text;
     expected["os"] = text;
+    expected["version"] = "2.4.1";
     EXPECT_EQ(line, EscapeJsonControls(
                         expected.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) +
                         "\n");

@@ -474,6 +474,7 @@ TEST_P(ReportReaderTest, TextsStoredBeforeTheSearchKeysAreFoundAfterTheMigration
   store_.reset();
   reader_.reset();
   // The database as the step before the search keys left it.
+  backend_->Execute(testing::SchemaBeforeVersions(GetParam()));
   backend_->Execute(
       "DROP VIEW typed_text_rows; ALTER TABLE typed_texts DROP COLUMN search_key; "
       "CREATE VIEW typed_text_rows AS SELECT t.product, t.day, t.os, r.typed_text AS text, "
