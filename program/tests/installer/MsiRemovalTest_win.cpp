@@ -42,7 +42,9 @@ TEST_F(MsiRemoval, ARemovalWithTheBasicInterfaceReportsTheAnswerAndRemovesThePro
 
   const std::vector<StoredReport> reports = NewReports();
   ASSERT_EQ(reports.size(), 1u) << "the server stored " << reports.size() << " reports";
+  // The package passes "Velmora Studio [ProductVersion]": the server keeps the two apart.
   EXPECT_EQ(reports[0].product, DemoProductCode);
+  EXPECT_EQ(reports[0].version, "1.0.0");
   EXPECT_EQ(reports[0].reason, "Other: " + typed);
   EXPECT_EQ(reports[0].typed, typed);
   EXPECT_EQ(Mails(), std::vector<std::string>()) << "the server confirmed, yet the mail opened";

@@ -90,7 +90,9 @@ TEST_F(NsisUninstall, AnAskedUninstallReportsTheAnswerAndRemovesTheProduct) {
 
   const std::vector<StoredReport> reports = NewReports();
   ASSERT_EQ(reports.size(), 1u) << "the server stored " << reports.size() << " reports";
+  // The installer passes "Velmora Studio 2.4.1": the server keeps product and version apart.
   EXPECT_EQ(reports[0].product, DemoProductCode);
+  EXPECT_EQ(reports[0].version, NSIS_DEMO_VERSION);
   EXPECT_EQ(reports[0].reason, "Other: " + typed);
   EXPECT_EQ(reports[0].typed, typed);
   EXPECT_FALSE(reports[0].os.empty());
@@ -140,7 +142,8 @@ TEST_F(NsisUninstallWithoutServer, AnUnreachableServerLeavesTheMailAndTheUninsta
   ASSERT_EQ(mails.size(), 1u) << mails.size() << " mails";
   // The subject encodes a blank as "+", the body as "%20".
   EXPECT_EQ(mails[0],
-            "mailto:" + Mailbox + "?subject=uninstall+Velmora+Studio&body=Other:%20no%20server");
+            "mailto:" + Mailbox + "?subject=uninstall+Velmora+Studio+" + NSIS_DEMO_VERSION +
+                "&body=Other:%20no%20server");
 }
 
 }  // namespace
