@@ -195,7 +195,8 @@ class ReportReader {
 
   // The versions of the filter's product with reports in its period and OS (its reason and
   // version are ignored: the list is what a version is chosen from and compared in), newest
-  // first by their first day, then by name. Empty without a product. Reads product_versions and
+  // first by their first day, then by name, the reports that name none ("") last. Empty without
+  // a product. Reads product_versions and
   // the product's daily counts of the period (ReportReaderVersions.cpp).
   std::vector<VersionTotal> ProductVersions(const ReportFilter& filter);
 

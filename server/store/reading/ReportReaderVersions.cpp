@@ -46,7 +46,9 @@ std::vector<VersionTotal> ReportReader::ProductVersions(const ReportFilter& filt
   }
   std::vector<VersionTotal> versions;
   for (auto& [name, version] : byVersion) versions.push_back(std::move(version));
+  // The reports that name no version are no release: last, whenever they began.
   std::sort(versions.begin(), versions.end(), [](const VersionTotal& a, const VersionTotal& b) {
+    if (a.version.empty() != b.version.empty()) return b.version.empty();
     return a.firstDay != b.firstDay ? a.firstDay > b.firstDay : a.version > b.version;
   });
   return versions;

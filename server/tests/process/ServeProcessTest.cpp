@@ -98,6 +98,38 @@ TEST_F(ServeProcessTest, WithSeveralCodePagesEachTextIsDecodedInTheOneThatFitsIt
       << server->Log();
 }
 
+TEST_F(ServeProcessTest, AVersionAtTheEndOfTheCodeIsKeptApartUnlessSplittingIsOff) {
+  const std::string products = dir_ + "/products.txt";
+  {
+    std::ofstream file(products);
+    file << "Velmora Studio\nVelmora_Studio\nWin32 Tool\n";
+  }
+  const char* codes[] = {"Velmora Studio 2.4.1", "Velmora_Studio_v3", "Win32 Tool"};
+  {
+    // The products file names products without their versions.
+    auto server = Start({"--products-file", products});
+    for (const char* code : codes) {
+      auto response = Exchange("127.0.0.1", port_, ProgramRequest(code, "Unstable", "Windows XP"));
+      ASSERT_TRUE(response) << server->Log();
+      EXPECT_EQ(response->status, 200) << code;
+    }
+  }
+  {
+    auto server = Start({"--no-version-split"});
+    auto response = Exchange("127.0.0.1", port_,
+                             ProgramRequest("Velmora Studio 2.4.1", "Unstable", "Windows XP"));
+    ASSERT_TRUE(response) << server->Log();
+    EXPECT_EQ(response->status, 200);
+  }
+  EXPECT_EQ(QueryColumn(database_, "SELECT product || '|' || version FROM reports ORDER BY id"),
+            (std::vector<std::string>{"Velmora Studio|2.4.1", "Velmora_Studio|v3", "Win32 Tool|",
+                                      "Velmora Studio 2.4.1|"}));
+  EXPECT_EQ(QueryColumn(database_,
+                        "SELECT CAST(product_raw AS TEXT) FROM report_texts ORDER BY id"),
+            (std::vector<std::string>{"Velmora Studio 2.4.1", "Velmora_Studio_v3", "Win32 Tool",
+                                      "Velmora Studio 2.4.1"}));
+}
+
 TEST_F(ServeProcessTest, EveryBadInputGetsItsStatusAndNothingIsStored) {
   {
     std::ofstream products(dir_ + "/products.txt");

@@ -493,6 +493,99 @@ TEST_P(ReportReaderTest, TextsStoredBeforeTheSearchKeysAreFoundAfterTheMigration
   EXPECT_EQ(page.rows[0].text, "Работает медленно");
 }
 
+// Velmora's versions: 1.0 from the first day, 1.1 from the third, 2.0 on the last; some reports
+// name none. Days across a month's end, so that whole months are in the periods too.
+std::vector<IngestReport> VersionedReports() {
+  constexpr std::int64_t Oct30 = 20026;
+  struct Row {
+    const char* version;
+    const char* reason;
+    const char* os;
+    std::int64_t day;
+  };
+  const Row rows[] = {
+      {"1.0", "Unstable", "Windows XP", 0},      {"1.0", "Unstable", "Windows 98", 0},
+      {"1.0", "Other: slow", "Windows XP", 1},   {"", "Too expensive", "Windows XP", 1},
+      {"1.1", "Unstable", "Windows XP", 2},      {"1.0", "Other: slow", "Windows XP", 2},
+      {"1.1", "Too expensive", "Windows XP", 3}, {"1.1", "Other: slow", "Windows XP", 40},
+      {"2.0", "Too expensive", "Windows 98", 41}, {"2.0", "Nonsense", "Windows XP", 41},
+  };
+  std::vector<IngestReport> reports;
+  int second = 0;
+  for (const Row& row : rows) {
+    IngestReport report =
+        MakeReport("Velmora", row.reason, row.os, (Oct30 + row.day) * MsPerDay + 1000 * ++second);
+    reports.push_back(*row.version ? testing::WithVersion(report, row.version) : report);
+  }
+  return reports;
+}
+
+TEST_P(ReportReaderTest, AVersionNarrowsTheCountsTheReportsAndTheTexts) {
+  store_->StoreBatch(VersionedReports());
+  constexpr std::int64_t Oct30 = 20026;
+  const struct {
+    const char* name;
+    ReportFilter filter;
+    std::int64_t reports;
+  } cases[] = {
+      {"one version", {"Velmora", {}, {}, {}, {}, "1.0"}, 4},
+      {"no version named", {"Velmora", {}, {}, {}, {}, ""}, 1},
+      {"a version in a period of whole months",
+       {"Velmora", Oct30 - 29, Oct30 + 60, {}, {}, "1.1"}, 3},
+      {"a version and an OS", {"Velmora", Oct30, Oct30 + 41, "Windows 98", {}, "2.0"}, 1},
+      {"a version and a reason", {"Velmora", {}, {}, {}, 6, "1.1"}, 1},
+      {"a version of any product", {{}, {}, {}, {}, {}, "2.0"}, 2},
+      {"a version nobody has", {"Velmora", {}, {}, {}, {}, "9"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(reader_->CountReports(c.filter), c.reports);
+    ExpectCountsMatchReports(*reader_, c.filter);
+  }
+  // The reports of a version carry it in the exports; its typed texts are its own.
+  std::vector<std::string> versions;
+  reader_->ForEachReport({"Velmora", {}, {}, {}, {}, {}}, [&](const StoredReport& report) {
+    versions.push_back(report.version);
+    return true;
+  });
+  EXPECT_EQ(versions, (std::vector<std::string>{"1.0", "1.0", "1.0", "", "1.1", "1.0", "1.1",
+                                                "1.1", "2.0", "2.0"}));
+  const TypedTextPage texts = reader_->TypedTexts({"Velmora", {}, {}, {}, {}, "1.0"}, {});
+  ASSERT_EQ(texts.rows.size(), 2u);
+  EXPECT_EQ(texts.rows[0].day + texts.rows[1].day, 2 * Oct30 + 3);
+  EXPECT_EQ(reader_->CountReports({"Velmora", {}, {}, {}, {}, "1.1"}, "SLOW"), 1);
+}
+
+TEST_P(ReportReaderTest, ProductVersionsListTheVersionsOfThePeriodNewestFirst) {
+  store_->StoreBatch(VersionedReports());
+  constexpr std::int64_t Oct30 = 20026;
+  const auto read = [&](const ReportFilter& filter) {
+    std::vector<std::tuple<std::string, std::int64_t, std::int64_t, std::int64_t,
+                           std::map<int, std::int64_t>>>
+        rows;
+    for (const VersionTotal& version : reader_->ProductVersions(filter)) {
+      std::map<int, std::int64_t> reasons;
+      for (const ReasonTotal& reason : version.reasons) reasons[reason.reason] = reason.count;
+      rows.emplace_back(version.version, version.firstDay, version.allDays, version.total,
+                        reasons);
+    }
+    return rows;
+  };
+  using Rows = decltype(read({}));
+  EXPECT_EQ(read({"Velmora", {}, {}, {}, {}, {}}),
+            (Rows{{"2.0", Oct30 + 41, 2, 2, {{UnknownReason, 1}, {4, 1}}},
+                  {"1.1", Oct30 + 2, 3, 3, {{0, 1}, {4, 1}, {6, 1}}},
+                  {"1.0", Oct30, 4, 4, {{0, 2}, {6, 2}}},
+                  {"", Oct30 + 1, 1, 1, {{4, 1}}}}));
+  // A period and an OS narrow the counts, not the first days; the version and reason chosen
+  // narrow nothing, since the list is what they are chosen from.
+  EXPECT_EQ(read({"Velmora", Oct30 + 2, Oct30 + 40, "Windows XP", 0, "1.0"}),
+            (Rows{{"1.1", Oct30 + 2, 3, 3, {{0, 1}, {4, 1}, {6, 1}}},
+                  {"1.0", Oct30, 4, 1, {{6, 1}}}}));
+  EXPECT_TRUE(read({}).empty());
+  EXPECT_TRUE(read({"Nobody", {}, {}, {}, {}, {}}).empty());
+}
+
 TEST_P(ReportReaderTest, TypedTextPagesFollowEachOtherWithoutGapsOrRepeats) {
   std::vector<IngestReport> more;
   for (int i = 0; i < 23; ++i) {
