@@ -82,6 +82,7 @@ std::string SummaryJson(const DashboardSummary& summary) {
     const ShownText shown = ShownTypedText(text.text);
     rows.push_back({{"day", FormatUtcDay(text.day)},
                     {"product", text.product},
+                    {"version", text.version},
                     {"os", text.os},
                     {"text", shown.text},
                     {"text_omitted_bytes", shown.omittedBytes},

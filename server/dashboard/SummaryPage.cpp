@@ -242,7 +242,11 @@ std::string TypedSection(const DashboardSummary& summary) {
       "<table><thead><tr><th>Day (UTC)</th><th>Product</th><th>Windows</th><th>Text</th>"
       "<th class=\"n\">Times</th></tr></thead><tbody>";
   for (const TypedText& text : summary.typed.rows) {
-    html += "<tr><td>" + FormatUtcDay(text.day) + "</td><td>" + Html(text.product) + "</td><td>" +
+    // The product as its code was sent, version and all: the same text of two versions is
+    // two rows.
+    const std::string product =
+        text.version.empty() ? text.product : text.product + " " + text.version;
+    html += "<tr><td>" + FormatUtcDay(text.day) + "</td><td>" + Html(product) + "</td><td>" +
             Html(text.os) + "</td><td class=\"text\">" +
             (text.text.empty() ? std::string("<i>(empty)</i>") : ShownTextHtml(text.text)) +
             "</td><td class=\"n\">" + std::to_string(text.count) + "</td></tr>";

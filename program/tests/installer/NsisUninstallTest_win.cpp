@@ -42,6 +42,7 @@ bool SomethingListensOn(unsigned short port) {
 
 class NsisUninstall : public UninstallFixture {
  protected:
+  std::string DemoVersion() const override { return NSIS_DEMO_VERSION; }
   void SetUp() override {
     UninstallFixture::SetUp();
     if (HasFatalFailure()) return;
@@ -92,7 +93,7 @@ TEST_F(NsisUninstall, AnAskedUninstallReportsTheAnswerAndRemovesTheProduct) {
   ASSERT_EQ(reports.size(), 1u) << "the server stored " << reports.size() << " reports";
   // The installer passes "Velmora Studio 2.4.1": the server keeps product and version apart.
   EXPECT_EQ(reports[0].product, DemoProductCode);
-  EXPECT_EQ(reports[0].version, NSIS_DEMO_VERSION);
+  EXPECT_EQ(reports[0].version, DemoVersion());
   EXPECT_EQ(reports[0].reason, "Other: " + typed);
   EXPECT_EQ(reports[0].typed, typed);
   EXPECT_FALSE(reports[0].os.empty());

@@ -68,7 +68,7 @@ DashboardSummary HostileSummary() {
   summary.reasons = {{6, 3}};
   summary.systemTotals = {{hostile, 3}};
   summary.reasonBySystem = {{6, hostile, 3}};
-  summary.typed.rows = {{hostile, 20089, hostile, hostile, 3, 77}};
+  summary.typed.rows = {{hostile, 20089, hostile, hostile, 3, 77, ""}};
   summary.typed.next = TypedTextCursor{20089, 77};
   return summary;
 }

@@ -266,7 +266,8 @@ TypedTextPage ReportReader::TypedTexts(const ReportFilter& filter, const TypedTe
   }
   const int limit = std::clamp(query.limit, 1, 1000);
   const auto rows = session_->Query(
-      "SELECT product, day, os, text, count, last_id FROM typed_text_rows WHERE " + where.sql +
+      "SELECT product, day, os, text, count, last_id, version FROM typed_text_rows WHERE " +
+          where.sql +
           " ORDER BY day DESC, last_id DESC LIMIT " + std::to_string(limit + 1),
       where.params);
   TypedTextPage page;
@@ -276,8 +277,8 @@ TypedTextPage ReportReader::TypedTexts(const ReportFilter& filter, const TypedTe
       page.next = TypedTextCursor{last.day, last.lastId};
       break;
     }
-    page.rows.push_back(
-        TypedText{row.Text(0), row.Int(1), row.Text(2), row.Text(3), row.Int(4), row.Int(5)});
+    page.rows.push_back(TypedText{row.Text(0), row.Int(1), row.Text(2), row.Text(3), row.Int(4),
+                                  row.Int(5), row.Text(6)});
   }
   return page;
 }

@@ -142,7 +142,7 @@ struct TypedTextQuery {
   int limit = 50;
 };
 
-// Identical texts of one product, day and OS, with how many reports sent them.
+// Identical texts of one product, day, OS and version, with how many reports sent them.
 struct TypedText {
   std::string product;
   std::int64_t day = 0;
@@ -150,6 +150,7 @@ struct TypedText {
   std::string text;
   std::int64_t count = 0;
   std::int64_t lastId = 0;  // the newest report with this text
+  std::string version;      // "" when the product code named none
 };
 
 struct TypedTextPage {
