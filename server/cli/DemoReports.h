@@ -29,7 +29,8 @@ struct DemoSettings {
 // growth over the period, and typed "Other" texts written in windows-1252 and windows-1251 with
 // their raw bytes as a Windows machine of that code page sends them. Each product has a release
 // every 30 days; most of a day's users have the newest, the others the one before. The same
-// settings give the same reports. Reports come day by day, oldest first, in the order of their time.
+// settings give the same reports. Reports come day by day, oldest first, in the order of their
+// time.
 class DemoReports {
  public:
   explicit DemoReports(const DemoSettings& settings);

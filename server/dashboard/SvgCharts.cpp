@@ -103,8 +103,7 @@ std::string DayChart(const std::string& title, const std::vector<DayTotal>& days
            "\" x2=\"" + x + "\" y1=\"" + std::to_string(top) + "\" y2=\"" +
            std::to_string(top + plotHeight) + "\"/><text class=\"axis\" x=\"" + x + "\" y=\"" +
            std::to_string(top + 8) + "\">" + Html(marker.label) + "</text><title>" +
-           Html(marker.label) + ": first reported " + FormatUtcDay(marker.day) +
-           "</title></g>";
+           Html(marker.label) + ": first reported " + FormatUtcDay(marker.day) + "</title></g>";
   }
   svg += "</svg>";
   return svg;

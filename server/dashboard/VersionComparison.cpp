@@ -36,8 +36,10 @@ VersionView ChooseVersionComparison(std::vector<VersionTotal> versions, const st
   VersionView view;
   view.versions = std::move(versions);
   if (view.versions.size() < 2) return view;
-  std::optional<std::size_t> newer = compare.empty() ? std::nullopt : IndexOf(view.versions, compare);
-  std::optional<std::size_t> older = against.empty() ? std::nullopt : IndexOf(view.versions, against);
+  std::optional<std::size_t> newer =
+      compare.empty() ? std::nullopt : IndexOf(view.versions, compare);
+  std::optional<std::size_t> older =
+      against.empty() ? std::nullopt : IndexOf(view.versions, against);
   if (newer && older && *newer == *older) older.reset();
   if (!newer && !older) {
     newer = 0;

@@ -35,8 +35,7 @@ struct ReasonShares {
 
 // The seven reasons in their order, then the texts that are none of them when either version
 // has any, with each version's count and share. Pure.
-std::vector<ReasonShares> CompareReasonShares(const VersionTotal& newer,
-                                              const VersionTotal& older);
+std::vector<ReasonShares> CompareReasonShares(const VersionTotal& newer, const VersionTotal& older);
 
 // "2.4.1", or "(no version)" for the reports whose code named none.
 std::string VersionLabel(const std::string& version);

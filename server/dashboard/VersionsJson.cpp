@@ -12,8 +12,9 @@ void AddVersionsJson(const DashboardSummary& summary, nlohmann::ordered_json& js
   for (const VersionTotal& version : view.versions) {
     Json reasons = Json::array();
     for (const ReasonTotal& reason : version.reasons) {
-      reasons.push_back(
-          {{"reason", ReasonLabel(reason.reason)}, {"index", reason.reason}, {"count", reason.count}});
+      reasons.push_back({{"reason", ReasonLabel(reason.reason)},
+                         {"index", reason.reason},
+                         {"count", reason.count}});
     }
     versions.push_back({{"version", version.version},
                         {"first_day", FormatUtcDay(version.firstDay)},

@@ -55,10 +55,9 @@ std::string VersionsTable(const DashboardSummary& summary) {
     const bool chosen = summary.view.filter.version == version.version;
     html += std::string("<tr") + (chosen ? " class=\"chosen\"" : "") + " data-version=\"" +
             Html(version.version) + "\"><td>" +
-            (version.version.empty()
-                 ? Html(VersionLabel(version.version))
-                 : "<a href=\"/?" + Html(FilterQuery(narrowed)) + "\">" + Html(version.version) +
-                       "</a>") +
+            (version.version.empty() ? Html(VersionLabel(version.version))
+                                     : "<a href=\"/?" + Html(FilterQuery(narrowed)) + "\">" +
+                                           Html(version.version) + "</a>") +
             "</td><td>" + FormatUtcDay(version.firstDay) + "</td><td class=\"n\">" +
             std::to_string(version.total) + "</td>";
     std::int64_t counts[ReasonCount] = {};

@@ -10,8 +10,8 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 
 bool IsVersionToken(std::string_view word) {
   if (word.empty() || word.size() > MaxVersionLength) return false;
-  const bool startsRight =
-      IsDigit(word[0]) || ((word[0] == 'v' || word[0] == 'V') && word.size() > 1 && IsDigit(word[1]));
+  const bool startsRight = IsDigit(word[0]) || ((word[0] == 'v' || word[0] == 'V') &&
+                                                word.size() > 1 && IsDigit(word[1]));
   if (!startsRight) return false;
   for (const char c : word) {
     if (!IsDigit(c) && !IsLetter(c) && c != '.' && c != '-' && c != '+') return false;

@@ -10,10 +10,10 @@
 
 namespace stats {
 
-// The daily_counts, daily_totals, typed_texts and product_versions rows that one batch adds, merged by key, so that
-// the SQLite store makes one upsert per row a batch touches instead of one per report. SQLite has
-// a single writer, so the order of the upserts is only the map's. Plain values: the store binds
-// them.
+// The daily_counts, daily_totals, typed_texts and product_versions rows that one batch adds, merged
+// by key, so that the SQLite store makes one upsert per row a batch touches instead of one per
+// report. SQLite has a single writer, so the order of the upserts is only the map's. Plain values:
+// the store binds them.
 struct BatchAggregates {
   // (product, day, reason or -1, os, version) -> reports
   std::map<std::tuple<std::string, std::int64_t, int, std::string, std::string>, std::int64_t>

@@ -142,9 +142,8 @@ TEST_F(NsisUninstallWithoutServer, AnUnreachableServerLeavesTheMailAndTheUninsta
   const std::vector<std::string> mails = Mails();
   ASSERT_EQ(mails.size(), 1u) << mails.size() << " mails";
   // The subject encodes a blank as "+", the body as "%20".
-  EXPECT_EQ(mails[0],
-            "mailto:" + Mailbox + "?subject=uninstall+Velmora+Studio+" + NSIS_DEMO_VERSION +
-                "&body=Other:%20no%20server");
+  EXPECT_EQ(mails[0], "mailto:" + Mailbox + "?subject=uninstall+Velmora+Studio+" +
+                          NSIS_DEMO_VERSION + "&body=Other:%20no%20server");
 }
 
 }  // namespace

@@ -54,7 +54,10 @@ TEST(VersionComparisonTest, EachReasonHasTheShareOfEachVersionsOwnReports) {
     std::int64_t newer, older;
     double newerShare, olderShare;
   } rows[] = {
-      {0, 6, 5, 0.6, 0.25}, {1, 0, 0, 0, 0}, {4, 4, 10, 0.4, 0.5}, {6, 0, 5, 0, 0.25},
+      {0, 6, 5, 0.6, 0.25},
+      {1, 0, 0, 0, 0},
+      {4, 4, 10, 0.4, 0.5},
+      {6, 0, 5, 0, 0.25},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.reason);

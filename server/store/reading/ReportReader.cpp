@@ -267,8 +267,7 @@ TypedTextPage ReportReader::TypedTexts(const ReportFilter& filter, const TypedTe
   const int limit = std::clamp(query.limit, 1, 1000);
   const auto rows = session_->Query(
       "SELECT product, day, os, text, count, last_id, version FROM typed_text_rows WHERE " +
-          where.sql +
-          " ORDER BY day DESC, last_id DESC LIMIT " + std::to_string(limit + 1),
+          where.sql + " ORDER BY day DESC, last_id DESC LIMIT " + std::to_string(limit + 1),
       where.params);
   TypedTextPage page;
   for (const SqlRow& row : rows) {

@@ -108,10 +108,10 @@ struct CountTotals {
 // One version of a product: when it was first reported and how often, in all and in a period,
 // and the period's reports by reason.
 struct VersionTotal {
-  std::string version;        // "" for the reports whose code named none
-  std::int64_t firstDay = 0;  // the first day with a report of it that is still stored
-  std::int64_t allDays = 0;   // its reports on every day stored
-  std::int64_t total = 0;     // its reports of the filter's period and OS
+  std::string version;               // "" for the reports whose code named none
+  std::int64_t firstDay = 0;         // the first day with a report of it that is still stored
+  std::int64_t allDays = 0;          // its reports on every day stored
+  std::int64_t total = 0;            // its reports of the filter's period and OS
   std::vector<ReasonTotal> reasons;  // of `total`, by reason number, UnknownReason first
 };
 

@@ -20,10 +20,10 @@ std::vector<VersionTotal> ReportReader::ProductVersions(const ReportFilter& filt
   std::map<std::string, VersionTotal> byVersion;
   SqlRow row;
   {
-    const auto rows = session_->Stream(
-        "SELECT version, reason, SUM(count) FROM daily_counts WHERE " + where.sql +
-            " GROUP BY version, reason ORDER BY version, reason",
-        where.params);
+    const auto rows =
+        session_->Stream("SELECT version, reason, SUM(count) FROM daily_counts WHERE " + where.sql +
+                             " GROUP BY version, reason ORDER BY version, reason",
+                         where.params);
     while (rows->Next(row)) {
       VersionTotal& version = byVersion[row.Text(0)];
       version.version = row.Text(0);
@@ -34,9 +34,9 @@ std::vector<VersionTotal> ReportReader::ProductVersions(const ReportFilter& filt
   }
   if (byVersion.empty()) return {};
   {
-    const auto rows = session_->Stream(
-        "SELECT version, first_day, count FROM product_versions WHERE product = ?",
-        {SqlValue(*filter.product)});
+    const auto rows =
+        session_->Stream("SELECT version, first_day, count FROM product_versions WHERE product = ?",
+                         {SqlValue(*filter.product)});
     while (rows->Next(row)) {
       const auto found = byVersion.find(row.Text(0));
       if (found == byVersion.end()) continue;

@@ -501,15 +501,17 @@ TEST_P(ReportStoreTest, KeepsProductAndVersionApartAndTheCodeAsItWasSent) {
                      underscored, MakeReport("Velmora Studio", "Unstable", "XP", Noon + 2)});
   // The raw bytes only where the code was not product, blank, version.
   EXPECT_EQ(backend_->Query("SELECT product, version, CASE WHEN product_raw IS NULL THEN 'none' "
-                            "ELSE " + backend_->Hex("product_raw") + " END FROM reports ORDER BY id"),
+                            "ELSE " +
+                            backend_->Hex("product_raw") + " END FROM reports ORDER BY id"),
             (std::vector<Row>{{"Velmora Studio", "2.4.1", "none"},
                               {"Velmora_Studio", "v3", "56656c6d6f72615f53747564696f5f7633"},
                               {"Velmora Studio", "", "none"}}));
-  EXPECT_EQ(backend_->Query("SELECT product, version, " + backend_->Hex("product_raw") +
-                            " FROM report_texts ORDER BY id"),
-            (std::vector<Row>{{"Velmora Studio", "2.4.1", "56656c6d6f72612053747564696f20322e342e31"},
-                              {"Velmora_Studio", "v3", "56656c6d6f72615f53747564696f5f7633"},
-                              {"Velmora Studio", "", "56656c6d6f72612053747564696f"}}));
+  EXPECT_EQ(
+      backend_->Query("SELECT product, version, " + backend_->Hex("product_raw") +
+                      " FROM report_texts ORDER BY id"),
+      (std::vector<Row>{{"Velmora Studio", "2.4.1", "56656c6d6f72612053747564696f20322e342e31"},
+                        {"Velmora_Studio", "v3", "56656c6d6f72615f53747564696f5f7633"},
+                        {"Velmora Studio", "", "56656c6d6f72612053747564696f"}}));
   EXPECT_EQ(backend_->Query("SELECT version, count FROM daily_counts ORDER BY product, version"),
             (std::vector<Row>{{"", "1"}, {"2.4.1", "1"}, {"v3", "1"}}));
   EXPECT_EQ(backend_->Query("SELECT product, version, count FROM typed_text_rows"),

@@ -124,10 +124,10 @@ TEST_F(ServeProcessTest, AVersionAtTheEndOfTheCodeIsKeptApartUnlessSplittingIsOf
   EXPECT_EQ(QueryColumn(database_, "SELECT product || '|' || version FROM reports ORDER BY id"),
             (std::vector<std::string>{"Velmora Studio|2.4.1", "Velmora_Studio|v3", "Win32 Tool|",
                                       "Velmora Studio 2.4.1|"}));
-  EXPECT_EQ(QueryColumn(database_,
-                        "SELECT CAST(product_raw AS TEXT) FROM report_texts ORDER BY id"),
-            (std::vector<std::string>{"Velmora Studio 2.4.1", "Velmora_Studio_v3", "Win32 Tool",
-                                      "Velmora Studio 2.4.1"}));
+  EXPECT_EQ(
+      QueryColumn(database_, "SELECT CAST(product_raw AS TEXT) FROM report_texts ORDER BY id"),
+      (std::vector<std::string>{"Velmora Studio 2.4.1", "Velmora_Studio_v3", "Win32 Tool",
+                                "Velmora Studio 2.4.1"}));
 }
 
 TEST_F(ServeProcessTest, EveryBadInputGetsItsStatusAndNothingIsStored) {

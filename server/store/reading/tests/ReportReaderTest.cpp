@@ -399,7 +399,10 @@ TEST_P(ReportReaderTest, TypedTextsNewestFirstGroupedAndSearched) {
       {"percent is no wildcard", {}, "0%", {{"100% _odd_ \\ text", 1}}},
       {"underscore is no wildcard", {}, "o_s", {}},
       {"backslash", {}, "\\", {{"100% _odd_ \\ text", 1}}},
-      {"one product", {"Alpha", {}, {}, {}, {}, {}}, "", {{"100% _odd_ \\ text", 1}, {"too slow", 2}}},
+      {"one product",
+       {"Alpha", {}, {}, {}, {}, {}},
+       "",
+       {{"100% _odd_ \\ text", 1}, {"too slow", 2}}},
       {"a reason without texts", {{}, {}, {}, {}, 0, {}}, "", {}},
       {"the reason with texts", {{}, {}, {}, {}, 6, {}}, "well", {{"Too Slow as well", 1}}},
   };
@@ -504,10 +507,10 @@ std::vector<IngestReport> VersionedReports() {
     std::int64_t day;
   };
   const Row rows[] = {
-      {"1.0", "Unstable", "Windows XP", 0},      {"1.0", "Unstable", "Windows 98", 0},
-      {"1.0", "Other: slow", "Windows XP", 1},   {"", "Too expensive", "Windows XP", 1},
-      {"1.1", "Unstable", "Windows XP", 2},      {"1.0", "Other: slow", "Windows XP", 2},
-      {"1.1", "Too expensive", "Windows XP", 3}, {"1.1", "Other: slow", "Windows XP", 40},
+      {"1.0", "Unstable", "Windows XP", 0},       {"1.0", "Unstable", "Windows 98", 0},
+      {"1.0", "Other: slow", "Windows XP", 1},    {"", "Too expensive", "Windows XP", 1},
+      {"1.1", "Unstable", "Windows XP", 2},       {"1.0", "Other: slow", "Windows XP", 2},
+      {"1.1", "Too expensive", "Windows XP", 3},  {"1.1", "Other: slow", "Windows XP", 40},
       {"2.0", "Too expensive", "Windows 98", 41}, {"2.0", "Nonsense", "Windows XP", 41},
   };
   std::vector<IngestReport> reports;
@@ -531,7 +534,8 @@ TEST_P(ReportReaderTest, AVersionNarrowsTheCountsTheReportsAndTheTexts) {
       {"one version", {"Velmora", {}, {}, {}, {}, "1.0"}, 4},
       {"no version named", {"Velmora", {}, {}, {}, {}, ""}, 1},
       {"a version in a period of whole months",
-       {"Velmora", Oct30 - 29, Oct30 + 60, {}, {}, "1.1"}, 3},
+       {"Velmora", Oct30 - 29, Oct30 + 60, {}, {}, "1.1"},
+       3},
       {"a version and an OS", {"Velmora", Oct30, Oct30 + 41, "Windows 98", {}, "2.0"}, 1},
       {"a version and a reason", {"Velmora", {}, {}, {}, 6, "1.1"}, 1},
       {"a version of any product", {{}, {}, {}, {}, {}, "2.0"}, 2},
@@ -548,8 +552,8 @@ TEST_P(ReportReaderTest, AVersionNarrowsTheCountsTheReportsAndTheTexts) {
     versions.push_back(report.version);
     return true;
   });
-  EXPECT_EQ(versions, (std::vector<std::string>{"1.0", "1.0", "1.0", "", "1.1", "1.0", "1.1",
-                                                "1.1", "2.0", "2.0"}));
+  EXPECT_EQ(versions, (std::vector<std::string>{"1.0", "1.0", "1.0", "", "1.1", "1.0", "1.1", "1.1",
+                                                "2.0", "2.0"}));
   const TypedTextPage texts = reader_->TypedTexts({"Velmora", {}, {}, {}, {}, "1.0"}, {});
   ASSERT_EQ(texts.rows.size(), 2u);
   EXPECT_EQ(texts.rows[0].day + texts.rows[1].day, 2 * Oct30 + 3);
@@ -566,8 +570,7 @@ TEST_P(ReportReaderTest, ProductVersionsListTheVersionsOfThePeriodNewestFirst) {
     for (const VersionTotal& version : reader_->ProductVersions(filter)) {
       std::map<int, std::int64_t> reasons;
       for (const ReasonTotal& reason : version.reasons) reasons[reason.reason] = reason.count;
-      rows.emplace_back(version.version, version.firstDay, version.allDays, version.total,
-                        reasons);
+      rows.emplace_back(version.version, version.firstDay, version.allDays, version.total, reasons);
     }
     return rows;
   };
@@ -579,9 +582,9 @@ TEST_P(ReportReaderTest, ProductVersionsListTheVersionsOfThePeriodNewestFirst) {
                   {"", Oct30 + 1, 1, 1, {{4, 1}}}}));
   // A period and an OS narrow the counts, not the first days; the version and reason chosen
   // narrow nothing, since the list is what they are chosen from.
-  EXPECT_EQ(read({"Velmora", Oct30 + 2, Oct30 + 40, "Windows XP", 0, "1.0"}),
-            (Rows{{"1.1", Oct30 + 2, 3, 3, {{0, 1}, {4, 1}, {6, 1}}},
-                  {"1.0", Oct30, 4, 1, {{6, 1}}}}));
+  EXPECT_EQ(
+      read({"Velmora", Oct30 + 2, Oct30 + 40, "Windows XP", 0, "1.0"}),
+      (Rows{{"1.1", Oct30 + 2, 3, 3, {{0, 1}, {4, 1}, {6, 1}}}, {"1.0", Oct30, 4, 1, {{6, 1}}}}));
   EXPECT_TRUE(read({}).empty());
   EXPECT_TRUE(read({"Nobody", {}, {}, {}, {}, {}}).empty());
 }
