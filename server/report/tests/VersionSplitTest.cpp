@@ -34,11 +34,7 @@ TEST(VersionSplitTest, SplitsOnlyATrailingVersionToken) {
       {"Velmora Studio   ", "Velmora Studio   ", ""},
       {"Программа 5.1", "Программа", "5.1"},
       {"Tool 2.0\xc3\xa9", "Tool 2.0\xc3\xa9", ""},
-      {"Tool\xc2\xa0"
-       "2.0",
-       "Tool\xc2\xa0"
-       "2.0",
-       ""},
+      {"Tool\u00a02.0", "Tool\u00a02.0", ""},
       {"Tool\t2.0", "Tool\t2.0", ""},
       {"2.4.1", "2.4.1", ""},
       {"v3", "v3", ""},
