@@ -19,7 +19,8 @@ namespace {
 
 // One statement stores the batch: the reports come as eleven arrays ($1 to $10, the last of them
 // the code page names, which become ids into code_pages, and $13 the versions), the counts (by
-// product, day, reason, OS and version; by product and version; by product and day; by product,
+// product, day, reason, OS and version; by product and version; by product, day, version and
+// reason; by product and day; by product,
 // month, reason and OS; and over every product by day, reason and OS and by month, reason and OS)
 // and texts are grouped from what was inserted and upserted in their key order. Data-modifying
 // parts of one statement run once each and commit together. A typed text's key is the first 16
@@ -68,6 +69,11 @@ WITH batch AS (
   GROUP BY 1, 2 ORDER BY 1, 2
   ON CONFLICT (product, version)
   DO UPDATE SET count = v.count + excluded.count, first_day = least(v.first_day, excluded.first_day)
+), version_days AS (
+  INSERT INTO version_days AS vd (product, day, version, reason, count)
+  SELECT product, day, version, coalesce(reason, -1), count(*) FROM inserted
+  GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
+  ON CONFLICT (product, day, version, reason) DO UPDATE SET count = vd.count + excluded.count
 ), days AS (
   INSERT INTO product_days AS d (product, day, count)
   SELECT product, day, count(*) FROM inserted

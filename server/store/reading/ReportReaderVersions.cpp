@@ -10,18 +10,19 @@ namespace stats {
 
 std::vector<VersionTotal> ReportReader::ProductVersions(const ReportFilter& filter) {
   if (!filter.product) return {};
-  // The period's counts by version and reason from the product's daily counts (a range of
-  // their key, as for a chosen OS), then each version's first day from product_versions, which
-  // holds it for every day stored, whatever the period.
+  // The period's counts by version and reason from version_days (a few rows a day), or with an
+  // OS chosen from the product's daily counts, a range of their key; then each version's first
+  // day from product_versions, which holds it for every day stored, whatever the period.
   ReportFilter period = PeriodOf(filter);
   period.version.reset();
   period.os = filter.os;
   const SqlCondition where = FilterCondition(period, FilteredTable::DailyCounts);
+  const std::string table = filter.os ? "daily_counts" : "version_days";
   std::map<std::string, VersionTotal> byVersion;
   SqlRow row;
   {
     const auto rows =
-        session_->Stream("SELECT version, reason, SUM(count) FROM daily_counts WHERE " + where.sql +
+        session_->Stream("SELECT version, reason, SUM(count) FROM " + table + " WHERE " + where.sql +
                              " GROUP BY version, reason ORDER BY version, reason",
                          where.params);
     while (rows->Next(row)) {

@@ -71,6 +71,19 @@ class ReportStoreTest : public ::testing::TestWithParam<const char*> {
       stored[{*row[0], *row[1]}] = {std::stoll(*row[2]), std::stoll(*row[3])};
     }
     EXPECT_EQ(stored, versions);
+    // version_days: daily_counts over the Windows versions.
+    std::map<std::tuple<std::string, std::string, std::string, std::string>, std::int64_t> days,
+        storedDays;
+    for (const Row& row :
+         backend_->Query("SELECT product, day, version, reason, count FROM daily_counts")) {
+      days[{*row[0], *row[1], *row[2], *row[3]}] += std::stoll(*row[4]);
+    }
+    for (const Row& row :
+         backend_->Query("SELECT product, day, version, reason, count FROM version_days")) {
+      storedDays[{*row[0], *row[1], *row[2], *row[3]}] += std::stoll(*row[4]);
+    }
+    EXPECT_EQ(storedDays, days);
+    EXPECT_EQ(One("SELECT count(*) FROM version_days WHERE count <= 0"), "0");
     Totals byDay, byMonth;
     for (const Row& row : backend_->Query("SELECT day, reason, os, count FROM daily_counts")) {
       const std::int64_t day = std::stoll(*row[0]), count = std::stoll(*row[3]);

@@ -235,7 +235,10 @@ std::string SchemaBeforeVersions(const std::string& kind) {
 DROP VIEW typed_text_rows;
 DROP VIEW report_texts;
 DROP TRIGGER daily_counts_versions_delete;
+DROP TRIGGER daily_counts_version_days_insert;
+DROP TRIGGER daily_counts_version_days_update;
 DROP TABLE product_versions;
+DROP TABLE version_days;
 ALTER TABLE reports DROP COLUMN version;
 CREATE VIEW report_texts AS
 SELECT id, received_at, day, product, reason,
@@ -259,6 +262,7 @@ DROP VIEW report_texts;
 DROP TRIGGER daily_counts_versions_delete ON daily_counts;
 DROP FUNCTION daily_counts_versions_delete();
 DROP TABLE product_versions;
+DROP TABLE version_days;
 ALTER TABLE reports DROP COLUMN version;
 ALTER TABLE daily_counts DROP COLUMN version;
 ALTER TABLE daily_counts ADD PRIMARY KEY (product, day, reason, os);

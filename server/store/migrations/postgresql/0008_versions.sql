@@ -32,8 +32,32 @@ CREATE TABLE product_versions (
 INSERT INTO product_versions (product, version, first_day, count)
 SELECT product, '', min(day), sum(count) FROM daily_counts GROUP BY product;
 
+-- daily_counts added up over the Windows versions: a row a product, day, version and reason,
+-- so that the page's list of a product's versions with their reasons reads a few rows a day
+-- instead of one for every Windows version as well. The batch statement adds to it; deletions
+-- take off through the trigger below.
+CREATE TABLE version_days (
+  product  text    NOT NULL,
+  day      integer NOT NULL,
+  version  text    NOT NULL,
+  reason   integer NOT NULL,
+  count    bigint  NOT NULL,
+  PRIMARY KEY (product, day, version, reason)
+);
+INSERT INTO version_days (product, day, version, reason, count)
+SELECT product, day, version, reason, sum(count) FROM daily_counts GROUP BY 1, 2, 3, 4;
+
 CREATE FUNCTION daily_counts_versions_delete() RETURNS trigger LANGUAGE plpgsql AS $body$
 BEGIN
+  UPDATE version_days AS v SET count = v.count - g.count
+  FROM (SELECT product, day, version, reason, sum(count) AS count FROM gone GROUP BY 1, 2, 3, 4)
+    AS g
+  WHERE v.product = g.product AND v.day = g.day AND v.version = g.version
+    AND v.reason = g.reason;
+  DELETE FROM version_days AS v
+  USING (SELECT DISTINCT product, day, version, reason FROM gone) AS g
+  WHERE v.product = g.product AND v.day = g.day AND v.version = g.version
+    AND v.reason = g.reason AND v.count <= 0;
   UPDATE product_versions AS v SET count = v.count - g.count
   FROM (SELECT product, version, sum(count) AS count FROM gone GROUP BY 1, 2) AS g
   WHERE v.product = g.product AND v.version = g.version;

@@ -114,11 +114,44 @@ BEGIN
     AND reason = OLD.reason AND os = OLD.os AND count <= 0;
 END;
 
+-- daily_counts added up over the Windows versions: a row a product, day, version and reason,
+-- so that the page's list of a product's versions with their reasons reads a few rows a day
+-- instead of one for every Windows version as well. Kept from daily_counts by the triggers
+-- below in the same transaction, as product_days is.
+CREATE TABLE version_days (
+  product  TEXT    NOT NULL,
+  day      INTEGER NOT NULL,
+  version  TEXT    NOT NULL,
+  reason   INTEGER NOT NULL,
+  count    INTEGER NOT NULL,
+  PRIMARY KEY (product, day, version, reason)
+) WITHOUT ROWID;
+INSERT INTO version_days (product, day, version, reason, count)
+SELECT product, day, version, reason, sum(count) FROM daily_counts GROUP BY 1, 2, 3, 4;
+
+CREATE TRIGGER daily_counts_version_days_insert AFTER INSERT ON daily_counts
+BEGIN
+  INSERT INTO version_days (product, day, version, reason, count)
+  VALUES (NEW.product, NEW.day, NEW.version, NEW.reason, NEW.count)
+  ON CONFLICT (product, day, version, reason) DO UPDATE SET count = count + excluded.count;
+END;
+
+CREATE TRIGGER daily_counts_version_days_update AFTER UPDATE OF count ON daily_counts
+BEGIN
+  UPDATE version_days SET count = count + NEW.count - OLD.count
+  WHERE product = NEW.product AND day = NEW.day AND version = NEW.version AND reason = NEW.reason;
+END;
+
 -- Only the deletion of a version's first day looks for its next one: the first row of the
 -- product in day order that has the version, on the primary key (deletions go by day, so the
 -- rows before it are gone already or go in the same statement, each moving it on again).
 CREATE TRIGGER daily_counts_versions_delete AFTER DELETE ON daily_counts
 BEGIN
+  UPDATE version_days SET count = count - OLD.count
+  WHERE product = OLD.product AND day = OLD.day AND version = OLD.version AND reason = OLD.reason;
+  DELETE FROM version_days
+  WHERE product = OLD.product AND day = OLD.day AND version = OLD.version AND reason = OLD.reason
+    AND count <= 0;
   UPDATE product_versions SET count = count - OLD.count
   WHERE product = OLD.product AND version = OLD.version;
   DELETE FROM product_versions
