@@ -292,7 +292,8 @@ std::string SummaryPage(const DashboardSummary& summary) {
   const std::string exportQuery = Html(ExportQuery(summary.view));
   const ReportFilter& filter = summary.view.filter;
   html += "<p id=\"overview\"><strong id=\"total\">" + std::to_string(summary.total) +
-          "</strong> reports" + (filter.product ? " of " + Html(*filter.product) : "") + ", " +
+          "</strong> reports" + (filter.product ? " of " + Html(*filter.product) : "") +
+          (filter.version ? ", version " + Html(VersionLabel(*filter.version)) : "") + ", " +
           PeriodText(summary) + " (UTC). <a id=\"export-csv\" href=\"/export.csv?" + exportQuery +
           "\" download>CSV</a> <a id=\"export-json\" href=\"/export.json?" + exportQuery +
           "\" download>JSON lines</a> <a id=\"api\" href=\"/api/summary?" + query +
