@@ -30,9 +30,10 @@ struct IngestSettings {
 // order: a body (400), the client's rate (429), the query (400), the product list (404), which
 // holds products without their versions when versions are split off. A GET that passes is
 // handed to the writer and answered from its done callback: 200 with the body "OK" CR LF once
-// the report's transaction has committed, 503 without it when the store could not take it. A HEAD that passes stores nothing (it has no body to carry the "OK", so the
-// program could never have seen its report confirmed) and gets the status a GET would get now:
-// 200, or 503 while the store is failing.
+// the report's transaction has committed, 503 without it when the store could not take it. A
+// HEAD that passes stores nothing (it has no body to carry the "OK", so the program could never
+// have seen its report confirmed) and gets the status a GET would get now: 200, or 503 while
+// the store is failing.
 void AddIngestRoute(RouteTable& routes, IngestSettings settings);
 
 }  // namespace stats
