@@ -257,7 +257,8 @@ void AddServeCommand(CLI::App& app) {
       ->capture_default_str();
   serve->add_flag("--no-version-split", settings->noVersionSplit,
                   "Keep each product code whole instead of splitting a trailing version off it "
-                  "(\"Velmora Studio 2.4.1\": product \"Velmora Studio\", version \"2.4.1\")");
+                  "(\"Velmora Studio 2.4.1\": product \"Velmora Studio\", version \"2.4.1\")")
+      ->envname("UNINSTALL_STATS_NO_VERSION_SPLIT");
   serve
       ->add_option("--retain-days", settings->retainDays,
                    "Delete reports older than this many days, at start and hourly (default: "

@@ -121,13 +121,23 @@ TEST_F(ServeProcessTest, AVersionAtTheEndOfTheCodeIsKeptApartUnlessSplittingIsOf
     ASSERT_TRUE(response) << server->Log();
     EXPECT_EQ(response->status, 200);
   }
+  {
+    ServerProcess server({"serve", "--listen", "127.0.0.1:0", "--database", database_},
+                         {{"UNINSTALL_STATS_NO_VERSION_SPLIT", "true"}});
+    const auto port = server.WaitForPort();
+    ASSERT_TRUE(port) << server.Log();
+    auto response =
+        Exchange("127.0.0.1", *port, ProgramRequest("Velmora Studio 3", "Unstable", "Windows XP"));
+    ASSERT_TRUE(response) << server.Log();
+    EXPECT_EQ(response->status, 200);
+  }
   EXPECT_EQ(QueryColumn(database_, "SELECT product || '|' || version FROM reports ORDER BY id"),
             (std::vector<std::string>{"Velmora Studio|2.4.1", "Velmora_Studio|v3", "Win32 Tool|",
-                                      "Velmora Studio 2.4.1|"}));
+                                      "Velmora Studio 2.4.1|", "Velmora Studio 3|"}));
   EXPECT_EQ(
       QueryColumn(database_, "SELECT CAST(product_raw AS TEXT) FROM report_texts ORDER BY id"),
       (std::vector<std::string>{"Velmora Studio 2.4.1", "Velmora_Studio_v3", "Win32 Tool",
-                                "Velmora Studio 2.4.1"}));
+                                "Velmora Studio 2.4.1", "Velmora Studio 3"}));
 }
 
 TEST_F(ServeProcessTest, EveryBadInputGetsItsStatusAndNothingIsStored) {
@@ -543,6 +553,8 @@ TEST_F(ServeProcessTest, EveryVariableServeHelpNamesReachesItsFlag) {
        "--dashboard-threads: must be a whole number"},
       {"UNINSTALL_STATS_DASHBOARD_QUEUE", "10001", 105,
        "--dashboard-queue: must be a whole number"},
+      // A switch: its effect is shown by AVersionAtTheEndOfTheCodeIsKeptApartUnlessSplittingIsOff.
+      {"UNINSTALL_STATS_NO_VERSION_SPLIT", "", 0, nullptr},
   };
   std::set<std::string> covered;
   for (const Row& row : rows) {
