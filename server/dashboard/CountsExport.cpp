@@ -17,6 +17,7 @@ std::string ReasonColumn(int reason) {
 std::vector<std::string> ColumnNames(const CountRowsQuery& query) {
   std::vector<std::string> names{query.step == CountStep::Day ? "day" : "week"};
   if (query.group.product) names.emplace_back("product");
+  if (query.group.version) names.emplace_back("version");
   if (query.group.reason) names.emplace_back("reason");
   if (query.group.os) names.emplace_back("os");
   names.emplace_back("count");
@@ -37,7 +38,7 @@ std::variant<CountsExportChoice, std::string> ParseCountsChoice(std::string_view
         return std::string("by is day or week.\n");
       }
     } else if (key == "group") {
-      CountDimensions group{false, false, false};
+      CountDimensions group{false, false, false, false};
       std::string_view rest = value;
       while (!rest.empty()) {
         const std::size_t comma = rest.find(',');
@@ -48,8 +49,11 @@ std::variant<CountsExportChoice, std::string> ParseCountsChoice(std::string_view
           group.reason = true;
         } else if (name == "os") {
           group.os = true;
+        } else if (name == "version") {
+          group.version = true;
         } else if (!name.empty()) {
-          return std::string("group is a comma-separated list of product, reason and os.\n");
+          return std::string(
+              "group is a comma-separated list of product, version, reason and os.\n");
         }
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
       }
@@ -67,6 +71,7 @@ std::string CountsChoiceQuery(CountStep step, const CountDimensions& group) {
     names += name;
   };
   add(group.product, "product");
+  add(group.version, "version");
   add(group.reason, "reason");
   add(group.os, "os");
   return std::string("by=") + (step == CountStep::Day ? "day" : "week") + "&group=" +
@@ -81,6 +86,7 @@ std::string CountsCsv(const CountRowsPage& page, const CountRowsQuery& query) {
   for (const CountRow& row : page.rows) {
     out += FormatUtcDay(row.firstDay);
     if (query.group.product) out += "," + CsvCell(row.product);
+    if (query.group.version) out += "," + CsvCell(row.version);
     if (query.group.reason) out += "," + CsvCell(ReasonColumn(row.reason));
     if (query.group.os) out += "," + CsvCell(row.os);
     out += "," + std::to_string(row.count) + "\r\n";
@@ -102,6 +108,10 @@ std::string CountsJson(const CountRowsPage& page, const CountRowsQuery& query) {
     if (query.group.product) {
       out += ",\"product\":";
       AppendJsonString(row.product, out);
+    }
+    if (query.group.version) {
+      out += ",\"version\":";
+      AppendJsonString(row.version, out);
     }
     if (query.group.reason) {
       out += ",\"reason\":";

@@ -11,11 +11,11 @@
 namespace stats {
 
 // The aggregated exports, /export/counts.csv and /export/counts.json: the counts the page is
-// drawn from, per day or week, with the page's filters (product, period, since, until, tz, os,
-// reason) and two keys of their own:
-//   by=day|week          one row per day (default) or per week, named by its Monday;
-//   group=product,reason,os  the columns the counts are split by (default all three; an empty
-//                        value: the day or week only, which is the page's chart of days).
+// drawn from, per day or week, with the page's filters (product, version, period, since, until,
+// tz, os, reason) and two keys of their own:
+//   by=day|week   one row per day (default) or per week, named by its Monday;
+//   group=product,version,reason,os   the columns the counts are split by (default all four; an
+//                 empty value: the day or week only, which is the page's chart of days).
 // Each chart of the page links to the split it draws, so that a spreadsheet gets its numbers
 // without adding up; any other split is the same URL with another group.
 struct CountsExportChoice {
@@ -30,7 +30,8 @@ std::variant<CountsExportChoice, std::string> ParseCountsChoice(std::string_view
 std::string CountsChoiceQuery(CountStep step, const CountDimensions& group);
 
 // The header line and the rows: day or week (YYYY-MM-DD), then the chosen dimensions' columns
-// (product, reason: its name, empty for a text that is none of the seven, os), then count.
+// (product, version, reason: its name, empty for a text that is none of the seven, os), then
+// count.
 // CSV lines end in CR LF and every text cell goes through CsvCell (quoting, the formula guard);
 // JSON is one object {"by", "columns", "rows": [{...}]}, every text escaped as AppendJsonString
 // does.

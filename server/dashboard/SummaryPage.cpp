@@ -163,7 +163,7 @@ std::string DaysSection(const DashboardSummary& summary) {
             std::to_string(day.count) + "</td></tr>";
   }
   html += "</tbody></table></details>" +
-          CountsExportLinks(summary.view, CountDimensions{false, false, false}) + "</section>";
+          CountsExportLinks(summary.view, CountDimensions{false, false, false, false}) + "</section>";
   return html;
 }
 
@@ -174,7 +174,7 @@ std::string ReasonsSection(const DashboardSummary& summary) {
   }
   return "<section id=\"reasons\"><h2>Reasons</h2>" +
          HorizontalBarChart("Reasons", rows, summary.total) +
-         CountsExportLinks(summary.view, CountDimensions{false, true, false}) + "</section>";
+         CountsExportLinks(summary.view, CountDimensions{false, true, false, false}) + "</section>";
 }
 
 // The column and bar label of a Windows version, or of the other values together.
@@ -189,7 +189,7 @@ std::string SystemsSection(const DashboardSummary& summary) {
   }
   return "<section id=\"systems\"><h2>Windows versions</h2>" +
          HorizontalBarChart("Windows versions", rows, summary.total) +
-         CountsExportLinks(summary.view, CountDimensions{false, false, true}) + "</section>";
+         CountsExportLinks(summary.view, CountDimensions{false, false, true, false}) + "</section>";
 }
 
 std::string CrossTable(const DashboardSummary& summary) {
@@ -227,7 +227,7 @@ std::string CrossTable(const DashboardSummary& summary) {
     html += "</tr>";
   }
   html += "</tbody></table></div>" +
-          CountsExportLinks(summary.view, CountDimensions{false, true, true}) + "</section>";
+          CountsExportLinks(summary.view, CountDimensions{false, true, true, false}) + "</section>";
   return html;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "CountsExport.h"
 #include "HtmlText.h"
 #include "Reason.h"
 #include "UtcDay.h"
@@ -133,6 +134,7 @@ std::string VersionsSection(const DashboardSummary& summary) {
   if (versions.newer && versions.older) {
     html += "<h3>Reasons of two versions</h3>" + ComparisonForm(summary) + ComparisonTable(summary);
   }
+  html += CountsExportLinks(summary.view, CountDimensions{false, true, false, true});
   html += "</section>";
   return html;
 }

@@ -17,13 +17,14 @@ TEST(CountsChoiceTest, ReadsByAndGroupAndRefusesWhatItDoesNotKnow) {
     CountStep step;
     CountDimensions group;
   } rows[] = {
-      {"", true, CountStep::Day, {true, true, true}},
-      {"product=X&period=7", true, CountStep::Day, {true, true, true}},
-      {"by=week", true, CountStep::Week, {true, true, true}},
-      {"by=day&group=reason", true, CountStep::Day, {false, true, false}},
-      {"group=os%2Creason", true, CountStep::Day, {false, true, true}},
-      {"group=product,,os", true, CountStep::Day, {true, false, true}},
-      {"group=", true, CountStep::Day, {false, false, false}},
+      {"", true, CountStep::Day, {true, true, true, true}},
+      {"product=X&period=7", true, CountStep::Day, {true, true, true, true}},
+      {"by=week", true, CountStep::Week, {true, true, true, true}},
+      {"by=day&group=reason", true, CountStep::Day, {false, true, false, false}},
+      {"group=os%2Creason", true, CountStep::Day, {false, true, true, false}},
+      {"group=product,,os", true, CountStep::Day, {true, false, true, false}},
+      {"group=version,product", true, CountStep::Day, {true, false, false, true}},
+      {"group=", true, CountStep::Day, {false, false, false, false}},
       {"by=month", false, CountStep::Day, {}},
       {"by=", false, CountStep::Day, {}},
       {"group=typed_text", false, CountStep::Day, {}},
@@ -49,34 +50,36 @@ TEST(CountsExportTest, CsvAndJsonCellsOfHostileCodes) {
   const std::int64_t day = *ParseUtcDay("2026-03-02");
   CountRowsPage page;
   page.rows = {
-      {day, "=HYPERLINK(\"http://x\")", 0, "Windows XP", 3},
-      {day, "a,b", -1, "-1+1", 2},
-      {day, "line\nbreak", 6, "@SUM(A1)", 1},
-      {day, "Velmora", 1, "\x1b]0;owned\x07", 4},
+      {day, "=HYPERLINK(\"http://x\")", 0, "Windows XP", 3, "2.4"},
+      {day, "a,b", -1, "-1+1", 2, "=1+1"},
+      {day, "line\nbreak", 6, "@SUM(A1)", 1, ""},
+      {day, "Velmora", 1, "\x1b]0;owned\x07", 4, "1,2"},
   };
   CountRowsQuery query;
   EXPECT_EQ(CountsCsv(page, query),
-            "day,product,reason,os,count\r\n"
-            "2026-03-02,\"'=HYPERLINK(\"\"http://x\"\")\",Unstable,Windows XP,3\r\n"
-            "2026-03-02,\"a,b\",,'-1+1,2\r\n"
-            "2026-03-02,\"line\nbreak\",Other,'@SUM(A1),1\r\n"
-            "2026-03-02,Velmora,Lacks some functions,\xef\xbf\xbd]0;owned\xef\xbf\xbd,4\r\n");
+            "day,product,version,reason,os,count\r\n"
+            "2026-03-02,\"'=HYPERLINK(\"\"http://x\"\")\",2.4,Unstable,Windows XP,3\r\n"
+            "2026-03-02,\"a,b\",'=1+1,,'-1+1,2\r\n"
+            "2026-03-02,\"line\nbreak\",,Other,'@SUM(A1),1\r\n"
+            "2026-03-02,Velmora,\"1,2\",Lacks some functions,\xef\xbf\xbd]0;owned\xef\xbf\xbd,4\r\n");
   const auto json = nlohmann::json::parse(CountsJson(page, query));
   EXPECT_EQ(json["by"], "day");
-  EXPECT_EQ(json["columns"], nlohmann::json({"day", "product", "reason", "os", "count"}));
+  EXPECT_EQ(json["columns"],
+            nlohmann::json({"day", "product", "version", "reason", "os", "count"}));
   ASSERT_EQ(json["rows"].size(), 4u);
   EXPECT_EQ(json["rows"][0]["product"], "=HYPERLINK(\"http://x\")");
   EXPECT_EQ(json["rows"][1]["reason"], "");
   EXPECT_EQ(json["rows"][2]["product"], "line\nbreak");
   EXPECT_EQ(json["rows"][3]["os"], "\x1b]0;owned\x07");
   EXPECT_EQ(json["rows"][3]["count"], 4);
+  EXPECT_EQ(json["rows"][1]["version"], "=1+1");
   EXPECT_EQ(CountsJson(page, query).find('\x1b'), std::string::npos);
 
   // Only the chosen columns, per week.
   query.step = CountStep::Week;
-  query.group = {false, true, false};
+  query.group = {false, true, false, false};
   CountRowsPage weeks;
-  weeks.rows = {{day, "", 2, "", 9}};
+  weeks.rows = {{day, "", 2, "", 9, ""}};
   EXPECT_EQ(CountsCsv(weeks, query), "week,reason,count\r\n2026-03-02,Resource hungry,9\r\n");
   EXPECT_EQ(CountsJson(weeks, query),
             "{\"by\":\"week\",\"columns\":[\"week\",\"reason\",\"count\"],\"rows\":[{\"week\":"

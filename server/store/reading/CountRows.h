@@ -15,8 +15,10 @@ struct CountDimensions {
   bool product = true;
   bool reason = true;
   bool os = true;
+  bool version = true;  // the product's version as split off its code ("" for none)
   bool operator==(const CountDimensions& other) const {
-    return product == other.product && reason == other.reason && os == other.os;
+    return product == other.product && reason == other.reason && os == other.os &&
+           version == other.version;
   }
 };
 
@@ -28,22 +30,23 @@ struct CountRowsQuery {
 };
 
 // The reports of one day or week (named by its first day: for a week its Monday, also where the
-// period starts later in that week) of one product, reason and Windows version, as far as the
-// dimensions split them; the fields of a dimension that is added up are empty (reason 0).
+// period starts later in that week) of one product, version, reason and Windows version, as far
+// as the dimensions split them; the fields of a dimension that is added up are empty (reason 0).
 struct CountRow {
   std::int64_t firstDay = 0;
   std::string product;
   int reason = 0;  // 0..6 or UnknownReason
   std::string os;
   std::int64_t count = 0;
+  std::string version;
   bool operator==(const CountRow& other) const {
     return firstDay == other.firstDay && product == other.product && reason == other.reason &&
-           os == other.os && count == other.count;
+           os == other.os && count == other.count && version == other.version;
   }
 };
 
 struct CountRowsPage {
-  std::vector<CountRow> rows;  // by day or week, then product, reason and OS
+  std::vector<CountRow> rows;  // by day or week, then product, version, reason and OS
   bool cut = false;            // there were more than the query's limit: `rows` is empty
 };
 

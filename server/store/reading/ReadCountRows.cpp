@@ -14,10 +14,12 @@ namespace stats {
 
 namespace {
 
-// "k, product, reason, os" with the dimensions left out, for the SELECT and the GROUP BY.
+// ", product, version, reason, os" without the dimensions left out, for the SELECT and the
+// GROUP BY.
 std::string Columns(const CountDimensions& group) {
   std::string columns;
   if (group.product) columns += ", product";
+  if (group.version) columns += ", version";
   if (group.reason) columns += ", reason";
   if (group.os) columns += ", os";
   return columns;
@@ -33,6 +35,7 @@ CountRow RowOf(const SqlRow& row, const CountDimensions& group) {
   std::size_t column = 0;
   out.firstDay = row.Int(column++);
   if (group.product) out.product = row.Text(column++);
+  if (group.version) out.version = row.Text(column++);
   if (group.reason) out.reason = static_cast<int>(row.Int(column++));
   if (group.os) out.os = row.Text(column++);
   out.count = row.Int(column);
@@ -86,7 +89,8 @@ CountRowsPage ReportReader::CountRows(const ReportFilter& filter, const CountRow
       if (!end) end = bounds.Int(1) + 1;
     }
     // A week that a change of the clocks cuts in two comes from two spans: added up here.
-    std::map<std::tuple<std::int64_t, std::string, int, std::string>, std::int64_t> merged;
+    std::map<std::tuple<std::int64_t, std::string, std::string, int, std::string>, std::int64_t>
+        merged;
     for (const HourSpan& span : HourSpans(*filter.zone, *first, *end)) {
       std::vector<SqlValue> params{span.shiftMs, span.firstHour, span.endHour};
       params.insert(params.end(), kindsWhere.params.begin(), kindsWhere.params.end());
@@ -94,20 +98,27 @@ CountRowsPage ReportReader::CountRows(const ReportFilter& filter, const CountRow
       const auto rows = session_->Stream(
           "SELECT " + StepKey(query.step, "local_day") + columns +
               ", SUM(count) FROM (SELECT (CAST(hour AS BIGINT) * 3600000 + ?) / 86400000 AS "
-              "local_day, product, reason, os, count FROM hourly_counts WHERE hour >= ? AND "
+              "local_day, product, version, reason, os, count FROM hourly_counts WHERE hour >= ? AND "
               "hour < ? AND " +
               kindsWhere.sql + ") AS hours" + groupBy,
           params);
       SqlRow row;
       while (rows->Next(row)) {
         CountRow one = RowOf(row, query.group);
-        merged[{one.firstDay, std::move(one.product), one.reason, std::move(one.os)}] += one.count;
+        merged[{one.firstDay, std::move(one.product), std::move(one.version), one.reason,
+                std::move(one.os)}] += one.count;
       }
       if (merged.size() > query.limit) break;
     }
     for (auto& [key, count] : merged) {
-      page.rows.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), std::get<3>(key),
-                           count});
+      CountRow row;
+      row.firstDay = std::get<0>(key);
+      row.product = std::get<1>(key);
+      row.version = std::get<2>(key);
+      row.reason = std::get<3>(key);
+      row.os = std::get<4>(key);
+      row.count = count;
+      page.rows.push_back(std::move(row));
     }
   }
   if (page.rows.size() > query.limit) {

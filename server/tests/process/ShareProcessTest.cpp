@@ -56,6 +56,7 @@ class ShareProcessTest : public testing::ServeProcessFixture {
         {"Velmora", "Unstable", "Windows XP", 3},
         {"Velmora", "Resource hungry", "Windows 10", 2},
         {"Velmora", "Unstable", "Windows 10", 1},
+        {"Velmora 2.4", "Unstable", "Windows 10", 1},  // version 2.4 of Velmora
         {"Hidden Rival", "Unstable", "Windows 7", 2},
     };
     for (const auto& row : sent) {
@@ -151,7 +152,7 @@ TEST_F(ShareProcessTest, TheLinkOpensItsProductsPageAndNothingElse) {
   }
   const auto page = WithCookie("/?product=Velmora", token);
   ASSERT_TRUE(page);
-  EXPECT_NE(page->body.find("<strong id=\"total\">6</strong>"), std::string::npos);
+  EXPECT_NE(page->body.find("<strong id=\"total\">7</strong>"), std::string::npos);
   EXPECT_EQ(page->body.find("/logout"), std::string::npos);
 
   // Revoked: the cookie a browser holds already stops at once, and the link too.
@@ -230,6 +231,17 @@ TEST_F(ShareProcessTest, TheCountsExportAddsUpToThePagesNumbers) {
     EXPECT_EQ(reasons.size(), 2u);
     EXPECT_EQ(systems.size(), 2u);
   }
+  // The versions: each one's reports, and a version chosen as the page's filter.
+  const auto versions = WithToken("/export/counts.json?product=Velmora&period=7&group=version");
+  ASSERT_TRUE(versions && versions->status == 200);
+  std::map<std::string, long long> byVersion;
+  const auto versionRows = nlohmann::json::parse(versions->body);
+  for (const auto& row : versionRows["rows"])
+    byVersion[row["version"]] += row["count"].get<long long>();
+  EXPECT_EQ(byVersion, (std::map<std::string, long long>{{"", 6}, {"2.4", 1}}));
+  const auto one = WithToken("/export/counts.csv?product=Velmora&version=2.4&group=version,os");
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->body.substr(one->body.find("\r\n") + 2 + 11), "2.4,Windows 10,1\r\n");
   const auto csv = WithToken("/export/counts.csv?product=Velmora&by=week&group=reason,os");
   ASSERT_TRUE(csv);
   EXPECT_EQ(csv->status, 200);

@@ -53,10 +53,12 @@ void ExpectCountsMatchReports(ReportReader& reader, const ReportFilter& filter) 
   std::map<int, std::int64_t> byReason;
   std::map<std::int64_t, std::int64_t> byDay;
   std::map<std::string, std::int64_t> byOs;
-  std::map<std::tuple<std::int64_t, std::string, int, std::string>, std::int64_t> byAll;
+  std::map<std::tuple<std::int64_t, std::string, std::string, int, std::string>, std::int64_t>
+      byAll;
   reader.ForEachReport(filter, [&](const StoredReport& report) {
     ++exported;
-    ++byAll[{report.day, report.product, report.reason.value_or(UnknownReason), report.os}];
+    ++byAll[{report.day, report.product, report.version, report.reason.value_or(UnknownReason),
+             report.os}];
     ++byReason[report.reason.value_or(UnknownReason)];
     ++byDay[report.day];
     ++byOs[report.os];
@@ -82,10 +84,13 @@ void ExpectCountsMatchReports(ReportReader& reader, const ReportFilter& filter) 
   EXPECT_EQ(crossTotal, exported);
   // The aggregated export's rows, split every way, are the reports counted one by one; with a
   // limit below their number, none.
-  std::map<std::tuple<std::int64_t, std::string, int, std::string>, std::int64_t> rows;
+  std::map<std::tuple<std::int64_t, std::string, std::string, int, std::string>, std::int64_t>
+      rows;
   const CountRowsPage page = reader.CountRows(filter, {});
   EXPECT_FALSE(page.cut);
-  for (const CountRow& row : page.rows) rows[{row.firstDay, row.product, row.reason, row.os}] = row.count;
+  for (const CountRow& row : page.rows) {
+    rows[{row.firstDay, row.product, row.version, row.reason, row.os}] = row.count;
+  }
   EXPECT_EQ(rows, byAll);
   EXPECT_EQ(page.rows.size(), byAll.size());  // each once
   if (!byAll.empty()) {

@@ -122,7 +122,7 @@ TEST_P(ZonedCountsTest, ReportsAroundAChangeOfTheClocksLandOnTheirLocalDays) {
         // The aggregated export's rows: the same local days, from the hourly counts on each
         // side of the change; by week, one week's or two weeks' rows adding up to the total.
         CountRowsQuery dayRows;
-        dayRows.group = {false, false, false};
+        dayRows.group = {false, false, false, false};
         std::map<std::int64_t, std::int64_t> exportedDays;
         for (const CountRow& one : reader->CountRows(filter, dayRows).rows) {
           exportedDays[one.firstDay] += one.count;
