@@ -29,9 +29,10 @@ struct ShareSettings {
 };
 
 // 256 bits, as the dashboard token: 43 characters of URL-safe base64, which stand in a path as
-// they are. The id is only a name for --list and --revoke, never a key: 48 bits are plenty.
+// they are. The id is only a name for --list and --revoke, never a key: 40 random bits as 10 hex
+// digits (never a leading "-", which the command line would take for a flag).
 constexpr std::size_t TokenBytes = 32;
-constexpr std::size_t IdBytes = 6;
+constexpr std::size_t IdDigits = 10;
 constexpr int MaxShareDays = 3650;
 
 std::int64_t NowMs() {
@@ -92,7 +93,7 @@ void RunShare(const ShareSettings& settings) {
   auto links = Links(settings.database);
   const std::string token = RandomUrlSafeText(TokenBytes);
   ShareLink link;
-  link.id = RandomUrlSafeText(IdBytes);
+  link.id = ShareTokenHash(RandomUrlSafeText(TokenBytes)).substr(0, IdDigits);
   link.tokenHash = ShareTokenHash(token);
   link.product = product;
   link.createdAtMs = NowMs();

@@ -140,12 +140,14 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
         [guard, queue, log, handler, shareable, share](const HttpRequest& request,
                                                        ReplyFunction reply) {
           std::optional<std::string> shareToken;
+          std::optional<HttpResponse> refusedWithout;
           if (guard) {
             if (auto refused = guard(request)) {
               if (shareable && refused->status == 401 && request.header) {
                 shareToken = ShareCookie(request.header("Cookie"));
               }
               if (!shareToken) return reply(std::move(*refused));
+              refusedWithout = std::move(refused);
             }
           }
           // The copy crosses threads; the header lookup is valid only while this call runs,
@@ -154,14 +156,23 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
           copy.header = nullptr;
           auto replyOnce = std::make_shared<ReplyFunction>(std::move(reply));
           const bool queued = queue->TryPost([copy = std::move(copy), handler, replyOnce, log,
-                                              share, shareToken] {
+                                              share, shareToken, refusedWithout] {
             HttpResponse response;
             try {
               std::optional<std::string> shared;
               if (shareToken) {
                 auto admitted = share->Admit(*shareToken, copy.clientKey);
                 if (auto* refused = std::get_if<HttpResponse>(&admitted)) {
-                  return (*replyOnce)(std::move(*refused));
+                  // A link out of date or revoked: what the request gets without one (the
+                  // sign-in form for a browser), and its cookie cleared. Throttled or
+                  // unreadable: that, as it is.
+                  if (refused->status != 403) return (*replyOnce)(std::move(*refused));
+                  HttpResponse without = *refusedWithout;
+                  without.SetHeader("Set-Cookie",
+                                    std::string(ShareAccess::CookieName) +
+                                        "=; Max-Age=0; Path=/; HttpOnly; SameSite=Lax" +
+                                        (copy.secure ? "; Secure" : ""));
+                  return (*replyOnce)(std::move(without));
                 }
                 shared = std::get<ShareLink>(admitted).product;
               }

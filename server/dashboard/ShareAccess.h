@@ -44,7 +44,8 @@ class ShareAccess {
   ShareAccess(std::string database, std::function<std::int64_t()> nowMs = {});
 
   // The valid link of a token, or the refusal to send (403 for an unknown, expired or
-  // revoked link; 429 while the client key is throttled; 503 when the database fails).
+  // revoked link, which the routes of a cookie answer as without one; 429 while the client key
+  // is throttled; 503 when the database fails).
   std::variant<ShareLink, HttpResponse> Admit(const std::string& token,
                                               const std::string& clientKey);
 

@@ -162,7 +162,12 @@ TEST_F(ShareProcessTest, TheLinkOpensItsProductsPageAndNothingElse) {
   EXPECT_NE(listed.find("live"), std::string::npos) << listed;
   EXPECT_EQ(RunCommand("share --database " + database_ + " --revoke " + id).first, 0);
   EXPECT_EQ(RunCommand("share --database " + database_ + " --revoke " + id).first, 1);
-  EXPECT_EQ(WithCookie("/?product=Velmora", token)->status, 403);
+  // A cookie of a closed link is as none (401, the sign-in form for a browser), and cleared.
+  const auto closed = WithCookie("/?product=Velmora", token);
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(closed->status, 401);
+  EXPECT_NE(closed->head.find("Set-Cookie: uninstall_stats_share=; Max-Age=0"), std::string::npos)
+      << closed->head;
   EXPECT_EQ(Get("/s/" + token, "")->status, 403);
   EXPECT_NE(RunCommand("share --database " + database_ + " --list").second.find("revoked"),
             std::string::npos);
@@ -180,7 +185,8 @@ TEST_F(ShareProcessTest, AnExpiredLinkOpensNothingAndGuessesAreThrottled) {
   // Its end moved to a moment ago, as when its 30 days are over.
   testing::Execute(database_, "UPDATE share_links SET expires_at = created_at WHERE id = '" + id +
                                   "'");
-  EXPECT_EQ(WithCookie("/?product=Velmora", token)->status, 403);
+  EXPECT_EQ(WithCookie("/?product=Velmora", token)->status, 401);
+  EXPECT_EQ(WithCookie("/export/counts.csv?product=Velmora", token)->status, 401);
   EXPECT_EQ(Get("/s/" + token, "")->status, 403);
 
   int refused = 0, throttled = 0;
@@ -189,9 +195,9 @@ TEST_F(ShareProcessTest, AnExpiredLinkOpensNothingAndGuessesAreThrottled) {
     ASSERT_TRUE(response);
     (response->status == 429 ? throttled : refused) += 1;
   }
-  // Two tries above were wrong already: the allowance of 5 a minute is spent after three more.
-  EXPECT_EQ(refused, 3);
-  EXPECT_EQ(throttled, 5);
+  // Three tries above were wrong already: the allowance of 5 a minute is spent after two more.
+  EXPECT_EQ(refused, 2);
+  EXPECT_EQ(throttled, 6);
   EXPECT_EQ(Get("/s/not/a/token", "")->status, 404);
 }
 
