@@ -55,7 +55,9 @@ void List(ShareLinks& links) {
   const std::int64_t now = NowMs();
   std::printf("%-10s %-8s %-20s %-20s %s\n", "id", "state", "made (UTC)", "ends (UTC)", "product");
   for (const ShareLink& link : links.List()) {
-    const char* state = link.revokedAtMs ? "revoked" : ShareLinkValid(link, now) ? "live" : "expired";
+    const char* state = link.revokedAtMs            ? "revoked"
+                        : ShareLinkValid(link, now) ? "live"
+                                                    : "expired";
     std::printf("%-10s %-8s %-20s %-20s %s\n", link.id.c_str(), state,
                 FormatUtcTime(link.createdAtMs).substr(0, 19).c_str(),
                 FormatUtcTime(link.revokedAtMs.value_or(link.expiresAtMs)).substr(0, 19).c_str(),
@@ -103,7 +105,8 @@ void RunShare(const ShareSettings& settings) {
   } catch (const std::exception& error) {
     FailCommand("share", std::string("cannot store the link: ") + error.what());
   }
-  const std::string base = settings.publicUrl.empty() ? "http://127.0.0.1:8080/" : settings.publicUrl;
+  const std::string base =
+      settings.publicUrl.empty() ? "http://127.0.0.1:8080/" : settings.publicUrl;
   std::printf("%s\n", ShareLinkUrl(base, token).c_str());
   std::fprintf(stderr,
                "uninstall-stats share: link %s shows %s until %s UTC (revoke it with "

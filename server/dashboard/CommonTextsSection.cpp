@@ -60,8 +60,7 @@ std::string CommonTextsSection(const DashboardSummary& summary) {
   }
   // The API is not shared: a share link's page leaves its link out.
   if (!summary.shared) {
-    html += "<a id=\"common-api\" href=\"/api/summary?" + Html(ViewQuery(view)) +
-            "\">As JSON</a> ";
+    html += "<a id=\"common-api\" href=\"/api/summary?" + Html(ViewQuery(view)) + "\">As JSON</a> ";
   }
   html += "<a href=\"#typed\">Newest first</a></p></section>";
   return html;

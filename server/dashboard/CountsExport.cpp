@@ -74,8 +74,8 @@ std::string CountsChoiceQuery(CountStep step, const CountDimensions& group) {
   add(group.version, "version");
   add(group.reason, "reason");
   add(group.os, "os");
-  return std::string("by=") + (step == CountStep::Day ? "day" : "week") + "&group=" +
-         FormEncode(names);
+  return std::string("by=") + (step == CountStep::Day ? "day" : "week") +
+         "&group=" + FormEncode(names);
 }
 
 std::string CountsCsv(const CountRowsPage& page, const CountRowsQuery& query) {

@@ -155,36 +155,36 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
           HttpRequest copy = request;
           copy.header = nullptr;
           auto replyOnce = std::make_shared<ReplyFunction>(std::move(reply));
-          const bool queued = queue->TryPost([copy = std::move(copy), handler, replyOnce, log,
-                                              share, shareToken, refusedWithout] {
-            HttpResponse response;
-            try {
-              std::optional<std::string> shared;
-              if (shareToken) {
-                auto admitted = share->Admit(*shareToken, copy.clientKey);
-                if (auto* refused = std::get_if<HttpResponse>(&admitted)) {
-                  // A link out of date or revoked: what the request gets without one (the
-                  // sign-in form for a browser), and its cookie cleared. Throttled or
-                  // unreadable: that, as it is.
-                  if (refused->status != 403) return (*replyOnce)(std::move(*refused));
-                  HttpResponse without = *refusedWithout;
-                  without.SetHeader("Set-Cookie",
-                                    std::string(ShareAccess::CookieName) +
-                                        "=; Max-Age=0; Path=/; HttpOnly; SameSite=Lax" +
-                                        (copy.secure ? "; Secure" : ""));
-                  return (*replyOnce)(std::move(without));
+          const bool queued = queue->TryPost(
+              [copy = std::move(copy), handler, replyOnce, log, share, shareToken, refusedWithout] {
+                HttpResponse response;
+                try {
+                  std::optional<std::string> shared;
+                  if (shareToken) {
+                    auto admitted = share->Admit(*shareToken, copy.clientKey);
+                    if (auto* refused = std::get_if<HttpResponse>(&admitted)) {
+                      // A link out of date or revoked: what the request gets without one (the
+                      // sign-in form for a browser), and its cookie cleared. Throttled or
+                      // unreadable: that, as it is.
+                      if (refused->status != 403) return (*replyOnce)(std::move(*refused));
+                      HttpResponse without = *refusedWithout;
+                      without.SetHeader("Set-Cookie",
+                                        std::string(ShareAccess::CookieName) +
+                                            "=; Max-Age=0; Path=/; HttpOnly; SameSite=Lax" +
+                                            (copy.secure ? "; Secure" : ""));
+                      return (*replyOnce)(std::move(without));
+                    }
+                    shared = std::get<ShareLink>(admitted).product;
+                  }
+                  response = handler(copy, shared);
+                  if (shared) response.SetHeader("Referrer-Policy", "no-referrer");
+                } catch (const std::exception& error) {
+                  if (log)
+                    log(LogPriority::Error, "dashboard: " + copy.path + " failed: " + error.what());
+                  response = Text(500, "text/plain; charset=utf-8", "The page failed.\n");
                 }
-                shared = std::get<ShareLink>(admitted).product;
-              }
-              response = handler(copy, shared);
-              if (shared) response.SetHeader("Referrer-Policy", "no-referrer");
-            } catch (const std::exception& error) {
-              if (log)
-                log(LogPriority::Error, "dashboard: " + copy.path + " failed: " + error.what());
-              response = Text(500, "text/plain; charset=utf-8", "The page failed.\n");
-            }
-            (*replyOnce)(std::move(response));
-          });
+                (*replyOnce)(std::move(response));
+              });
           if (!queued) (*replyOnce)(Busy());
         },
         selfGuarded);
@@ -216,7 +216,7 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
   };
 
   addShared("/", [summaryOf, viewOf](const HttpRequest& request,
-                                      const std::optional<std::string>& shared) {
+                                     const std::optional<std::string>& shared) {
     if (request.path != "/") return Text(404, "text/plain; charset=utf-8", "Not found.\n");
     if (const auto refused = ViewRefusal(request.query)) return Refused(*refused);
     if (const auto refused = ZoneRefusal(request.query)) return Refused(*refused);

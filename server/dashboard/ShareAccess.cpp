@@ -93,10 +93,10 @@ HttpResponse ShareAccess::Open(const HttpRequest& request) {
   const std::int64_t leftMs = link.expiresAtMs - NowMs();
   HttpResponse response = Plain(303, "");
   response.SetHeader("Location", "/?product=" + FormEncode(link.product));
-  response.SetHeader("Set-Cookie", std::string(CookieName) + "=" + *token + "; Max-Age=" +
-                                       std::to_string(std::max<std::int64_t>(leftMs / 1000, 1)) +
-                                       "; Path=/; HttpOnly; SameSite=Lax" +
-                                       (request.secure ? "; Secure" : ""));
+  response.SetHeader("Set-Cookie",
+                     std::string(CookieName) + "=" + *token +
+                         "; Max-Age=" + std::to_string(std::max<std::int64_t>(leftMs / 1000, 1)) +
+                         "; Path=/; HttpOnly; SameSite=Lax" + (request.secure ? "; Secure" : ""));
   return response;
 }
 

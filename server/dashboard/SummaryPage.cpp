@@ -163,7 +163,8 @@ std::string DaysSection(const DashboardSummary& summary) {
             std::to_string(day.count) + "</td></tr>";
   }
   html += "</tbody></table></details>" +
-          CountsExportLinks(summary.view, CountDimensions{false, false, false, false}) + "</section>";
+          CountsExportLinks(summary.view, CountDimensions{false, false, false, false}) +
+          "</section>";
   return html;
 }
 

@@ -56,12 +56,13 @@ TEST(CountsExportTest, CsvAndJsonCellsOfHostileCodes) {
       {day, "Velmora", 1, "\x1b]0;owned\x07", 4, "1,2"},
   };
   CountRowsQuery query;
-  EXPECT_EQ(CountsCsv(page, query),
-            "day,product,version,reason,os,count\r\n"
-            "2026-03-02,\"'=HYPERLINK(\"\"http://x\"\")\",2.4,Unstable,Windows XP,3\r\n"
-            "2026-03-02,\"a,b\",'=1+1,,'-1+1,2\r\n"
-            "2026-03-02,\"line\nbreak\",,Other,'@SUM(A1),1\r\n"
-            "2026-03-02,Velmora,\"1,2\",Lacks some functions,\xef\xbf\xbd]0;owned\xef\xbf\xbd,4\r\n");
+  EXPECT_EQ(
+      CountsCsv(page, query),
+      "day,product,version,reason,os,count\r\n"
+      "2026-03-02,\"'=HYPERLINK(\"\"http://x\"\")\",2.4,Unstable,Windows XP,3\r\n"
+      "2026-03-02,\"a,b\",'=1+1,,'-1+1,2\r\n"
+      "2026-03-02,\"line\nbreak\",,Other,'@SUM(A1),1\r\n"
+      "2026-03-02,Velmora,\"1,2\",Lacks some functions,\xef\xbf\xbd]0;owned\xef\xbf\xbd,4\r\n");
   const auto json = nlohmann::json::parse(CountsJson(page, query));
   EXPECT_EQ(json["by"], "day");
   EXPECT_EQ(json["columns"],
@@ -94,8 +95,7 @@ TEST(WeekStartTest, TheMondayOfTheWeek) {
       {"1970-01-01", "1969-12-29"},  // a Thursday
       {"2026-03-02", "2026-03-02"},  // a Monday
       {"2026-03-08", "2026-03-02"},  // the Sunday after
-      {"2026-03-09", "2026-03-09"},
-      {"2026-12-31", "2026-12-28"},
+      {"2026-03-09", "2026-03-09"}, {"2026-12-31", "2026-12-28"},
       {"2027-01-03", "2026-12-28"},  // a week across the year
   };
   for (const auto& row : rows) {
@@ -109,12 +109,8 @@ TEST(ShareAccessTest, TheLinksPathItsUrlAndWhatItMaySee) {
     const char* path;
     std::optional<std::string> token;
   } paths[] = {
-      {"/s/abcDEF-_09", "abcDEF-_09"},
-      {"/s/", std::nullopt},
-      {"/s/abc/def", std::nullopt},
-      {"/s/abc%2Fdef", std::nullopt},
-      {"/s/abc.def", std::nullopt},
-      {"/sabc", std::nullopt},
+      {"/s/abcDEF-_09", "abcDEF-_09"}, {"/s/", std::nullopt},        {"/s/abc/def", std::nullopt},
+      {"/s/abc%2Fdef", std::nullopt},  {"/s/abc.def", std::nullopt}, {"/sabc", std::nullopt},
       {"/x/s/abc", std::nullopt},
   };
   for (const auto& row : paths) {

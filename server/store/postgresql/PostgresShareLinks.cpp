@@ -43,9 +43,8 @@ class PostgresShareLinks : public ShareLinks {
   }
 
   std::optional<ShareLink> FindByHash(const std::string& tokenHash) override {
-    auto links = LinksOf(connection_.Exec(std::string("SELECT ") + Columns +
-                                              " WHERE token_hash = $1",
-                                          {Text(tokenHash)}));
+    auto links = LinksOf(connection_.Exec(
+        std::string("SELECT ") + Columns + " WHERE token_hash = $1", {Text(tokenHash)}));
     if (links.empty()) return std::nullopt;
     return std::move(links.front());
   }

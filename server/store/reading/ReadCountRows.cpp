@@ -59,10 +59,10 @@ CountRowsPage ReportReader::CountRows(const ReportFilter& filter, const CountRow
     utc.zone.reset();
     SqlCondition where = FilterCondition(utc, FilteredTable::DailyCounts);
     where.params.emplace_back(limit);
-    const auto rows = session_->Stream("SELECT " + StepKey(query.step, "day") + columns +
-                                           ", SUM(count) FROM daily_counts WHERE " + where.sql +
-                                           groupBy,
-                                       where.params);
+    const auto rows =
+        session_->Stream("SELECT " + StepKey(query.step, "day") + columns +
+                             ", SUM(count) FROM daily_counts WHERE " + where.sql + groupBy,
+                         where.params);
     SqlRow row;
     while (rows->Next(row)) page.rows.push_back(RowOf(row, query.group));
   } else {
@@ -77,13 +77,12 @@ CountRowsPage ReportReader::CountRows(const ReportFilter& filter, const CountRow
       ReportFilter product;
       product.product = filter.product;
       const SqlCondition where = FilterCondition(product, FilteredTable::DailyCounts);
-      const SqlRow bounds =
-          session_
-              ->Query(std::string("SELECT MIN(hour), MAX(hour) FROM ") +
-                          (filter.product ? "product_hours" : "hour_totals") + " WHERE " +
-                          where.sql,
-                      where.params)
-              .at(0);
+      const SqlRow bounds = session_
+                                ->Query(std::string("SELECT MIN(hour), MAX(hour) FROM ") +
+                                            (filter.product ? "product_hours" : "hour_totals") +
+                                            " WHERE " + where.sql,
+                                        where.params)
+                                .at(0);
       if (bounds.IsNull(0)) return page;
       if (!first) first = bounds.Int(0);
       if (!end) end = bounds.Int(1) + 1;
@@ -98,7 +97,8 @@ CountRowsPage ReportReader::CountRows(const ReportFilter& filter, const CountRow
       const auto rows = session_->Stream(
           "SELECT " + StepKey(query.step, "local_day") + columns +
               ", SUM(count) FROM (SELECT (CAST(hour AS BIGINT) * 3600000 + ?) / 86400000 AS "
-              "local_day, product, version, reason, os, count FROM hourly_counts WHERE hour >= ? AND "
+              "local_day, product, version, reason, os, count FROM hourly_counts WHERE hour >= ? "
+              "AND "
               "hour < ? AND " +
               kindsWhere.sql + ") AS hours" + groupBy,
           params);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <array>
@@ -71,9 +70,9 @@ class ShareProcessTest : public testing::ServeProcessFixture {
   // A new link to Velmora's page: its token (the path's last part) and id.
   std::pair<std::string, std::string> Share(const std::string& days = "1") {
     const std::string publicUrl = "http://127.0.0.1:" + std::to_string(port_) + "/";
-    const auto [code, out] = RunCommand("share --database " + database_ +
-                                        " --product Velmora --days " + days + " --public-url " +
-                                        publicUrl);
+    const auto [code, out] =
+        RunCommand("share --database " + database_ + " --product Velmora --days " + days +
+                   " --public-url " + publicUrl);
     EXPECT_EQ(code, 0) << out;
     EXPECT_EQ(out.rfind(publicUrl + "s/", 0), 0u) << out;
     std::string token = out.substr(out.rfind('/') + 1);
@@ -106,9 +105,8 @@ TEST_F(ShareProcessTest, TheLinkOpensItsProductsPageAndNothingElse) {
   EXPECT_EQ(QueryNumber(database_, "SELECT COUNT(*) FROM share_links WHERE token_hash = '" +
                                        ShareTokenHash(token) + "' AND product = 'Velmora'"),
             1);
-  EXPECT_EQ(QueryNumber(database_,
-                        "SELECT COUNT(*) FROM share_links WHERE token_hash LIKE '%" + token +
-                            "%' OR id LIKE '%" + token + "%'"),
+  EXPECT_EQ(QueryNumber(database_, "SELECT COUNT(*) FROM share_links WHERE token_hash LIKE '%" +
+                                       token + "%' OR id LIKE '%" + token + "%'"),
             0);
 
   const auto opened = Get("/s/" + token, "");
@@ -183,8 +181,8 @@ TEST_F(ShareProcessTest, AnExpiredLinkOpensNothingAndGuessesAreThrottled) {
   const auto [token, id] = Share("30");
   EXPECT_EQ(WithCookie("/?product=Velmora", token)->status, 200);
   // Its end moved to a moment ago, as when its 30 days are over.
-  testing::Execute(database_, "UPDATE share_links SET expires_at = created_at WHERE id = '" + id +
-                                  "'");
+  testing::Execute(database_,
+                   "UPDATE share_links SET expires_at = created_at WHERE id = '" + id + "'");
   EXPECT_EQ(WithCookie("/?product=Velmora", token)->status, 401);
   EXPECT_EQ(WithCookie("/export/counts.csv?product=Velmora", token)->status, 401);
   EXPECT_EQ(Get("/s/" + token, "")->status, 403);
@@ -219,8 +217,7 @@ TEST_F(ShareProcessTest, TheCountsExportAddsUpToThePagesNumbers) {
     const auto byDay = counts(""), byReason = counts("reason"), bySystem = counts("os");
     for (const auto& row : byDay["rows"]) days[row["day"]] += row["count"].get<long long>();
     for (const auto& row : page["days"]) {
-      if (row["count"].get<long long>() > 0)
-        pageDays[row["day"]] = row["count"].get<long long>();
+      if (row["count"].get<long long>() > 0) pageDays[row["day"]] = row["count"].get<long long>();
     }
     EXPECT_EQ(days, pageDays);
     std::map<std::string, long long> reasons, pageReasons;

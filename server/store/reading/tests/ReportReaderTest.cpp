@@ -84,8 +84,7 @@ void ExpectCountsMatchReports(ReportReader& reader, const ReportFilter& filter) 
   EXPECT_EQ(crossTotal, exported);
   // The aggregated export's rows, split every way, are the reports counted one by one; with a
   // limit below their number, none.
-  std::map<std::tuple<std::int64_t, std::string, std::string, int, std::string>, std::int64_t>
-      rows;
+  std::map<std::tuple<std::int64_t, std::string, std::string, int, std::string>, std::int64_t> rows;
   const CountRowsPage page = reader.CountRows(filter, {});
   EXPECT_FALSE(page.cut);
   for (const CountRow& row : page.rows) {
