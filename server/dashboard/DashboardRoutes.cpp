@@ -86,6 +86,23 @@ class ExportProducer {
   std::string header_;
 };
 
+// The product that a share link's cookie (`token`) shows, or the reply. A link out of date or
+// revoked gets what the request gets without one (`without`: the sign-in form for a browser),
+// with its cookie cleared; a throttled client or an unreadable database gets that, as it is.
+std::variant<std::string, HttpResponse> AdmitShare(ShareAccess& share, const std::string& token,
+                                                   const HttpRequest& request,
+                                                   const HttpResponse& without) {
+  auto admitted = share.Admit(token, request.clientKey);
+  if (const auto* link = std::get_if<ShareLink>(&admitted)) return link->product;
+  HttpResponse& refused = std::get<HttpResponse>(admitted);
+  if (refused.status != 403) return std::move(refused);
+  HttpResponse cleared = without;
+  cleared.SetHeader("Set-Cookie", std::string(ShareAccess::CookieName) +
+                                      "=; Max-Age=0; Path=/; HttpOnly; SameSite=Lax" +
+                                      (request.secure ? "; Secure" : ""));
+  return cleared;
+}
+
 }  // namespace
 
 std::int64_t UtcToday() {
@@ -161,20 +178,11 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
                 try {
                   std::optional<std::string> shared;
                   if (shareToken) {
-                    auto admitted = share->Admit(*shareToken, copy.clientKey);
+                    auto admitted = AdmitShare(*share, *shareToken, copy, *refusedWithout);
                     if (auto* refused = std::get_if<HttpResponse>(&admitted)) {
-                      // A link out of date or revoked: what the request gets without one (the
-                      // sign-in form for a browser), and its cookie cleared. Throttled or
-                      // unreadable: that, as it is.
-                      if (refused->status != 403) return (*replyOnce)(std::move(*refused));
-                      HttpResponse without = *refusedWithout;
-                      without.SetHeader("Set-Cookie",
-                                        std::string(ShareAccess::CookieName) +
-                                            "=; Max-Age=0; Path=/; HttpOnly; SameSite=Lax" +
-                                            (copy.secure ? "; Secure" : ""));
-                      return (*replyOnce)(std::move(without));
+                      return (*replyOnce)(std::move(*refused));
                     }
-                    shared = std::get<ShareLink>(admitted).product;
+                    shared = std::get<std::string>(admitted);
                   }
                   response = handler(copy, shared);
                   if (shared) response.SetHeader("Referrer-Policy", "no-referrer");
