@@ -1,5 +1,7 @@
 #include "GroupCommitWriter.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <exception>
 #include <iostream>
@@ -96,6 +98,9 @@ void GroupCommitWriter::Log(const std::string& line) const {
 }
 
 void GroupCommitWriter::Run() {
+  // Named so that per-thread figures (top -H, perf, /proc/PID/task) tell the writer apart; at
+  // most 15 characters.
+  pthread_setname_np(pthread_self(), "stats-writer");
   Clock::time_point nextRetention = Clock::now();
   std::size_t queuedAfter = 0;
   std::unique_lock<std::mutex> lock(mutex_);
@@ -213,6 +218,7 @@ void GroupCommitWriter::CommitBatch(std::deque<Pending> batch) {
 }
 
 void GroupCommitWriter::RunCompletions() {
+  pthread_setname_np(pthread_self(), "stats-commit");
   std::unique_lock<std::mutex> lock(finishedMutex_);
   while (true) {
     finishedWake_.wait(lock, [this] { return !finished_.empty() || writerDone_; });

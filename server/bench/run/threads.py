@@ -1,0 +1,91 @@
+"""Where this server's time goes during an ingest run, by thread: CPU time from
+/proc/PID/task/*/stat (the writer, the completion thread and the checkpointer name themselves;
+every other thread, the io threads among them, keeps the program's name), and where perf can
+sample, the functions each thread spends it in. Divided by the reports the run confirmed in the
+same window, per report."""
+
+import os
+import shutil
+import subprocess
+import time
+
+NAMES = {"stats-writer": "writer", "stats-commit": "completion", "stats-checkpt": "checkpoint"}
+TICK = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """{thread group: CPU seconds (user + system) so far} of PID's threads."""
+    groups = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/stat") as stat:
+                text = stat.read()
+        except FileNotFoundError:
+            continue
+        name = text[text.index("(") + 1:text.rindex(")")]
+        fields = text[text.rindex(")") + 2:].split()
+        group = NAMES.get(name, "io and others")
+        groups[group] = groups.get(group, 0.0) + (int(fields[11]) + int(fields[12])) / TICK
+    return groups
+
+
+def perf_works():
+    if shutil.which("perf") is None:
+        return False
+    done = subprocess.run(["perf", "stat", "-e", "task-clock", "true"], capture_output=True,
+                          timeout=30)
+    return done.returncode == 0
+
+
+def watch(bench, profile):
+    """A `during` for Bench.load: after a second of warm-up, the CPU time of each thread group
+    over the next seconds of the run (and, with PROFILE, a perf record of them), as
+    {"seconds": window, "cpu": {group: s}, "perf": path or None}."""
+
+    def during(pid, seconds):
+        window = max(1, seconds - 2)
+        time.sleep(1)
+        before = cpu_seconds(pid)
+        recorder, data = None, None
+        if profile:
+            data = os.path.join(bench.work, f"perf-{pid}.data")
+            recorder = subprocess.Popen(
+                ["perf", "record", "-q", "-e", "cpu-clock", "-F", "1000", "-p", str(pid), "-o",
+                 data, "--", "sleep", str(window)],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        start = time.monotonic()
+        time.sleep(window)
+        after = cpu_seconds(pid)
+        took = time.monotonic() - start
+        if recorder is not None:
+            try:
+                recorder.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                recorder.kill()
+                recorder.wait()
+        return {"seconds": took, "perf": data,
+                "cpu": {group: after.get(group, 0.0) - before.get(group, 0.0) for group in after}}
+
+    return during
+
+
+def say_breakdown(bench, label, figures):
+    """CPU microseconds per confirmed report by thread group, and perf's top functions."""
+    seen = figures["during"]
+    reports = figures["rps"] * seen["seconds"]
+    if reports <= 0:
+        return
+    cells = ", ".join(f"{group} {seconds * 1e6 / reports:.1f}"
+                      for group, seconds in sorted(seen["cpu"].items()))
+    total = sum(seen["cpu"].values()) * 1e6 / reports
+    bench.say(f"  {label}: CPU us a report by thread: {cells}; all {total:.1f} "
+              f"({sum(seen['cpu'].values()) / seen['seconds']:.2f} processors busy)")
+    if seen["perf"] and os.path.exists(seen["perf"]):
+        done = subprocess.run(["perf", "report", "-i", seen["perf"], "--stdio", "--sort",
+                               "comm,dso,sym", "--percent-limit", "1.5"], capture_output=True,
+                              text=True, timeout=120)
+        rows = [line for line in done.stdout.splitlines()
+                if line.strip() and not line.startswith("#")]
+        bench.say(f"  perf (cpu-clock samples, share of the server's time, >= 1.5 %):")
+        for line in rows[:40]:
+            bench.say("    " + " ".join(line.split()))
