@@ -65,21 +65,31 @@ class GroupCommitWriter {
   WriterMetrics Metrics() const;
 
  private:
-  struct Pending {
-    IngestReport report;
-    std::function<void(bool)> done;
+  // Reports and their `done`s, side by side, in the order they came. The vectors go round: the
+  // completion thread empties a finished batch and hands its vectors back (spare_), and the
+  // writer makes them the next queue, so that a report costs no allocation of the writer's own
+  // once the vectors have grown to the batches' size.
+  struct Batch {
+    std::vector<IngestReport> reports;
+    std::vector<std::function<void(bool)>> dones;
+    std::size_t size() const { return reports.size(); }
+    void clear() {
+      reports.clear();
+      dones.clear();
+    }
   };
 
   // A batch whose fate is known, waiting for its completions to run (and its reports to be
   // freed) on the completion thread.
   struct Finished {
-    std::deque<Pending> batch;
-    std::vector<IngestReport> reports;
+    Batch batch;
     bool stored = false;
   };
 
   void Run();
-  void CommitBatch(std::deque<Pending> batch);
+  void CommitBatch(Batch batch);
+  // An emptied batch from the completion thread, or a new one.
+  Batch TakeSpare();
   // Waits, with the lock held by `lock`, until the target of BatchGathering.h is queued or its
   // time is up.
   void Gather(std::unique_lock<std::mutex>& lock, std::size_t queuedAfter);
@@ -99,7 +109,7 @@ class GroupCommitWriter {
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<Pending> queue_;
+  Batch queue_;
   bool stopping_ = false;
   bool healthy_ = true;
   std::string trouble_;
@@ -116,6 +126,7 @@ class GroupCommitWriter {
   std::mutex finishedMutex_;
   std::condition_variable finishedWake_;
   std::deque<Finished> finished_;
+  std::vector<Batch> spare_;  // at most a few: one is in the queue, one being stored
   bool writerDone_ = false;
 
   std::thread thread_;

@@ -69,6 +69,8 @@ class Bench:
         # processors left to wrk (see pinned()).
         self.server_cpu = None
         self.load_cpus = None
+        # Whether a perf probe on malloc counts allocations (threads.py).
+        self.malloc_probe = False
         # A new port for every server started, so that no run waits for the sockets that the one
         # before left closing; the first comes from this process's id, so that a run right after
         # another does not either. All below the ephemeral range (32768 and up), so wrk's own

@@ -14,7 +14,8 @@ import subprocess
 from durability import measure
 from harness import Bench
 from ingest_targets import nginx_ok, nginx_php, pg_server, sqlite_server
-from threads import perf_works, say_breakdown, watch
+from threads import (perf_works, place_malloc_probe, remove_malloc_probe, say_breakdown,
+                     watch)
 
 MODES = ("keep-alive", "close")
 
@@ -127,25 +128,35 @@ def main():
         cluster = bench.pg_start(cluster_folder)
         commits, _ = measure(bench, os.path.join(bench.work, "durable"), bench.connection_counts)
         profile = perf_works()
+        bench.malloc_probe = profile and place_malloc_probe()
         if not profile:
             bench.say("(perf cannot sample here: the breakdown has CPU time by thread only)")
-        bench.say("== Ingest: GET /stat/uninstall.php with report URLs, stored before the OK")
-        figures = run_columns(bench, cluster, profile)
-        say_ratios(bench, figures, commits)
-        say_half_peak(bench, cluster, figures, commits)
-
-        bench.pinned(True)
-        everything = ",".join(map(str, sorted(os.sched_getaffinity(0))))
-        pin_cluster(bench, cluster_folder, str(bench.server_cpu))
         try:
-            bench.say(f"== Pinned: every server on processor {bench.server_cpu} (nginx one "
-                      f"worker, this server --threads 1, PostgreSQL's processes too), wrk on "
-                      f"{bench.load_cpus}")
-            figures = run_columns(bench, cluster, False)
-            say_ratios(bench, figures, commits)
+            run_all(bench, cluster, cluster_folder, commits, profile)
         finally:
-            bench.pinned(False)
-            pin_cluster(bench, cluster_folder, everything)
+            if bench.malloc_probe:
+                remove_malloc_probe()
+
+
+def run_all(bench, cluster, cluster_folder, commits, profile):
+    """The unpinned runs, their ratios and the latency at half the peak; then pinned."""
+    bench.say("== Ingest: GET /stat/uninstall.php with report URLs, stored before the OK")
+    figures = run_columns(bench, cluster, profile)
+    say_ratios(bench, figures, commits)
+    say_half_peak(bench, cluster, figures, commits)
+
+    bench.pinned(True)
+    everything = ",".join(map(str, sorted(os.sched_getaffinity(0))))
+    pin_cluster(bench, cluster_folder, str(bench.server_cpu))
+    try:
+        bench.say(f"== Pinned: every server on processor {bench.server_cpu} (nginx one "
+                  f"worker, this server --threads 1, PostgreSQL's processes too), wrk on "
+                  f"{bench.load_cpus}")
+        figures = run_columns(bench, cluster, False)
+        say_ratios(bench, figures, commits)
+    finally:
+        bench.pinned(False)
+        pin_cluster(bench, cluster_folder, everything)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,9 @@
 """Where this server's time goes during an ingest run, by thread: CPU time from
 /proc/PID/task/*/stat (the writer, the completion thread and the checkpointer name themselves;
 every other thread, the io threads among them, keeps the program's name), and where perf can
-sample, the functions each thread spends it in. Divided by the reports the run confirmed in the
-same window, per report."""
+sample, the functions each thread spends it in and its calls of malloc (a probe on libc's malloc,
+placed for the run and removed after it). Divided by the reports the run confirmed in the same
+window, per report."""
 
 import os
 import shutil
@@ -29,6 +30,49 @@ def cpu_seconds(pid):
     return groups
 
 
+MALLOC_PROBE = "probe_libc:malloc"
+
+
+def libc():
+    for path in ("/lib/x86_64-linux-gnu/libc.so.6", "/usr/lib/x86_64-linux-gnu/libc.so.6"):
+        if os.path.exists(path):
+            return path
+    return None
+
+
+def place_malloc_probe():
+    """A probe on libc's malloc; True when this run placed it (and so removes it)."""
+    if libc() is None:
+        return False
+    listed = subprocess.run(["perf", "probe", "-l"], capture_output=True, text=True, timeout=60)
+    if MALLOC_PROBE in listed.stdout:
+        return False
+    done = subprocess.run(["perf", "probe", "-q", "-x", libc(), "-a", "malloc"],
+                          capture_output=True, timeout=120)
+    return done.returncode == 0
+
+
+def remove_malloc_probe():
+    subprocess.run(["perf", "probe", "-q", "-d", MALLOC_PROBE], capture_output=True, timeout=60)
+
+
+def malloc_counts(path):
+    """{thread group: calls} from `perf stat --per-thread -x,` output."""
+    groups = {}
+    try:
+        with open(path) as lines:
+            for line in lines:
+                fields = line.strip().split(",")
+                if len(fields) < 3 or not fields[1].strip().isdigit():
+                    continue
+                name = fields[0].strip().rsplit("-", 1)[0]
+                group = NAMES.get(name, "io and others")
+                groups[group] = groups.get(group, 0) + int(fields[1])
+    except FileNotFoundError:
+        pass
+    return groups
+
+
 def perf_works():
     if shutil.which("perf") is None:
         return False
@@ -46,24 +90,31 @@ def watch(bench, profile):
         window = max(1, seconds - 2)
         time.sleep(1)
         before = cpu_seconds(pid)
-        recorder, data = None, None
+        recorders, data, mallocs = [], None, None
         if profile:
             data = os.path.join(bench.work, f"perf-{pid}.data")
-            recorder = subprocess.Popen(
+            recorders.append(subprocess.Popen(
                 ["perf", "record", "-q", "-e", "cpu-clock", "-F", "1000", "-p", str(pid), "-o",
                  data, "--", "sleep", str(window)],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            if bench.malloc_probe:
+                mallocs = os.path.join(bench.work, f"mallocs-{pid}.txt")
+                recorders.append(subprocess.Popen(
+                    ["perf", "stat", "-e", MALLOC_PROBE, "--per-thread", "-x,", "-o", mallocs,
+                     "-p", str(pid), "--", "sleep", str(window)],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         start = time.monotonic()
         time.sleep(window)
         after = cpu_seconds(pid)
         took = time.monotonic() - start
-        if recorder is not None:
+        for recorder in recorders:
             try:
                 recorder.wait(timeout=30)
             except subprocess.TimeoutExpired:
                 recorder.kill()
                 recorder.wait()
         return {"seconds": took, "perf": data,
+                "mallocs": malloc_counts(mallocs) if mallocs else None,
                 "cpu": {group: after.get(group, 0.0) - before.get(group, 0.0) for group in after}}
 
     return during
@@ -80,6 +131,10 @@ def say_breakdown(bench, label, figures):
     total = sum(seen["cpu"].values()) * 1e6 / reports
     bench.say(f"  {label}: CPU us a report by thread: {cells}; all {total:.1f} "
               f"({sum(seen['cpu'].values()) / seen['seconds']:.2f} processors busy)")
+    if seen.get("mallocs"):
+        cells = ", ".join(f"{group} {count / reports:.1f}"
+                          for group, count in sorted(seen["mallocs"].items()))
+        bench.say(f"  {label}: malloc calls a report by thread: {cells}")
     if seen["perf"] and os.path.exists(seen["perf"]):
         done = subprocess.run(["perf", "report", "-i", seen["perf"], "--stdio", "--sort",
                                "comm,dso,sym", "--percent-limit", "1.5"], capture_output=True,
