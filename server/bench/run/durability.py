@@ -12,14 +12,20 @@ import time
 
 
 def log_bytes_per_commit(bench, folder, batch_sizes):
-    """{batch size: the figures wal_per_commit_benchmark prints for it}."""
+    """{batch size: the figures wal_per_commit_benchmark prints for it, with "trees": {table or
+    index: pages a commit}}."""
     done = subprocess.run([bench.program("wal_per_commit_benchmark"), folder,
                            *map(str, batch_sizes)], capture_output=True, text=True, timeout=600,
                           check=True)
-    sizes = {}
+    sizes, last = {}, None
     for line in done.stdout.splitlines():
         figures = dict(pair.split("=", 1) for pair in line.split())
-        sizes[int(figures["batch"])] = {key: float(value) for key, value in figures.items()}
+        if "btree" in figures and last is not None:
+            last["trees"][figures["btree"]] = float(figures["pages_per_commit"])
+        elif "batch" in figures:
+            last = {key: float(value) for key, value in figures.items()}
+            last["trees"] = {}
+            sizes[int(figures["batch"])] = last
     return sizes
 
 
@@ -95,4 +101,8 @@ def measure(bench, folder, connection_counts):
         bench.say(f"  batch of {connections:>4}: {figures['pages_per_commit']:5.1f} pages, "
                   f"{size:>7} log bytes a commit ({figures['wal_bytes_per_report']:>6.0f} a "
                   f"report); write + fdatasync {latency:7.3f} ms")
+        trees = sorted(figures["trees"].items(), key=lambda item: -item[1])
+        if trees:
+            bench.say("    pages a commit by table or index: " +
+                      ", ".join(f"{name} {pages:.1f}" for name, pages in trees))
     return commits, smallest

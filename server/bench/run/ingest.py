@@ -109,6 +109,20 @@ def say_half_peak(bench, cluster, figures, commits):
                   f"p50 {run['p50us'] / 1000:.2f} ms, p99 {p99:.2f} ms: {verdict}")
 
 
+def say_allocations(bench, cluster):
+    """malloc calls a report by thread, keep-alive at the first connection count, in runs of
+    their own: the probe slows every call, so these runs' requests/s say nothing."""
+    connections = bench.connection_counts[0]
+    bench.say(f"-- malloc calls a report by thread (keep-alive, {connections}; runs of their own, "
+              "slowed by the probe)")
+    runs = (("SQLite", lambda watcher: sqlite_server(
+                bench, "SQLite, counting mallocs", "keep-alive", connections, during=watcher)),
+            ("PostgreSQL", lambda watcher: pg_server(bench, cluster, "keep-alive", connections,
+                                                      during=watcher)))
+    for name, run in runs:
+        say_breakdown(bench, f"{name}, counting mallocs", run(watch(bench, False, mallocs=True)))
+
+
 def pin_cluster(bench, cluster_folder, cpus):
     """Puts the PostgreSQL cluster's processes (and those it starts later) on CPUS."""
     with open(os.path.join(cluster_folder, "data", "postmaster.pid")) as pidfile:
@@ -144,6 +158,8 @@ def run_all(bench, cluster, cluster_folder, commits, profile):
     figures = run_columns(bench, cluster, profile)
     say_ratios(bench, figures, commits)
     say_half_peak(bench, cluster, figures, commits)
+    if bench.malloc_probe:
+        say_allocations(bench, cluster)
 
     bench.pinned(True)
     everything = ",".join(map(str, sorted(os.sched_getaffinity(0))))

@@ -81,28 +81,30 @@ def perf_works():
     return done.returncode == 0
 
 
-def watch(bench, profile):
+def watch(bench, profile, mallocs=False):
     """A `during` for Bench.load: after a second of warm-up, the CPU time of each thread group
-    over the next seconds of the run (and, with PROFILE, a perf record of them), as
-    {"seconds": window, "cpu": {group: s}, "perf": path or None}."""
+    over the next seconds of the run (and, with PROFILE, a perf record of them; with MALLOCS,
+    perf's count of malloc calls, which slows every call and so the run: its requests/s are not
+    the server's), as {"seconds": window, "cpu": {group: s}, "perf": path or None,
+    "mallocs": {group: calls} or None}."""
 
     def during(pid, seconds):
         window = max(1, seconds - 2)
         time.sleep(1)
         before = cpu_seconds(pid)
-        recorders, data, mallocs = [], None, None
+        recorders, data, counted = [], None, None
         if profile:
             data = os.path.join(bench.work, f"perf-{pid}.data")
             recorders.append(subprocess.Popen(
                 ["perf", "record", "-q", "-e", "cpu-clock", "-F", "1000", "-p", str(pid), "-o",
                  data, "--", "sleep", str(window)],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            if bench.malloc_probe:
-                mallocs = os.path.join(bench.work, f"mallocs-{pid}.txt")
-                recorders.append(subprocess.Popen(
-                    ["perf", "stat", "-e", MALLOC_PROBE, "--per-thread", "-x,", "-o", mallocs,
-                     "-p", str(pid), "--", "sleep", str(window)],
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        if mallocs:
+            counted = os.path.join(bench.work, f"mallocs-{pid}.txt")
+            recorders.append(subprocess.Popen(
+                ["perf", "stat", "-e", MALLOC_PROBE, "--per-thread", "-x,", "-o", counted,
+                 "-p", str(pid), "--", "sleep", str(window)],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         start = time.monotonic()
         time.sleep(window)
         after = cpu_seconds(pid)
@@ -114,7 +116,7 @@ def watch(bench, profile):
                 recorder.kill()
                 recorder.wait()
         return {"seconds": took, "perf": data,
-                "mallocs": malloc_counts(mallocs) if mallocs else None,
+                "mallocs": malloc_counts(counted) if counted else None,
                 "cpu": {group: after.get(group, 0.0) - before.get(group, 0.0) for group in after}}
 
     return during
