@@ -27,7 +27,8 @@ namespace {
 
 // The reports that server/bench/ingest.lua sends: four products, every reason, five systems,
 // some typed texts.
-std::vector<stats::IngestReport> MakeBatch(std::size_t size, std::size_t first, std::int64_t nowMs) {
+std::vector<stats::IngestReport> MakeBatch(std::size_t size, std::size_t first,
+                                           std::int64_t nowMs) {
   static const char* const products[] = {"Demo", "PhotoTool", "Backup Pro", "Notes"};
   static const char* const systems[] = {"Windows XP", "Windows 7", "Windows 10", "Windows 11",
                                         "Windows Vista"};
@@ -57,7 +58,8 @@ std::map<std::uint32_t, int> FramesByPage(const std::string& wal, std::int64_t p
   std::ifstream in(wal, std::ios::binary);
   in.seekg(32);  // the log's header
   std::vector<unsigned char> frame(static_cast<std::size_t>(24 + pageBytes));
-  while (in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()))) {
+  while (
+      in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()))) {
     const std::uint32_t page = (std::uint32_t{frame[0]} << 24) | (std::uint32_t{frame[1]} << 16) |
                                (std::uint32_t{frame[2]} << 8) | frame[3];
     ++frames[page];
@@ -148,10 +150,11 @@ int main(int argc, char** argv) {
       now = std::filesystem::file_size(path + "-wal");
     }
     const double bytes = static_cast<double>(now - start) / static_cast<double>(commits);
-    std::printf("batch=%zu commits=%lld pages_per_commit=%.1f wal_bytes_per_commit=%.0f "
-                "wal_bytes_per_report=%.0f\n",
-                size, static_cast<long long>(commits), bytes / frameBytes, bytes,
-                bytes / static_cast<double>(size));
+    std::printf(
+        "batch=%zu commits=%lld pages_per_commit=%.1f wal_bytes_per_commit=%.0f "
+        "wal_bytes_per_report=%.0f\n",
+        size, static_cast<long long>(commits), bytes / frameBytes, bytes,
+        bytes / static_cast<double>(size));
     PrintFramesByTree(path, framesBefore, FramesByPage(path + "-wal", pageBytes), commits);
     store.reset();
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);

@@ -52,9 +52,8 @@ int SqliteCheckpointer::OnCommit(void* self, sqlite3* db, const char* schema, in
     // The other thread does not keep up (or a reader held the log, which has just let go): the
     // writer waits for its pass and copies the rest itself, so that the log stays bounded
     // whatever the disk's pace, as it did with SQLite's own checkpoints.
-    checkpointer->passDone_.wait(lock, [&] {
-      return checkpointer->state_ != State::Copying || checkpointer->stopping_;
-    });
+    checkpointer->passDone_.wait(
+        lock, [&] { return checkpointer->state_ != State::Copying || checkpointer->stopping_; });
     return checkpointHere();
   }
   switch (checkpointer->state_) {
