@@ -2,7 +2,7 @@
 
 #include <pthread.h>
 
-#include <iostream>
+#include <exception>
 #include <utility>
 
 namespace stats {
@@ -92,9 +92,9 @@ void SqliteCheckpointer::Checkpoint() {
     // PASSIVE never calls the busy handler: what a reader still needs stays in the log for the
     // next one. Its result needs no handling either (see the class comment).
     sqlite3_wal_checkpoint_v2(db.Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  } catch (const SqliteError&) {
-    // The file cannot be opened now (an outage the writer is reporting): the writer's next
-    // commit past the mark asks again.
+  } catch (const std::exception&) {
+    // The file cannot be opened now (an outage the writer is reporting), or memory ran out: the
+    // writer's next commit past the mark asks again, and its own checkpoint a fifth past it.
   }
 }
 
