@@ -30,8 +30,12 @@ struct WriterOptions {
   // Before a transaction the writer waits, at most half as long as the last commit took and
   // never longer than this, for the reports of the batch it has just answered to come back, so
   // that one commit takes them together with those already waiting (BatchGathering.h). Zero
-  // commits what is waiting at once.
-  std::chrono::microseconds gatherWait = std::chrono::microseconds(500);
+  // commits what is waiting at once. 1 ms rather than less: with the completions on their own
+  // thread the clients otherwise fall into two halves that take turns, each batch holding one
+  // half (docs/server-benchmarks.md, section 13: at 256 keep-alive clients the batch went from
+  // about 130 to about 220 and the rate up 13-27 %; the cap at half the last commit keeps a
+  // quiet server's latency as it was).
+  std::chrono::microseconds gatherWait = std::chrono::microseconds(1000);
   // One line per event (outage, recovery, retention); stderr when empty. Called on the writer
   // thread.
   std::function<void(const std::string&)> log;
