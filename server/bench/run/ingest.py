@@ -30,7 +30,7 @@ def cell(value, goal):
     return f"{value:.2f}" + ("" if value >= goal else " (below)")
 
 
-def run_columns(bench, cluster, profile):
+def run_columns(bench, cluster):
     """Every target in every column; {(target, mode, connections): figures}."""
     bench.row_header()
     figures = {}
@@ -39,12 +39,10 @@ def run_columns(bench, cluster, profile):
             key = (mode, connections)
             figures[("nginx", *key)] = nginx_ok(bench, mode, connections)
             figures[("php", *key)] = nginx_php(bench, mode, connections)
-            perf = profile and connections == bench.connection_counts[0]
             figures[("sqlite", *key)] = sqlite_server(
-                bench, "this server, SQLite (FULL)", mode, connections,
-                during=watch(bench, perf))
+                bench, "this server, SQLite (FULL)", mode, connections, during=watch(bench))
             figures[("pg", *key)] = pg_server(bench, cluster, mode, connections,
-                                              during=watch(bench, perf))
+                                              during=watch(bench))
     bench.say("-- where this server's time goes (CPU time a confirmed report, by thread)")
     for (target, mode, connections), run in figures.items():
         if target in ("sqlite", "pg") and run.get("during"):
@@ -109,18 +107,25 @@ def say_half_peak(bench, cluster, figures, commits):
                   f"p50 {run['p50us'] / 1000:.2f} ms, p99 {p99:.2f} ms: {verdict}")
 
 
-def say_allocations(bench, cluster):
-    """malloc calls a report by thread, keep-alive at the first connection count, in runs of
-    their own: the probe slows every call, so these runs' requests/s say nothing."""
+def say_profiles(bench, cluster):
+    """perf's top functions by thread (keep-alive and a new connection a request), and malloc
+    calls a report by thread (keep-alive), at the first connection count, in runs of their own:
+    perf's sampling and even more its probe on malloc slow the server (by a third and more at 64
+    connections here), so these runs' requests/s say nothing."""
     connections = bench.connection_counts[0]
-    bench.say(f"-- malloc calls a report by thread (keep-alive, {connections}; runs of their own, "
-              "slowed by the probe)")
-    runs = (("SQLite", lambda watcher: sqlite_server(
-                bench, "SQLite, counting mallocs", "keep-alive", connections, during=watcher)),
-            ("PostgreSQL", lambda watcher: pg_server(bench, cluster, "keep-alive", connections,
-                                                      during=watcher)))
-    for name, run in runs:
-        say_breakdown(bench, f"{name}, counting mallocs", run(watch(bench, False, mallocs=True)))
+    bench.say(f"-- profiles at {connections} connections (runs of their own, slowed by perf)")
+    for mode in MODES:
+        for mallocs in ((False, True) if mode == "keep-alive" else (False,)):
+            if mallocs and not bench.malloc_probe:
+                continue
+            what = "counting mallocs" if mallocs else "perf record"
+            runs = (("SQLite", lambda watcher: sqlite_server(
+                        bench, f"SQLite, {what}", mode, connections, during=watcher)),
+                    ("PostgreSQL", lambda watcher: pg_server(bench, cluster, mode, connections,
+                                                              during=watcher)))
+            for name, run in runs:
+                figures = run(watch(bench, not mallocs, mallocs=mallocs))
+                say_breakdown(bench, f"{name}, {mode}, {what}", figures)
 
 
 def pin_cluster(bench, cluster_folder, cpus):
@@ -155,11 +160,11 @@ def main():
 def run_all(bench, cluster, cluster_folder, commits, profile):
     """The unpinned runs, their ratios and the latency at half the peak; then pinned."""
     bench.say("== Ingest: GET /stat/uninstall.php with report URLs, stored before the OK")
-    figures = run_columns(bench, cluster, profile)
+    figures = run_columns(bench, cluster)
     say_ratios(bench, figures, commits)
     say_half_peak(bench, cluster, figures, commits)
-    if bench.malloc_probe:
-        say_allocations(bench, cluster)
+    if profile:
+        say_profiles(bench, cluster)
 
     bench.pinned(True)
     everything = ",".join(map(str, sorted(os.sched_getaffinity(0))))
@@ -168,7 +173,7 @@ def run_all(bench, cluster, cluster_folder, commits, profile):
         bench.say(f"== Pinned: every server on processor {bench.server_cpu} (nginx one "
                   f"worker, this server --threads 1, PostgreSQL's processes too), wrk on "
                   f"{bench.load_cpus}")
-        figures = run_columns(bench, cluster, False)
+        figures = run_columns(bench, cluster)
         say_ratios(bench, figures, commits)
     finally:
         bench.pinned(False)

@@ -81,7 +81,7 @@ def perf_works():
     return done.returncode == 0
 
 
-def watch(bench, profile, mallocs=False):
+def watch(bench, profile=False, mallocs=False):
     """A `during` for Bench.load: after a second of warm-up, the CPU time of each thread group
     over the next seconds of the run (and, with PROFILE, a perf record of them; with MALLOCS,
     perf's count of malloc calls, which slows every call and so the run: its requests/s are not
