@@ -146,3 +146,8 @@ def say_breakdown(bench, label, figures):
         bench.say(f"  perf (cpu-clock samples, share of the server's time, >= 1.5 %):")
         for line in rows[:40]:
             bench.say("    " + " ".join(line.split()))
+        if not rows:
+            # Seen once in a full run and not reproduced by hand: say what perf said.
+            said = (done.stderr.strip().splitlines() or ["nothing"])[-1]
+            bench.say(f"    (none: perf report exited {done.returncode}, {said}; "
+                      f"{os.path.getsize(seen['perf'])} bytes of samples)")
