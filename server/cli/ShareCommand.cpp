@@ -8,6 +8,7 @@
 #include "CommandLineErrors.h"
 #include "DatabaseOption.h"
 #include "DatabaseUri.h"
+#include "FlagRange.h"
 #include "ProductOption.h"
 #include "ReportReader.h"
 #include "SecureRandom.h"
@@ -127,8 +128,8 @@ void AddShareCommand(CLI::App& app) {
   AddDatabaseOption(*command, settings->database);
   AddProductOption(*command, settings->product, "The product whose page the link shows");
   command->add_option("--days", settings->days, "How many days the link stays good")
-      ->default_val(settings->days)
-      ->check(CLI::Range(1, MaxShareDays));
+      ->check(WholeNumberFrom(1, MaxShareDays))
+      ->capture_default_str();
   command
       ->add_option("--public-url", settings->publicUrl,
                    "The dashboard's address as others open it (https://stats.example.com/), "

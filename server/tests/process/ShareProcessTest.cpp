@@ -173,6 +173,9 @@ TEST_F(ShareProcessTest, TheLinkOpensItsProductsPageAndNothingElse) {
   EXPECT_EQ(WithToken("/api/summary")->status, 200);
   // A product the database does not hold gets no link.
   EXPECT_EQ(RunCommand("share --database " + database_ + " --product Nowhere").first, 105);
+  EXPECT_EQ(
+      RunCommand("share --database " + database_ + " --product Velmora --days 0 2>/dev/null").first,
+      105);
 }
 
 // A link past its end opens nothing, a cookie set before neither; wrong links are throttled
