@@ -100,10 +100,6 @@ HttpResponse ShareAccess::Open(const HttpRequest& request) {
   return response;
 }
 
-}  // namespace stats
-
-namespace stats {
-
 std::string ShareLinkUrl(std::string_view publicUrl, std::string_view token) {
   std::string url(publicUrl);
   if (url.empty() || url.back() != '/') url += '/';

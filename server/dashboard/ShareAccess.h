@@ -66,10 +66,6 @@ class ShareAccess {
 // The value of the share cookie in a Cookie header, nullopt without one.
 std::optional<std::string> ShareCookie(const std::optional<std::string>& cookieHeader);
 
-}  // namespace stats
-
-namespace stats {
-
 // The link that `share` prints: the dashboard's public address (with or without its trailing
 // slash, a path below the host kept, for a dashboard behind a front under /stats/) and
 // s/TOKEN.
