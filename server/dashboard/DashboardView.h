@@ -17,7 +17,8 @@ namespace stats {
 // default 30), since and until (YYYY-MM-DD, UTC, for custom), os, reason (0..6, or -1 for a text
 // that is none of the seven), product_search (the products list: codes containing it), q
 // (typed-text search), after (where the typed-text page starts), common_after (where the page of
-// the most common texts starts), tz (the zone of the days, an IANA name; ViewZone.h).
+// the most common texts starts), tz (the zone of the days, an IANA name; ViewZone.h), overlay
+// (overlay=previous: the chart of shares draws the period before over the period).
 struct DashboardView {
   std::string period = "30";
   std::string timeZone;       // the query's tz, kept for the links; "" for the server's zone
@@ -26,6 +27,7 @@ struct DashboardView {
   std::string search;
   std::optional<TypedTextCursor> after;
   std::optional<CommonTextCursor> commonAfter;
+  bool overlayPrevious = false;
 };
 
 // The longest product search kept; a longer one is cut (at a character's start), since no

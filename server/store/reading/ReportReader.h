@@ -12,6 +12,7 @@
 #include "FilterCondition.h"
 #include "Findings.h"
 #include "ReportFilter.h"
+#include "ShareTrend.h"
 #include "SqlSession.h"
 #include "StoredReport.h"
 
@@ -205,6 +206,13 @@ class ReportReader {
   // (FindingReading.cpp).
   std::vector<ReasonWindowCounts> ReasonWindows(const std::string& product,
                                                 const FindingPeriod& period);
+
+  // The reports of the filter's product, OS and reason by reason in each of `runs` (days of
+  // the filter's zone, oldest first, without gaps), with those that gave no answer: one query
+  // over the runs' UTC days of the daily counts and one of the days without an answer, and in a
+  // zone other than UTC two more per run edge for the hours between its local midnight and the
+  // nearest UTC one (ReasonRuns.cpp). One entry a run.
+  std::vector<ReasonCounts> ReasonRuns(const ReportFilter& filter, const std::vector<DayRun>& runs);
 
   // Every product ever stored, sorted. It steps from product to product on the index instead of
   // reading every count; its length is the number of products, so the page does not use it.

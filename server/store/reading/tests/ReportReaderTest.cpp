@@ -474,7 +474,18 @@ TEST_P(ReportReaderTest, TextsStoredBeforeTheSearchKeysAreFoundAfterTheMigration
   store_.reset();
   reader_.reset();
   // The database as the step before the search keys left it, without what later steps added
-  // (the hourly counts of 0009, the typed texts by day of 0010, the pushes of 0011).
+  // (the hourly counts of 0009, the typed texts by day of 0010, the pushes of 0011, the counts
+  // without an answer of 0012).
+  backend_->Execute(
+      GetParam() == "sqlite"
+          ? "DROP TRIGGER no_answer_insert; DROP TRIGGER no_answer_days_delete; "
+            "DROP TRIGGER no_answer_hours_delete; "
+            "DROP TABLE no_answer_days; DROP TABLE no_answer_hours"
+          : "DROP TRIGGER no_answer_insert ON reports; DROP FUNCTION no_answer_insert(); "
+            "DROP TRIGGER no_answer_days_delete ON daily_counts; "
+            "DROP FUNCTION no_answer_days_delete(); DROP TRIGGER no_answer_hours_delete ON "
+            "hourly_counts; DROP FUNCTION no_answer_hours_delete(); "
+            "DROP TABLE no_answer_days; DROP TABLE no_answer_hours");
   backend_->Execute(
       GetParam() == "sqlite"
           ? "DROP TRIGGER typed_text_days_insert; DROP TRIGGER typed_text_days_update; "

@@ -1,0 +1,146 @@
+// The counts of the chart of shares and the headline cards: the reports by reason in runs of
+// days, and those that gave no answer (no_answer_days and no_answer_hours, migration 0012).
+//
+// Each run is read as the UTC days between the UTC midnights nearest its edges, as a period is
+// (ZonedPeriod.h), with the hours between each edge and its nearest midnight moved from one run
+// to the next: run i counts days [M(i), M(i+1)) + hours [B(i), M(i)) - hours [B(i+1), M(i+1)),
+// where B is an edge's UTC hour, M its nearest midnight, and hours [a, b) with a > b are the
+// negative of [b, a). So a year of weeks costs one query over its daily counts and, in a zone
+// other than UTC, at most 12 hours of hourly counts a week's edge; in UTC nothing more.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FilterCondition.h"
+#include "LocalDays.h"
+#include "ReportReader.h"
+#include "ZonedPeriod.h"
+
+namespace stats {
+
+namespace {
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// Where the reports of `kinds` (its product, OS and reason) that gave no answer are, if they can
+// be any: none when another reason than "Other" is chosen.
+bool MayHaveNoAnswer(const ReportFilter& kinds) {
+  return !kinds.reason || *kinds.reason == static_cast<int>(Reason::Other);
+}
+
+// `kinds` without its reason: the tables of the reports without an answer have none.
+ReportFilter WithoutReason(const ReportFilter& kinds) {
+  ReportFilter noReason = kinds;
+  noReason.reason.reset();
+  return noReason;
+}
+
+void AddReason(ReasonCounts& counts, int reason, std::int64_t n) {
+  if (reason >= 0 && reason < ReasonCount) {
+    counts.reasons[static_cast<std::size_t>(reason)] += n;
+  } else {
+    counts.unknown += n;
+  }
+}
+
+}  // namespace
+
+std::vector<ReasonCounts> ReportReader::ReasonRuns(const ReportFilter& filter,
+                                                   const std::vector<DayRun>& runs) {
+  std::vector<ReasonCounts> counts(runs.size());
+  if (runs.empty()) return counts;
+  ReportFilter kinds;
+  kinds.product = filter.product;
+  kinds.os = filter.os;
+  kinds.reason = filter.reason;
+  const bool zoned = InZone(filter);
+  // The edges: each run's first hour, and the end of the last run.
+  std::vector<std::int64_t> edges;
+  for (const DayRun& run : runs) {
+    edges.push_back(zoned ? LocalDayStartHour(*filter.zone, run.first) : run.first * 24);
+  }
+  edges.push_back(zoned ? LocalDayStartHour(*filter.zone, runs.back().last + 1)
+                        : (runs.back().last + 1) * 24);
+  std::vector<std::int64_t> midnights;
+  for (std::int64_t hour : edges) midnights.push_back(FloorDiv(hour + 12, 24));
+
+  // The UTC days, each into the run whose midnights hold it.
+  ReportFilter days = kinds;
+  days.sinceDay = midnights.front();
+  days.untilDay = midnights.back() - 1;
+  // The rows come oldest first; each run ends at the next one's midnight.
+  const auto runOfDay = [&](std::size_t& run, std::int64_t day) {
+    while (run + 1 < runs.size() && day >= midnights[run + 1]) ++run;
+    return run;
+  };
+  if (*days.untilDay >= *days.sinceDay) {
+    const SqlCondition where = FilterCondition(days, FilteredTable::DailyCounts);
+    const auto rows = session_->Stream(
+        "SELECT day, reason, SUM(count) FROM " + DailyTable(days) + " WHERE " + where.sql +
+            " GROUP BY day, reason ORDER BY day",
+        where.params);
+    SqlRow row;
+    std::size_t run = 0;
+    while (rows->Next(row)) {
+      AddReason(counts[runOfDay(run, row.Int(0))], static_cast<int>(row.Int(1)), row.Int(2));
+    }
+    if (MayHaveNoAnswer(kinds)) {
+      const SqlCondition unanswered = FilterCondition(WithoutReason(days), FilteredTable::DailyCounts);
+      const auto noAnswer = session_->Stream(
+          "SELECT day, SUM(count) FROM no_answer_days WHERE " + unanswered.sql +
+              " GROUP BY day ORDER BY day",
+          unanswered.params);
+      run = 0;
+      while (noAnswer->Next(row)) counts[runOfDay(run, row.Int(0))].noAnswer += row.Int(1);
+    }
+  }
+  if (!zoned) return counts;
+
+  // The hours between each edge and its nearest midnight: added to the run after the edge and
+  // taken off the run before it, or the other way round when the midnight comes first.
+  const SqlCondition reasons = FilterCondition(kinds, FilteredTable::DailyCounts);
+  const SqlCondition unanswered =
+      FilterCondition(WithoutReason(kinds), FilteredTable::DailyCounts);
+  for (std::size_t edge = 0; edge < edges.size(); ++edge) {
+    const std::int64_t hour = edges[edge], midnight = midnights[edge] * 24;
+    if (hour == midnight) continue;
+    const std::int64_t sign = hour < midnight ? 1 : -1;
+    std::vector<SqlValue> params = reasons.params;
+    params.emplace_back(std::min(hour, midnight));
+    params.emplace_back(std::max(hour, midnight));
+    ReasonCounts moved;
+    for (const SqlRow& row : session_->Query(
+             std::string("SELECT reason, SUM(count) FROM ") +
+                 (kinds.product ? "hourly_counts" : "hourly_totals") + " WHERE " + reasons.sql +
+                 " AND hour >= ? AND hour < ? GROUP BY reason",
+             params)) {
+      AddReason(moved, static_cast<int>(row.Int(0)), sign * row.Int(1));
+    }
+    if (MayHaveNoAnswer(kinds)) {
+      std::vector<SqlValue> noAnswerParams = unanswered.params;
+      noAnswerParams.emplace_back(std::min(hour, midnight));
+      noAnswerParams.emplace_back(std::max(hour, midnight));
+      moved.noAnswer = sign * session_
+                                  ->Query("SELECT COALESCE(SUM(count), 0) FROM no_answer_hours "
+                                          "WHERE " +
+                                              unanswered.sql + " AND hour >= ? AND hour < ?",
+                                          noAnswerParams)
+                                  .at(0)
+                                  .Int(0);
+    }
+    if (edge < runs.size()) counts[edge] += moved;
+    if (edge > 0) {
+      ReasonCounts taken;
+      for (std::size_t i = 0; i < taken.reasons.size(); ++i) taken.reasons[i] = -moved.reasons[i];
+      taken.unknown = -moved.unknown;
+      taken.noAnswer = -moved.noAnswer;
+      counts[edge - 1] += taken;
+    }
+  }
+  return counts;
+}
+
+}  // namespace stats
