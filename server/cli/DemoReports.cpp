@@ -183,7 +183,7 @@ IngestReport DemoReports::Make(std::int64_t receivedAtMs) {
   if (settings_.riseDays > 0 && day >= riseFirst && report.product == ProductNames[0] &&
       report.reason != Reason::Unstable) {
     const double chance =
-        0.3 * static_cast<double>(day - riseFirst + 1) / static_cast<double>(settings_.riseDays);
+        0.4 * static_cast<double>(day - riseFirst + 1) / static_cast<double>(settings_.riseDays);
     if (std::uniform_real_distribution<double>(0, 1)(rise_) < chance) {
       report.reason = Reason::Unstable;
       report.typedText.reset();

@@ -19,8 +19,8 @@ struct DemoSettings {
   std::optional<std::int64_t> latestMs;
   std::uint64_t seed = 1;
   // Over the last this many days the first product's "Unstable" share rises, from its usual 24 %
-  // to about 47 % on the last day (each of its other answers turns to "Unstable" with a chance
-  // growing from 0 to 30 %), so that a demo shows a change in the cards, the chart of shares and
+  // to about 54 % on the last day (each of its other answers turns to "Unstable" with a chance
+  // growing from 0 to 40 %), so that a demo shows a change in the cards, the chart of shares and
   // the findings; 0: the shares stay as they are.
   int riseDays = 0;
 };
