@@ -28,6 +28,7 @@ struct GenerateSettings {
   std::uint64_t seed = 1;
   std::size_t batch = 50000;
   int riseDays = 0;
+  bool noVersionSplit = false;
 };
 
 void RunGenerate(const GenerateSettings& settings) {
@@ -42,6 +43,7 @@ void RunGenerate(const GenerateSettings& settings) {
   demo.latestMs = now;
   demo.seed = settings.seed;
   demo.riseDays = settings.riseDays;
+  demo.splitVersions = !settings.noVersionSplit;
   DemoReports source(demo);
 
   std::unique_ptr<ReportStore> store;
@@ -88,7 +90,7 @@ void AddGenerateCommand(CLI::App& app) {
       "generate",
       "Add believable demo reports to a database (for demos, tests and benchmarks): skewed "
       "reasons, the Windows versions as the program names them, a weekly rhythm, typed texts "
-      "in windows-1252 and windows-1251.");
+      "in windows-1252 and windows-1251, product codes that end in a version.");
   AddDatabaseOption(*command, settings->database);
   command->add_option("--reports", settings->reports, "How many reports")
       ->check(WholeNumberFrom(1, 1000000000))
@@ -111,6 +113,9 @@ void AddGenerateCommand(CLI::App& app) {
                       "twice its usual share (for demos of the cards and the findings); 0: none")
       ->check(WholeNumberFrom(0, 36500))
       ->capture_default_str();
+  command->add_flag("--no-version-split", settings->noVersionSplit,
+                    "Store each demo product code whole, its version included, as serve "
+                    "--no-version-split does");
   command->callback([settings] { RunGenerate(*settings); });
 }
 

@@ -9,6 +9,7 @@
 #include "Findings.h"
 #include "ReportReader.h"
 #include "ShareTrendReading.h"
+#include "VersionComparison.h"
 
 namespace stats {
 
@@ -40,6 +41,9 @@ struct DashboardSummary {
   std::vector<Finding> findings;
   // The headline cards and the chart of shares (HeadlineCards.h, ShareTrendChart.h).
   ShareTrendData shares;
+  // The chosen product's versions and the two compared (VersionComparison.h); empty without a
+  // product.
+  VersionView versions;
 };
 
 // Reads the summary of `view` through `reader`. Throws what the reader throws.

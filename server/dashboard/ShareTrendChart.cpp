@@ -48,7 +48,7 @@ std::string ShareTrendTitle(const std::vector<DayRun>& runs) {
 }
 
 std::string ShareTrendSection(const ShareTrendData& data, bool overlay,
-                              const std::vector<ReleaseMarker>& releases,
+                              const std::vector<DayMarker>& releases,
                               const std::string& toggleHref, const std::string& zoneLabel) {
   const std::string title = ShareTrendTitle(data.runs);
   const bool drawBefore = overlay && data.hasBefore;
@@ -93,7 +93,7 @@ std::string ShareTrendSection(const ShareTrendData& data, bool overlay,
            Number(y(share)) + "\"/><text class=\"axis\" x=\"0\" y=\"" + Number(y(share) + 4) +
            "\">" + Number(100 * share) + " %</text>";
   }
-  for (const ReleaseMarker& release : releases) {
+  for (const DayMarker& release : releases) {
     for (std::size_t i = 0; i < data.runs.size(); ++i) {
       if (release.day < data.runs[i].first || release.day > data.runs[i].last) continue;
       svg += "<line class=\"release\" x1=\"" + Number(x(i)) + "\" x2=\"" + Number(x(i)) +

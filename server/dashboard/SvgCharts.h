@@ -20,9 +20,18 @@ struct BarRow {
 std::string HorizontalBarChart(const std::string& title, const std::vector<BarRow>& rows,
                                std::int64_t total);
 
+// A day to mark on the chart of days with a line and a short label (a version's first report).
+struct DayMarker {
+  std::int64_t day = 0;
+  std::string label;
+};
+
 // Vertical bars, one per day (oldest left), with the first, middle and last date under them and
-// the highest count beside them; each bar's tooltip gives its date and count.
-std::string DayChart(const std::string& title, const std::vector<DayTotal>& days);
+// the highest count beside them; each bar's tooltip gives its date and count. Each marker whose
+// day falls on a bar is a line over that bar, labelled, with the day in its tooltip; the others
+// are left out.
+std::string DayChart(const std::string& title, const std::vector<DayTotal>& days,
+                     const std::vector<DayMarker>& markers = {});
 
 // "24.0 %" of count in total (one decimal).
 std::string ShareText(std::int64_t count, std::int64_t total);

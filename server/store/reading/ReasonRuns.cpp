@@ -25,7 +25,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-// Where the reports of `kinds` (its product, OS and reason) that gave no answer are, if they can
+// Where the reports of `kinds` (its product, OS, version and reason) that gave no answer are, if they can
 // be any: none when another reason than "Other" is chosen.
 bool MayHaveNoAnswer(const ReportFilter& kinds) {
   return !kinds.reason || *kinds.reason == static_cast<int>(Reason::Other);
@@ -56,6 +56,7 @@ std::vector<ReasonCounts> ReportReader::ReasonRuns(const ReportFilter& filter,
   kinds.product = filter.product;
   kinds.os = filter.os;
   kinds.reason = filter.reason;
+  kinds.version = filter.version;
   const bool zoned = InZone(filter);
   // The edges: each run's first hour, and the end of the last run.
   std::vector<std::int64_t> edges;
@@ -114,7 +115,7 @@ std::vector<ReasonCounts> ReportReader::ReasonRuns(const ReportFilter& filter,
     ReasonCounts moved;
     for (const SqlRow& row : session_->Query(
              std::string("SELECT reason, SUM(count) FROM ") +
-                 (kinds.product ? "hourly_counts" : "hourly_totals") + " WHERE " + reasons.sql +
+                 (kinds.product || kinds.version ? "hourly_counts" : "hourly_totals") + " WHERE " + reasons.sql +
                  " AND hour >= ? AND hour < ? GROUP BY reason",
              params)) {
       AddReason(moved, static_cast<int>(row.Int(0)), sign * row.Int(1));

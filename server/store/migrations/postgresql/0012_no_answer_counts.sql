@@ -2,9 +2,10 @@
 -- user presses Enter or closes it without choosing. daily_counts holds them under reason 6 with
 -- the reports that typed a text, so the page could not tell a reason's share of those who
 -- answered. These two tables count them beside the other counts, by UTC day and by UTC hour (for
--- the edges of a day in the maker's zone, as hourly_counts), so that the cards and the chart of
--- shares read counts, never reports. A report gave no answer when its reason's raw bytes are
--- exactly "Other: " (IngestReport's typed text empty; a typed blank is an answer, if a poor one).
+-- the edges of a day in the maker's zone, as hourly_counts), Windows version and product
+-- version, so that the cards and the chart of shares read counts, never reports. A report gave
+-- no answer when its reason's raw bytes are exactly "Other: " (IngestReport's typed text empty;
+-- a typed blank is an answer, if a poor one).
 --
 -- The trigger on reports adds each such report in the statement that stores its batch (and the
 -- health probe's, whose report typed a text). Retention and purges delete whole days and hours
@@ -18,8 +19,9 @@ CREATE TABLE no_answer_days (
   product  TEXT    NOT NULL,
   day      INTEGER NOT NULL,
   os       TEXT    NOT NULL,
+  version  TEXT    NOT NULL DEFAULT '',
   count    BIGINT  NOT NULL,
-  PRIMARY KEY (product, day, os)
+  PRIMARY KEY (product, day, os, version)
 );
 CREATE INDEX no_answer_days_day ON no_answer_days (day);
 
@@ -27,26 +29,28 @@ CREATE TABLE no_answer_hours (
   product  TEXT    NOT NULL,
   hour     INTEGER NOT NULL,
   os       TEXT    NOT NULL,
+  version  TEXT    NOT NULL DEFAULT '',
   count    BIGINT  NOT NULL,
-  PRIMARY KEY (product, hour, os)
+  PRIMARY KEY (product, hour, os, version)
 );
 CREATE INDEX no_answer_hours_hour ON no_answer_hours (hour);
 
-INSERT INTO no_answer_days (product, day, os, count)
-SELECT product, day, os, count(*) FROM reports
-WHERE reason = 6 AND reason_raw = '\x4f746865723a20'::bytea GROUP BY product, day, os;
+INSERT INTO no_answer_days (product, day, os, version, count)
+SELECT product, day, os, version, count(*) FROM reports
+WHERE reason = 6 AND reason_raw = '\x4f746865723a20'::bytea GROUP BY product, day, os, version;
 
-INSERT INTO no_answer_hours (product, hour, os, count)
-SELECT product, floor(received_at / 3600000.0)::integer, os, count(*) FROM reports
-WHERE reason = 6 AND reason_raw = '\x4f746865723a20'::bytea GROUP BY 1, 2, 3;
+INSERT INTO no_answer_hours (product, hour, os, version, count)
+SELECT product, floor(received_at / 3600000.0)::integer, os, version, count(*) FROM reports
+WHERE reason = 6 AND reason_raw = '\x4f746865723a20'::bytea GROUP BY 1, 2, 3, 4;
 
 CREATE FUNCTION no_answer_insert() RETURNS trigger LANGUAGE plpgsql AS $body$
 BEGIN
-  INSERT INTO no_answer_days (product, day, os, count) VALUES (NEW.product, NEW.day, NEW.os, 1)
-  ON CONFLICT (product, day, os) DO UPDATE SET count = no_answer_days.count + 1;
-  INSERT INTO no_answer_hours (product, hour, os, count)
-  VALUES (NEW.product, floor(NEW.received_at / 3600000.0)::integer, NEW.os, 1)
-  ON CONFLICT (product, hour, os) DO UPDATE SET count = no_answer_hours.count + 1;
+  INSERT INTO no_answer_days (product, day, os, version, count)
+  VALUES (NEW.product, NEW.day, NEW.os, NEW.version, 1)
+  ON CONFLICT (product, day, os, version) DO UPDATE SET count = no_answer_days.count + 1;
+  INSERT INTO no_answer_hours (product, hour, os, version, count)
+  VALUES (NEW.product, floor(NEW.received_at / 3600000.0)::integer, NEW.os, NEW.version, 1)
+  ON CONFLICT (product, hour, os, version) DO UPDATE SET count = no_answer_hours.count + 1;
   RETURN NULL;
 END
 $body$;
@@ -57,7 +61,8 @@ EXECUTE FUNCTION no_answer_insert();
 
 CREATE FUNCTION no_answer_days_delete() RETURNS trigger LANGUAGE plpgsql AS $body$
 BEGIN
-  DELETE FROM no_answer_days WHERE product = OLD.product AND day = OLD.day AND os = OLD.os;
+  DELETE FROM no_answer_days
+  WHERE product = OLD.product AND day = OLD.day AND os = OLD.os AND version = OLD.version;
   RETURN NULL;
 END
 $body$;
@@ -67,7 +72,8 @@ FOR EACH ROW WHEN (OLD.reason = 6) EXECUTE FUNCTION no_answer_days_delete();
 
 CREATE FUNCTION no_answer_hours_delete() RETURNS trigger LANGUAGE plpgsql AS $body$
 BEGIN
-  DELETE FROM no_answer_hours WHERE product = OLD.product AND hour = OLD.hour AND os = OLD.os;
+  DELETE FROM no_answer_hours
+  WHERE product = OLD.product AND hour = OLD.hour AND os = OLD.os AND version = OLD.version;
   RETURN NULL;
 END
 $body$;

@@ -2,9 +2,10 @@
 -- user presses Enter or closes it without choosing. daily_counts holds them under reason 6 with
 -- the reports that typed a text, so the page could not tell a reason's share of those who
 -- answered. These two tables count them beside the other counts, by UTC day and by UTC hour (for
--- the edges of a day in the maker's zone, as hourly_counts), so that the cards and the chart of
--- shares read counts, never reports. A report gave no answer when its reason's raw bytes are
--- exactly "Other: " (IngestReport's typed text empty; a typed blank is an answer, if a poor one).
+-- the edges of a day in the maker's zone, as hourly_counts), Windows version and product
+-- version, so that the cards and the chart of shares read counts, never reports. A report gave
+-- no answer when its reason's raw bytes are exactly "Other: " (IngestReport's typed text empty;
+-- a typed blank is an answer, if a poor one).
 --
 -- The trigger on reports adds each such report in the transaction that stores it (a batch, the
 -- health probe, whose report typed a text). Retention and purges delete whole days and hours
@@ -14,8 +15,9 @@ CREATE TABLE no_answer_days (
   product  TEXT    NOT NULL,
   day      INTEGER NOT NULL,
   os       TEXT    NOT NULL,
+  version  TEXT    NOT NULL DEFAULT '',
   count    INTEGER NOT NULL,
-  PRIMARY KEY (product, day, os)
+  PRIMARY KEY (product, day, os, version)
 ) WITHOUT ROWID;
 CREATE INDEX no_answer_days_day ON no_answer_days (day);
 
@@ -23,38 +25,42 @@ CREATE TABLE no_answer_hours (
   product  TEXT    NOT NULL,
   hour     INTEGER NOT NULL,
   os       TEXT    NOT NULL,
+  version  TEXT    NOT NULL DEFAULT '',
   count    INTEGER NOT NULL,
-  PRIMARY KEY (product, hour, os)
+  PRIMARY KEY (product, hour, os, version)
 ) WITHOUT ROWID;
 CREATE INDEX no_answer_hours_hour ON no_answer_hours (hour);
 
-INSERT INTO no_answer_days (product, day, os, count)
-SELECT product, day, os, count(*) FROM reports
-WHERE reason = 6 AND reason_raw = X'4F746865723A20' GROUP BY product, day, os;
+INSERT INTO no_answer_days (product, day, os, version, count)
+SELECT product, day, os, version, count(*) FROM reports
+WHERE reason = 6 AND reason_raw = X'4F746865723A20' GROUP BY product, day, os, version;
 
-INSERT INTO no_answer_hours (product, hour, os, count)
+INSERT INTO no_answer_hours (product, hour, os, version, count)
 SELECT product, (received_at - ((received_at % 3600000) + 3600000) % 3600000) / 3600000, os,
-       count(*)
-FROM reports WHERE reason = 6 AND reason_raw = X'4F746865723A20' GROUP BY 1, 2, 3;
+       version, count(*)
+FROM reports WHERE reason = 6 AND reason_raw = X'4F746865723A20' GROUP BY 1, 2, 3, 4;
 
 CREATE TRIGGER no_answer_insert AFTER INSERT ON reports
 WHEN NEW.reason = 6 AND NEW.reason_raw = X'4F746865723A20'
 BEGIN
-  INSERT INTO no_answer_days (product, day, os, count) VALUES (NEW.product, NEW.day, NEW.os, 1)
-  ON CONFLICT (product, day, os) DO UPDATE SET count = count + 1;
-  INSERT INTO no_answer_hours (product, hour, os, count)
+  INSERT INTO no_answer_days (product, day, os, version, count)
+  VALUES (NEW.product, NEW.day, NEW.os, NEW.version, 1)
+  ON CONFLICT (product, day, os, version) DO UPDATE SET count = count + 1;
+  INSERT INTO no_answer_hours (product, hour, os, version, count)
   VALUES (NEW.product,
           (NEW.received_at - ((NEW.received_at % 3600000) + 3600000) % 3600000) / 3600000,
-          NEW.os, 1)
-  ON CONFLICT (product, hour, os) DO UPDATE SET count = count + 1;
+          NEW.os, NEW.version, 1)
+  ON CONFLICT (product, hour, os, version) DO UPDATE SET count = count + 1;
 END;
 
 CREATE TRIGGER no_answer_days_delete AFTER DELETE ON daily_counts WHEN OLD.reason = 6
 BEGIN
-  DELETE FROM no_answer_days WHERE product = OLD.product AND day = OLD.day AND os = OLD.os;
+  DELETE FROM no_answer_days
+  WHERE product = OLD.product AND day = OLD.day AND os = OLD.os AND version = OLD.version;
 END;
 
 CREATE TRIGGER no_answer_hours_delete AFTER DELETE ON hourly_counts WHEN OLD.reason = 6
 BEGIN
-  DELETE FROM no_answer_hours WHERE product = OLD.product AND hour = OLD.hour AND os = OLD.os;
+  DELETE FROM no_answer_hours
+  WHERE product = OLD.product AND hour = OLD.hour AND os = OLD.os AND version = OLD.version;
 END;

@@ -21,16 +21,17 @@ constexpr std::int64_t Days = 60;
 
 // Reports in many hours of 60 days, of two products, two Windows versions and every kind of
 // reason: the six, "Other" with a text, "Other" with nothing typed, and a text that is none of
-// the seven.
+// the seven; two of five name a version of their product.
 std::vector<IngestReport> SpreadReports() {
   const char* reasons[] = {"Unstable", "Too expensive", "Other: ", "Other: too slow",
                            "Other: ",  "Upgrade version", "Made up"};
   std::vector<IngestReport> reports;
   for (int i = 0; i < 700; ++i) {
     const std::int64_t hour = D * 24 + (i * 37) % (Days * 24);
-    reports.push_back(MakeReport(i % 3 == 0 ? "Beta" : "Alpha", reasons[i % 7],
-                                 i % 2 ? "Windows XP" : "Windows 7",
-                                 hour * MsPerHour + 1800000 + i));
+    IngestReport report = MakeReport(i % 3 == 0 ? "Beta" : "Alpha", reasons[i % 7],
+                                     i % 2 ? "Windows XP" : "Windows 7",
+                                     hour * MsPerHour + 1800000 + i);
+    reports.push_back(i % 5 < 2 ? testing::WithVersion(report, i % 5 ? "1.1" : "1.0") : report);
   }
   return reports;
 }
@@ -43,6 +44,7 @@ std::vector<ReasonCounts> CountedByHand(const std::vector<IngestReport>& reports
   for (const IngestReport& report : reports) {
     if (filter.product && report.product != *filter.product) continue;
     if (filter.os && report.os != *filter.os) continue;
+    if (filter.version && report.version != *filter.version) continue;
     const int reason = report.reason ? static_cast<int>(*report.reason) : UnknownReason;
     if (filter.reason && reason != *filter.reason) continue;
     // The store counts hours: a report is on the local day of its UTC hour.
@@ -77,6 +79,7 @@ TEST_P(ReasonRunsTest, CountsEachRunByReasonAndWithoutAnAnswerAsTheReportsDo) {
     std::optional<std::string> product, os;
     std::optional<int> reason;
     std::int64_t first, last;
+    std::optional<std::string> version = std::nullopt;
   } rows[] = {
       {"one product by day", "", "Alpha", {}, {}, D + 3, D + 20},
       {"every product by week, the oldest week partial", "", {}, {}, {}, D + 1, D + 58},
@@ -89,6 +92,10 @@ TEST_P(ReasonRunsTest, CountsEachRunByReasonAndWithoutAnAnswerAsTheReportsDo) {
       {"Kolkata by week: each day from 18:00 UTC the evening before", "Asia/Kolkata", "Beta",
        "Windows 7", {}, D + 1, D + 57},
       {"Kolkata, Other chosen", "Asia/Kolkata", {}, {}, 6, D + 1, D + 40},
+      {"one product version", "", "Alpha", {}, {}, D, D + 50, "1.1"},
+      {"the reports that name no version, in Los Angeles", "America/Los_Angeles", "Alpha", {}, {},
+       D + 1, D + 50, ""},
+      {"a version of any product, by week", "", {}, {}, {}, D + 1, D + 57, "1.0"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -96,6 +103,7 @@ TEST_P(ReasonRunsTest, CountsEachRunByReasonAndWithoutAnAnswerAsTheReportsDo) {
     filter.product = row.product;
     filter.os = row.os;
     filter.reason = row.reason;
+    filter.version = row.version;
     if (row.zone[0] != '\0') filter.zone = TimeZone::Open(row.zone);
     const std::vector<DayRun> runs = ShareRuns(row.first, row.last);
     const std::vector<ReasonCounts> read = reader->ReasonRuns(filter, runs);
