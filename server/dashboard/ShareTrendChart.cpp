@@ -23,10 +23,15 @@ double Share(std::int64_t count, std::int64_t total) {
   return total > 0 ? static_cast<double>(count) / static_cast<double>(total) : 0.0;
 }
 
+// The table's shares in percent without the sign, which its caption gives: a year's table is 53
+// rows of nine cells.
 std::string PercentCell(std::int64_t count, std::int64_t total) {
   if (total <= 0) return "\u2013";
-  return Number(100 * Share(count, total)) + " %";
+  return Number(100 * Share(count, total));
 }
+
+// A coordinate in whole units of the 720 wide view box: finer than a screen shows it.
+std::string Coordinate(double value) { return std::to_string(std::lround(value)); }
 
 std::string RunText(const DayRun& run) {
   return run.first == run.last ? FormatUtcDay(run.first)
@@ -108,9 +113,9 @@ std::string ShareTrendSection(const ShareTrendData& data, bool overlay,
     std::string points;
     for (std::size_t i = 0; i < runs.size(); ++i) {
       if (runs[i].answers <= 0) continue;
-      points += (points.empty() ? "" : " ") + Number(x(i)) + "," +
-                Number(y(Share(runs[i].answered[static_cast<std::size_t>(reason)],
-                               runs[i].answers)));
+      points += (points.empty() ? "" : " ") + Coordinate(x(i)) + "," +
+                Coordinate(y(Share(runs[i].answered[static_cast<std::size_t>(reason)],
+                                   runs[i].answers)));
     }
     if (points.empty()) return std::string();
     return "<polyline class=\"" + std::string(kind) + " r" + std::to_string(reason) +
@@ -140,24 +145,25 @@ std::string ShareTrendSection(const ShareTrendData& data, bool overlay,
 
   // The numbers: a row a run, with the period before's in brackets when it is drawn.
   html += "<div class=\"wide\"><table id=\"shares-table\"><caption>" + Html(title) + " (" +
-          Html(zoneLabel) + "): each reason's share of the answers" +
+          Html(zoneLabel) + "): each reason's share of the answers in percent" +
           (drawBefore ? ", the same run of the period before in brackets" : "") +
-          "; reports without an answer as a share of all reports</caption><thead><tr><th>Days</th>"
-          "<th class=\"n\">Answers</th>";
+          "; reports without an answer in percent of all reports</caption><thead><tr><th>" +
+          (data.runs.back().first == data.runs.back().last ? "Day" : "From") +
+          "</th><th>Answers</th>";
   for (int reason = 0; reason < ReasonCount; ++reason) {
-    html += "<th class=\"n\">" + Html(LineLabel(reason)) + "</th>";
+    html += "<th>" + Html(LineLabel(reason)) + " %</th>";
   }
-  html += "<th class=\"n\">No answer given</th></tr></thead><tbody>";
+  html += "<th>No answer given %</th></tr></thead><tbody>";
   for (std::size_t i = 0; i < now.size(); ++i) {
     const auto cell = [&](std::int64_t count, std::int64_t total, std::int64_t countBefore,
                           std::int64_t totalBefore) {
       std::string text = PercentCell(count, total);
       if (drawBefore) text += " (" + PercentCell(countBefore, totalBefore) + ")";
-      return "<td class=\"n\">" + text + "</td>";
+      return "<td>" + text + "</td>";
     };
     const AnswerSplit none;
     const AnswerSplit& was = drawBefore ? before[i] : none;
-    html += "<tr><th>" + RunText(data.runs[i]) + "</th><td class=\"n\">" +
+    html += "<tr><th>" + FormatUtcDay(data.runs[i].first) + "</th><td>" +
             std::to_string(now[i].answers) +
             (drawBefore ? " (" + std::to_string(was.answers) + ")" : std::string()) + "</td>";
     for (std::size_t r = 0; r < now[i].answered.size(); ++r) {

@@ -416,7 +416,7 @@ describe("the dashboard in chromium", () => {
     const rows = await page.$$eval("#shares-table tbody tr", (trs) =>
       trs.map((tr) => [tr.cells[0].textContent, tr.cells[1].textContent]));
     assert.equal(rows.length, 6);
-    assert.equal(rows[0][0], `${dayText(first)} to ${dayText(first + 6)}`);
+    assert.equal(rows[0][0], dayText(first));
     let sum = 0;
     for (const [, answers] of rows) sum += Number(answers.split(" ")[0]);
     assert.equal(sum, sqlNumber(database,
