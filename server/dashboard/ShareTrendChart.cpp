@@ -33,11 +33,6 @@ std::string PercentCell(std::int64_t count, std::int64_t total) {
 // A coordinate in whole units of the 720 wide view box: finer than a screen shows it.
 std::string Coordinate(double value) { return std::to_string(std::lround(value)); }
 
-std::string RunText(const DayRun& run) {
-  return run.first == run.last ? FormatUtcDay(run.first)
-                               : FormatUtcDay(run.first) + " to " + FormatUtcDay(run.last);
-}
-
 // The label of a line: the six reasons, and "Other" as what was typed.
 std::string LineLabel(int reason) {
   return reason == static_cast<int>(Reason::Other) ? "Other, typed" : ReasonLabel(reason);
@@ -84,8 +79,9 @@ std::string ShareTrendSection(const ShareTrendData& data, bool overlay,
       static_cast<double>(width - left - right) / static_cast<double>(data.runs.size());
   const auto x = [&](std::size_t i) { return left + step * (static_cast<double>(i) + 0.5); };
   const auto y = [&](double share) { return top + plotHeight * (1 - share / highest); };
-  std::string description = title + ", " + RunText(data.runs.front()) + " to " +
-                            RunText(data.runs.back()) + " (" + zoneLabel + "): the share of " +
+  std::string description = title + ", " + FormatUtcDay(data.runs.front().first) + " to " +
+                            FormatUtcDay(data.runs.back().last) + " (" + zoneLabel +
+                            "): the share of " +
                             "each reason among those who answered";
   description += drawBefore ? ", with the period before dashed." : ".";
   std::string svg = "<svg class=\"shares\" viewBox=\"0 0 " + std::to_string(width) + " " +
@@ -98,15 +94,15 @@ std::string ShareTrendSection(const ShareTrendData& data, bool overlay,
            Number(y(share)) + "\"/><text class=\"axis\" x=\"0\" y=\"" + Number(y(share) + 4) +
            "\">" + Number(100 * share) + " %</text>";
   }
+  // The versions' first days, as lines with their names as tooltips: the chart of days above
+  // labels them, and a year holds a dozen.
   for (const DayMarker& release : releases) {
     for (std::size_t i = 0; i < data.runs.size(); ++i) {
       if (release.day < data.runs[i].first || release.day > data.runs[i].last) continue;
-      svg += "<line class=\"release\" x1=\"" + Number(x(i)) + "\" x2=\"" + Number(x(i)) +
+      svg += "<line class=\"release\" x1=\"" + Coordinate(x(i)) + "\" x2=\"" + Coordinate(x(i)) +
              "\" y1=\"" + std::to_string(top) + "\" y2=\"" + std::to_string(top + plotHeight) +
              "\"><title>" + Html(release.label) + ", first reported " +
-             FormatUtcDay(release.day) + "</title></line><text class=\"release\" x=\"" +
-             Number(x(i) + 3) + "\" y=\"" + std::to_string(top + 10) + "\">" +
-             Html(release.label) + "</text>";
+             FormatUtcDay(release.day) + "</title></line>";
     }
   }
   const auto line = [&](const std::vector<AnswerSplit>& runs, int reason, const char* kind) {
@@ -143,7 +139,9 @@ std::string ShareTrendSection(const ShareTrendData& data, bool overlay,
   if (drawBefore) html += "<li><span class=\"swatch before\"></span>period before (dashed)</li>";
   html += "</ul>";
 
-  // The numbers: a row a run, with the period before's in brackets when it is drawn.
+  // The numbers: a row a run, with the period before's in brackets when it is drawn. The rows
+  // and cells leave out their end tags, which HTML lets a parser infer: a year's table is 53
+  // rows of ten cells, and the page stays within its weight.
   html += "<div class=\"wide\"><table id=\"shares-table\"><caption>" + Html(title) + " (" +
           Html(zoneLabel) + "): each reason's share of the answers in percent" +
           (drawBefore ? ", the same run of the period before in brackets" : "") +
@@ -159,17 +157,17 @@ std::string ShareTrendSection(const ShareTrendData& data, bool overlay,
                           std::int64_t totalBefore) {
       std::string text = PercentCell(count, total);
       if (drawBefore) text += " (" + PercentCell(countBefore, totalBefore) + ")";
-      return "<td>" + text + "</td>";
+      return "<td>" + text;
     };
     const AnswerSplit none;
     const AnswerSplit& was = drawBefore ? before[i] : none;
-    html += "<tr><th>" + FormatUtcDay(data.runs[i].first) + "</th><td>" +
+    html += "<tr><th>" + FormatUtcDay(data.runs[i].first) + "<td>" +
             std::to_string(now[i].answers) +
-            (drawBefore ? " (" + std::to_string(was.answers) + ")" : std::string()) + "</td>";
+            (drawBefore ? " (" + std::to_string(was.answers) + ")" : std::string());
     for (std::size_t r = 0; r < now[i].answered.size(); ++r) {
       html += cell(now[i].answered[r], now[i].answers, was.answered[r], was.answers);
     }
-    html += cell(now[i].noAnswer, now[i].reports, was.noAnswer, was.reports) + "</tr>";
+    html += cell(now[i].noAnswer, now[i].reports, was.noAnswer, was.reports);
   }
   html += "</tbody></table></div></section>";
   return html;

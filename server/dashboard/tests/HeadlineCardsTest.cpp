@@ -112,9 +112,9 @@ TEST(ShareTrendChartTest, DrawsThePeriodBeforeOnlyWhenAskedAndGivesTheNumbersAsA
   EXPECT_NE(overlaid.find("<line class=\"release\""), std::string::npos);
   // Unstable is 10 of the 25 answers (the 5 without an answer left out), 5 of 25 before.
   EXPECT_NE(plain.find("<caption>Share of answers per day (UTC)"), std::string::npos);
-  EXPECT_NE(plain.find("<tr><th>1970-04-11</th><td>25</td><td>40.0</td>"), std::string::npos);
-  EXPECT_NE(overlaid.find("<td>40.0 (20.0)</td>"), std::string::npos);
-  EXPECT_NE(plain.find("<td>16.7</td></tr>"), std::string::npos);  // 5 of 30
+  EXPECT_NE(plain.find("<tr><th>1970-04-11<td>25<td>40.0<td>"), std::string::npos);
+  EXPECT_NE(overlaid.find("<td>40.0 (20.0)<td>"), std::string::npos);
+  EXPECT_NE(plain.find("<td>16.7<tr>"), std::string::npos);  // 5 of 30
 }
 
 }  // namespace
