@@ -6,9 +6,11 @@
 // to the next: run i counts days [M(i), M(i+1)) + hours [B(i), M(i)) - hours [B(i+1), M(i+1)),
 // where B is an edge's UTC hour, M its nearest midnight, and hours [a, b) with a > b are the
 // negative of [b, a). So a year of weeks costs one query over its daily counts and, in a zone
-// other than UTC, at most 12 hours of hourly counts a week's edge; in UTC nothing more.
+// other than UTC one query of the hourly counts for the hours of every edge (at most 12 an
+// edge); in UTC nothing more.
 // The days come from version_days when no Windows version is chosen, from the daily counts
 // (of every product: their totals) otherwise.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,43 +110,62 @@ std::vector<ReasonCounts> ReportReader::ReasonRuns(const ReportFilter& filter,
   if (!zoned) return counts;
 
   // The hours between each edge and its nearest midnight: added to the run after the edge and
-  // taken off the run before it, or the other way round when the midnight comes first.
-  const SqlCondition reasons = FilterCondition(kinds, FilteredTable::DailyCounts);
-  const SqlCondition unanswered =
-      FilterCondition(WithoutReason(kinds), FilteredTable::DailyCounts);
+  // taken off the run before it, or the other way round when the midnight comes first. All the
+  // edges' hours go to the database in one list, so that a year of weeks is two queries, not
+  // two a week.
+  std::map<std::int64_t, std::size_t> edgeOfHour;
+  std::string list;
+  std::vector<SqlValue> hours;
   for (std::size_t edge = 0; edge < edges.size(); ++edge) {
     const std::int64_t hour = edges[edge], midnight = midnights[edge] * 24;
-    if (hour == midnight) continue;
-    const std::int64_t sign = hour < midnight ? 1 : -1;
-    std::vector<SqlValue> params = reasons.params;
-    params.emplace_back(std::min(hour, midnight));
-    params.emplace_back(std::max(hour, midnight));
-    ReasonCounts moved;
+    for (std::int64_t h = std::min(hour, midnight); h < std::max(hour, midnight); ++h) {
+      edgeOfHour[h] = edge;
+      list += list.empty() ? "?" : ", ?";
+      hours.emplace_back(h);
+    }
+  }
+  if (hours.empty()) return counts;
+  std::vector<ReasonCounts> moved(edges.size());
+  const auto add = [&](std::int64_t hour, int reason, std::int64_t n, bool noAnswer) {
+    const std::size_t edge = edgeOfHour.at(hour);
+    const std::int64_t delta = edges[edge] < midnights[edge] * 24 ? n : -n;
+    if (noAnswer) {
+      moved[edge].noAnswer += delta;
+    } else {
+      AddReason(moved[edge], reason, delta);
+    }
+  };
+  const SqlCondition reasons = FilterCondition(kinds, FilteredTable::DailyCounts);
+  std::vector<SqlValue> params = reasons.params;
+  params.insert(params.end(), hours.begin(), hours.end());
+  for (const SqlRow& row : session_->Query(
+           std::string("SELECT hour, reason, SUM(count) FROM ") +
+               (kinds.product || kinds.version ? "hourly_counts" : "hourly_totals") + " WHERE " +
+               reasons.sql + " AND hour IN (" + list + ") GROUP BY hour, reason",
+           params)) {
+    add(row.Int(0), static_cast<int>(row.Int(1)), row.Int(2), false);
+  }
+  if (MayHaveNoAnswer(kinds)) {
+    const SqlCondition unanswered =
+        FilterCondition(WithoutReason(kinds), FilteredTable::DailyCounts);
+    std::vector<SqlValue> noAnswerParams = unanswered.params;
+    noAnswerParams.insert(noAnswerParams.end(), hours.begin(), hours.end());
     for (const SqlRow& row : session_->Query(
-             std::string("SELECT reason, SUM(count) FROM ") +
-                 (kinds.product || kinds.version ? "hourly_counts" : "hourly_totals") + " WHERE " + reasons.sql +
-                 " AND hour >= ? AND hour < ? GROUP BY reason",
-             params)) {
-      AddReason(moved, static_cast<int>(row.Int(0)), sign * row.Int(1));
+             "SELECT hour, SUM(count) FROM no_answer_hours WHERE " + unanswered.sql +
+                 " AND hour IN (" + list + ") GROUP BY hour",
+             noAnswerParams)) {
+      add(row.Int(0), 0, row.Int(1), true);
     }
-    if (MayHaveNoAnswer(kinds)) {
-      std::vector<SqlValue> noAnswerParams = unanswered.params;
-      noAnswerParams.emplace_back(std::min(hour, midnight));
-      noAnswerParams.emplace_back(std::max(hour, midnight));
-      moved.noAnswer = sign * session_
-                                  ->Query("SELECT COALESCE(SUM(count), 0) FROM no_answer_hours "
-                                          "WHERE " +
-                                              unanswered.sql + " AND hour >= ? AND hour < ?",
-                                          noAnswerParams)
-                                  .at(0)
-                                  .Int(0);
-    }
-    if (edge < runs.size()) counts[edge] += moved;
+  }
+  for (std::size_t edge = 0; edge < edges.size(); ++edge) {
+    if (edge < runs.size()) counts[edge] += moved[edge];
     if (edge > 0) {
       ReasonCounts taken;
-      for (std::size_t i = 0; i < taken.reasons.size(); ++i) taken.reasons[i] = -moved.reasons[i];
-      taken.unknown = -moved.unknown;
-      taken.noAnswer = -moved.noAnswer;
+      for (std::size_t i = 0; i < taken.reasons.size(); ++i) {
+        taken.reasons[i] = -moved[edge].reasons[i];
+      }
+      taken.unknown = -moved[edge].unknown;
+      taken.noAnswer = -moved[edge].noAnswer;
       counts[edge - 1] += taken;
     }
   }

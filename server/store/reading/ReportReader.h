@@ -221,7 +221,7 @@ class ReportReader {
   // The reports of the filter's product, OS, version and reason by reason in each of `runs` (days of
   // the filter's zone, oldest first, without gaps), with those that gave no answer: one query
   // over the runs' UTC days of the daily counts and one of the days without an answer, and in a
-  // zone other than UTC two more per run edge for the hours between its local midnight and the
+  // zone other than UTC two more for the hours between each run's local midnight and the
   // nearest UTC one (ReasonRuns.cpp). One entry a run.
   std::vector<ReasonCounts> ReasonRuns(const ReportFilter& filter, const std::vector<DayRun>& runs);
   // The versions of the filter's product with reports in its period and OS (its reason and
