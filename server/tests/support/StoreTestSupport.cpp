@@ -232,7 +232,6 @@ IngestReport WithVersion(IngestReport report, const std::string& version) {
 std::string SchemaBeforeVersions(const std::string& kind) {
   if (kind == "sqlite") {
     return R"sql(
-DROP TRIGGER no_answer_insert;
 DROP TRIGGER no_answer_days_delete;
 DROP TRIGGER no_answer_hours_delete;
 DROP TABLE no_answer_days;
@@ -272,8 +271,6 @@ UPDATE schema_version SET version = 7;
 )sql";
   }
   return R"sql(
-DROP TRIGGER no_answer_insert ON reports;
-DROP FUNCTION no_answer_insert();
 DROP TRIGGER no_answer_days_delete ON daily_counts;
 DROP FUNCTION no_answer_days_delete();
 DROP TRIGGER no_answer_hours_delete ON hourly_counts;

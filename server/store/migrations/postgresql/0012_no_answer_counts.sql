@@ -7,13 +7,9 @@
 -- no answer when its reason's raw bytes are exactly "Other: " (IngestReport's typed text empty;
 -- a typed blank is an answer, if a poor one).
 --
--- The trigger on reports adds each such report in the statement that stores its batch (and the
--- health probe's, whose report typed a text). Retention and purges delete whole days and hours
--- of daily_counts and hourly_counts, and the triggers after them take the same rows here. The
--- insert trigger's upserts follow the batch's reports, not the key order of these tables: two
--- servers storing no-answer reports of one product and hour at once could in rare cases wait on
--- each other, which PostgreSQL ends by failing one batch (its reports get 503 and are mailed),
--- as for typed_text_days.
+-- Each batch adds its own sums in its statement, in key order, as it does to daily_counts
+-- (PostgresReportStore). Retention and purges delete whole days and hours of daily_counts and
+-- hourly_counts, and the two triggers below take the same rows here.
 
 CREATE TABLE no_answer_days (
   product  TEXT    NOT NULL,
@@ -42,22 +38,6 @@ WHERE reason = 6 AND reason_raw = '\x4f746865723a20'::bytea GROUP BY product, da
 INSERT INTO no_answer_hours (product, hour, os, version, count)
 SELECT product, floor(received_at / 3600000.0)::integer, os, version, count(*) FROM reports
 WHERE reason = 6 AND reason_raw = '\x4f746865723a20'::bytea GROUP BY 1, 2, 3, 4;
-
-CREATE FUNCTION no_answer_insert() RETURNS trigger LANGUAGE plpgsql AS $body$
-BEGIN
-  INSERT INTO no_answer_days (product, day, os, version, count)
-  VALUES (NEW.product, NEW.day, NEW.os, NEW.version, 1)
-  ON CONFLICT (product, day, os, version) DO UPDATE SET count = no_answer_days.count + 1;
-  INSERT INTO no_answer_hours (product, hour, os, version, count)
-  VALUES (NEW.product, floor(NEW.received_at / 3600000.0)::integer, NEW.os, NEW.version, 1)
-  ON CONFLICT (product, hour, os, version) DO UPDATE SET count = no_answer_hours.count + 1;
-  RETURN NULL;
-END
-$body$;
-
-CREATE TRIGGER no_answer_insert AFTER INSERT ON reports
-FOR EACH ROW WHEN (NEW.reason = 6 AND NEW.reason_raw = '\x4f746865723a20'::bytea)
-EXECUTE FUNCTION no_answer_insert();
 
 CREATE FUNCTION no_answer_days_delete() RETURNS trigger LANGUAGE plpgsql AS $body$
 BEGIN

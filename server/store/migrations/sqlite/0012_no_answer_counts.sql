@@ -7,9 +7,10 @@
 -- no answer when its reason's raw bytes are exactly "Other: " (IngestReport's typed text empty;
 -- a typed blank is an answer, if a poor one).
 --
--- The trigger on reports adds each such report in the transaction that stores it (a batch, the
--- health probe, whose report typed a text). Retention and purges delete whole days and hours
--- of daily_counts and hourly_counts, and the two triggers after them take the same rows here.
+-- Each batch adds its own sums in its transaction (SqliteReportStore, as for daily_counts; a
+-- trigger on each report cost a third of the rate of large batches). Retention and purges delete
+-- whole days and hours of daily_counts and hourly_counts, and the two triggers below take the
+-- same rows here.
 
 CREATE TABLE no_answer_days (
   product  TEXT    NOT NULL,
@@ -39,19 +40,6 @@ INSERT INTO no_answer_hours (product, hour, os, version, count)
 SELECT product, (received_at - ((received_at % 3600000) + 3600000) % 3600000) / 3600000, os,
        version, count(*)
 FROM reports WHERE reason = 6 AND reason_raw = X'4F746865723A20' GROUP BY 1, 2, 3, 4;
-
-CREATE TRIGGER no_answer_insert AFTER INSERT ON reports
-WHEN NEW.reason = 6 AND NEW.reason_raw = X'4F746865723A20'
-BEGIN
-  INSERT INTO no_answer_days (product, day, os, version, count)
-  VALUES (NEW.product, NEW.day, NEW.os, NEW.version, 1)
-  ON CONFLICT (product, day, os, version) DO UPDATE SET count = count + 1;
-  INSERT INTO no_answer_hours (product, hour, os, version, count)
-  VALUES (NEW.product,
-          (NEW.received_at - ((NEW.received_at % 3600000) + 3600000) % 3600000) / 3600000,
-          NEW.os, NEW.version, 1)
-  ON CONFLICT (product, hour, os, version) DO UPDATE SET count = count + 1;
-END;
 
 CREATE TRIGGER no_answer_days_delete AFTER DELETE ON daily_counts WHEN OLD.reason = 6
 BEGIN
