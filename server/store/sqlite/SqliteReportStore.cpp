@@ -231,7 +231,7 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
     version.Run();
   }
   // The reports without an answer from the batch's sums: a trigger on each report cost a third
-  // of the rate of large batches (docs/server-benchmarks.md, section 18).
+  // of the rate of large batches (docs/server-benchmarks.md, section 19).
   for (auto [statement, rows] : {std::pair{&statements_->upsertNoAnswerDay, &aggregates.noAnswerDays},
                                  std::pair{&statements_->upsertNoAnswerHour, &aggregates.noAnswerHours}}) {
     for (const auto& [key, reportCount] : *rows) {
