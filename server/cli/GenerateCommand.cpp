@@ -108,9 +108,10 @@ void AddGenerateCommand(CLI::App& app) {
   command->add_option("--batch", settings->batch, "Reports per transaction")
       ->check(WholeNumberFrom(1, 1000000))
       ->capture_default_str();
-  command->add_option("--rise-days", settings->riseDays,
-                      "Over the last N days the first product's Unstable share rises to about "
-                      "twice its usual share (for demos of the cards and the findings); 0: none")
+  command
+      ->add_option("--rise-days", settings->riseDays,
+                   "Over the last N days the first product's Unstable share rises to about "
+                   "twice its usual share (for demos of the cards and the findings); 0: none")
       ->check(WholeNumberFrom(0, 36500))
       ->capture_default_str();
   command->add_flag("--no-version-split", settings->noVersionSplit,

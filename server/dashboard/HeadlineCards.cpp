@@ -38,8 +38,8 @@ HeadlineCard ShareCard(std::string id, std::string label, std::string detail,
   card.detail = std::move(detail);
   if (data.hasBefore) {
     const double before = Share(countBefore, totalBefore);
-    card.change = totalBefore > 0 ? PointsText(100 * (Share(count, total) - before)) +
-                                        " against " + Percent(before)
+    card.change = totalBefore > 0 ? PointsText(100 * (Share(count, total) - before)) + " against " +
+                                        Percent(before)
                                   : "nothing to compare with";
     card.direction = TestShareChange({count, total, countBefore, totalBefore}).direction;
   }
@@ -77,18 +77,16 @@ std::vector<HeadlineCard> HeadlineCardsOf(const ShareTrendData& data) {
   named.answered[static_cast<std::size_t>(Reason::Other)] = 0;
   for (int reason : TopReasons(named, 3)) {
     const auto r = static_cast<std::size_t>(reason);
-    cards.push_back(ShareCard("card-reason-" + std::to_string(reason), ReasonLabel(reason),
-                              "of answers; " + Percent(Share(now.answered[r], now.reports)) +
-                                  " of all reports",
-                              data, now.answered[r], now.answers, before.answered[r],
-                              before.answers));
+    cards.push_back(
+        ShareCard("card-reason-" + std::to_string(reason), ReasonLabel(reason),
+                  "of answers; " + Percent(Share(now.answered[r], now.reports)) + " of all reports",
+                  data, now.answered[r], now.answers, before.answered[r], before.answers));
   }
   const auto other = static_cast<std::size_t>(Reason::Other);
-  cards.push_back(ShareCard("card-typed", "Other, typed",
-                            "of answers; " + Percent(Share(now.answered[other], now.reports)) +
-                                " of all reports",
-                            data, now.answered[other], now.answers, before.answered[other],
-                            before.answers));
+  cards.push_back(ShareCard(
+      "card-typed", "Other, typed",
+      "of answers; " + Percent(Share(now.answered[other], now.reports)) + " of all reports", data,
+      now.answered[other], now.answers, before.answered[other], before.answers));
   cards.push_back(ShareCard("card-no-answer", "No answer given",
                             "of all reports (" + std::to_string(now.noAnswer) + ")", data,
                             now.noAnswer, now.reports, before.noAnswer, before.reports));

@@ -48,8 +48,8 @@ std::string ShareTrendTitle(const std::vector<DayRun>& runs) {
 }
 
 std::string ShareTrendSection(const ShareTrendData& data, bool overlay,
-                              const std::vector<DayMarker>& releases,
-                              const std::string& toggleHref, const std::string& zoneLabel) {
+                              const std::vector<DayMarker>& releases, const std::string& toggleHref,
+                              const std::string& zoneLabel) {
   const std::string title = ShareTrendTitle(data.runs);
   const bool drawBefore = overlay && data.hasBefore;
   std::string html = "<section id=\"shares\"><h2>" + Html(title) + "</h2>";
@@ -81,8 +81,7 @@ std::string ShareTrendSection(const ShareTrendData& data, bool overlay,
   const auto y = [&](double share) { return top + plotHeight * (1 - share / highest); };
   std::string description = title + ", " + FormatUtcDay(data.runs.front().first) + " to " +
                             FormatUtcDay(data.runs.back().last) + " (" + zoneLabel +
-                            "): the share of " +
-                            "each reason among those who answered";
+                            "): the share of " + "each reason among those who answered";
   description += drawBefore ? ", with the period before dashed." : ".";
   std::string svg = "<svg class=\"shares\" viewBox=\"0 0 " + std::to_string(width) + " " +
                     std::to_string(height) + "\" role=\"img\" aria-label=\"" + Html(description) +
@@ -101,17 +100,17 @@ std::string ShareTrendSection(const ShareTrendData& data, bool overlay,
       if (release.day < data.runs[i].first || release.day > data.runs[i].last) continue;
       svg += "<line class=\"release\" x1=\"" + Coordinate(x(i)) + "\" x2=\"" + Coordinate(x(i)) +
              "\" y1=\"" + std::to_string(top) + "\" y2=\"" + std::to_string(top + plotHeight) +
-             "\"><title>" + Html(release.label) + ", first reported " +
-             FormatUtcDay(release.day) + "</title></line>";
+             "\"><title>" + Html(release.label) + ", first reported " + FormatUtcDay(release.day) +
+             "</title></line>";
     }
   }
   const auto line = [&](const std::vector<AnswerSplit>& runs, int reason, const char* kind) {
     std::string points;
     for (std::size_t i = 0; i < runs.size(); ++i) {
       if (runs[i].answers <= 0) continue;
-      points += (points.empty() ? "" : " ") + Coordinate(x(i)) + "," +
-                Coordinate(y(Share(runs[i].answered[static_cast<std::size_t>(reason)],
-                                   runs[i].answers)));
+      points +=
+          (points.empty() ? "" : " ") + Coordinate(x(i)) + "," +
+          Coordinate(y(Share(runs[i].answered[static_cast<std::size_t>(reason)], runs[i].answers)));
     }
     if (points.empty()) return std::string();
     return "<polyline class=\"" + std::string(kind) + " r" + std::to_string(reason) +
@@ -126,9 +125,8 @@ std::string ShareTrendSection(const ShareTrendData& data, bool overlay,
   const char* anchors[] = {"start", "end"};
   for (int m = 0; m < 2; ++m) {
     svg += "<text class=\"axis\" text-anchor=\"" + std::string(anchors[m]) + "\" x=\"" +
-           Number(m == 0 ? left : width - right) + "\" y=\"" + std::to_string(height - 4) +
-           "\">" + FormatUtcDay(m == 0 ? data.runs[marks[m]].first : data.runs[marks[m]].last) +
-           "</text>";
+           Number(m == 0 ? left : width - right) + "\" y=\"" + std::to_string(height - 4) + "\">" +
+           FormatUtcDay(m == 0 ? data.runs[marks[m]].first : data.runs[marks[m]].last) + "</text>";
   }
   svg += "</svg>";
   html += svg + "<ul class=\"legend\">";

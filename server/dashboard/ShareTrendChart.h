@@ -18,8 +18,8 @@ namespace stats {
 // off exact values. In <section id="shares">; `toggleHref` is the link that turns the overlay
 // on or off.
 std::string ShareTrendSection(const ShareTrendData& data, bool overlay,
-                              const std::vector<DayMarker>& releases,
-                              const std::string& toggleHref, const std::string& zoneLabel);
+                              const std::vector<DayMarker>& releases, const std::string& toggleHref,
+                              const std::string& zoneLabel);
 
 // "Share of answers per day", "… per week", "… per 9 weeks": the chart's title for its runs.
 std::string ShareTrendTitle(const std::vector<DayRun>& runs);

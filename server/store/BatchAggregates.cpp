@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "ReportStore.h"
 #include "LocalDays.h"
+#include "ReportStore.h"
 #include "UtcDay.h"
 
 namespace stats {

@@ -44,7 +44,8 @@ BatchAggregates AggregateBatch(const std::vector<IngestReport>& reports,
                                const std::vector<std::int64_t>& ids);
 
 // Whether the report gave no answer: "Other" with nothing typed, its reason's raw bytes exactly
-// "Other: ", as the dialog sends it when the user presses Enter or closes it (0012_no_answer_counts).
+// "Other: ", as the dialog sends it when the user presses Enter or closes it
+// (0012_no_answer_counts).
 bool GaveNoAnswer(const IngestReport& report);
 
 // The `reason` column's value for daily_counts: the index, or -1 for an unknown text.

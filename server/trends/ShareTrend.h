@@ -15,9 +15,7 @@ namespace stats {
 // A run of days, both ends included (day numbers of the view's calendar).
 struct DayRun {
   std::int64_t first = 0, last = 0;
-  bool operator==(const DayRun& other) const {
-    return first == other.first && last == other.last;
-  }
+  bool operator==(const DayRun& other) const { return first == other.first && last == other.last; }
 };
 
 // A period of at most this many days is drawn day by day; a longer one by weeks.

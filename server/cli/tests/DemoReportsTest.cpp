@@ -148,7 +148,8 @@ TEST(DemoReportsTest, ARiseOfUnstableIsOneTheFindingsClaim) {
         for (int reason = -1; reason < ReasonCount; ++reason) product.push_back({reason, 0, 0});
       }
       ReasonWindowCounts& reason =
-          product[static_cast<std::size_t>(report.reason ? static_cast<int>(*report.reason) : -1) + 1];
+          product[static_cast<std::size_t>(report.reason ? static_cast<int>(*report.reason) : -1) +
+                  1];
       ++(day >= period.recentFirst ? reason.recent : reason.before);
     }
     ASSERT_EQ(counts.size(), 3u);

@@ -59,10 +59,9 @@ TEST(HeadlineCardsTest, EachCardGivesItsFigureAndItsChangeAgainstThePeriodBefore
       {"a share within chance: 23.5 % against 23.3 %", now, before, "card-reason-1", "24 %",
        "of answers; 20 % of all reports", "+0.2 points against 23 %", ChangeDirection::None},
       {"Other, typed: 240 of 850 against 400 of 900, a fall", now, before, "card-typed", "28 %",
-       "of answers; 24 % of all reports", "\u221216.2 points against 44 %",
-       ChangeDirection::Fell},
-      {"no answer given: 15 % of all reports against 10 %", now, before, "card-no-answer",
-       "15 %", "of all reports (150)", "+5.0 points against 10 %", ChangeDirection::Rose},
+       "of answers; 24 % of all reports", "\u221216.2 points against 44 %", ChangeDirection::Fell},
+      {"no answer given: 15 % of all reports against 10 %", now, before, "card-no-answer", "15 %",
+       "of all reports (150)", "+5.0 points against 10 %", ChangeDirection::Rose},
       {"without a period before, no change", now, std::nullopt, "card-reason-0", "36 %",
        "of answers; 31 % of all reports", "", ChangeDirection::None},
       {"too few reports to claim anything", ReasonCounts{{12, 0, 0, 0, 0, 0, 20}, 0, 2},
@@ -89,7 +88,8 @@ TEST(HeadlineCardsTest, ShowsTheThreeMostChosenNamedReasonsAndOtherApart) {
   }
   EXPECT_EQ(ids, (std::vector<std::string>{"card-reports", "card-reason-1", "card-reason-2",
                                            "card-reason-3", "card-typed", "card-no-answer"}));
-  const std::string html = HeadlineCardsPart(Periods(now, ReasonCounts{{5, 5, 40, 30, 20, 0, 900}, 0, 10}));
+  const std::string html =
+      HeadlineCardsPart(Periods(now, ReasonCounts{{5, 5, 40, 30, 20, 0, 900}, 0, 10}));
   EXPECT_NE(html.find("<article class=\"card rose\" id=\"card-reason-1\">"), std::string::npos);
   EXPECT_NE(html.find("significant rise"), std::string::npos);
 }

@@ -29,8 +29,8 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-// Where the reports of `kinds` (its product, OS, version and reason) that gave no answer are, if they can
-// be any: none when another reason than "Other" is chosen.
+// Where the reports of `kinds` (its product, OS, version and reason) that gave no answer are, if
+// they can be any: none when another reason than "Other" is chosen.
 bool MayHaveNoAnswer(const ReportFilter& kinds) {
   return !kinds.reason || *kinds.reason == static_cast<int>(Reason::Other);
 }
@@ -88,21 +88,20 @@ std::vector<ReasonCounts> ReportReader::ReasonRuns(const ReportFilter& filter,
     // about 5,000 rows against 68,000 of daily_counts, and took 2 ms against 17.
     const std::string table =
         !days.os && (days.product || days.version) ? "version_days" : DailyTable(days);
-    const auto rows = session_->Stream(
-        "SELECT day, reason, SUM(count) FROM " + table + " WHERE " + where.sql +
-            " GROUP BY day, reason ORDER BY day",
-        where.params);
+    const auto rows = session_->Stream("SELECT day, reason, SUM(count) FROM " + table + " WHERE " +
+                                           where.sql + " GROUP BY day, reason ORDER BY day",
+                                       where.params);
     SqlRow row;
     std::size_t run = 0;
     while (rows->Next(row)) {
       AddReason(counts[runOfDay(run, row.Int(0))], static_cast<int>(row.Int(1)), row.Int(2));
     }
     if (MayHaveNoAnswer(kinds)) {
-      const SqlCondition unanswered = FilterCondition(WithoutReason(days), FilteredTable::DailyCounts);
-      const auto noAnswer = session_->Stream(
-          "SELECT day, SUM(count) FROM no_answer_days WHERE " + unanswered.sql +
-              " GROUP BY day ORDER BY day",
-          unanswered.params);
+      const SqlCondition unanswered =
+          FilterCondition(WithoutReason(days), FilteredTable::DailyCounts);
+      const auto noAnswer = session_->Stream("SELECT day, SUM(count) FROM no_answer_days WHERE " +
+                                                 unanswered.sql + " GROUP BY day ORDER BY day",
+                                             unanswered.params);
       run = 0;
       while (noAnswer->Next(row)) counts[runOfDay(run, row.Int(0))].noAnswer += row.Int(1);
     }
@@ -150,10 +149,10 @@ std::vector<ReasonCounts> ReportReader::ReasonRuns(const ReportFilter& filter,
         FilterCondition(WithoutReason(kinds), FilteredTable::DailyCounts);
     std::vector<SqlValue> noAnswerParams = unanswered.params;
     noAnswerParams.insert(noAnswerParams.end(), hours.begin(), hours.end());
-    for (const SqlRow& row : session_->Query(
-             "SELECT hour, SUM(count) FROM no_answer_hours WHERE " + unanswered.sql +
-                 " AND hour IN (" + list + ") GROUP BY hour",
-             noAnswerParams)) {
+    for (const SqlRow& row :
+         session_->Query("SELECT hour, SUM(count) FROM no_answer_hours WHERE " + unanswered.sql +
+                             " AND hour IN (" + list + ") GROUP BY hour",
+                         noAnswerParams)) {
       add(row.Int(0), 0, row.Int(1), true);
     }
   }

@@ -218,8 +218,8 @@ class ReportReader {
   std::vector<ReasonWindowCounts> ReasonWindows(const std::string& product,
                                                 const FindingPeriod& period);
 
-  // The reports of the filter's product, OS, version and reason by reason in each of `runs` (days of
-  // the filter's zone, oldest first, without gaps), with those that gave no answer: one query
+  // The reports of the filter's product, OS, version and reason by reason in each of `runs` (days
+  // of the filter's zone, oldest first, without gaps), with those that gave no answer: one query
   // over the runs' UTC days of the daily counts and one of the days without an answer, and in a
   // zone other than UTC two more for the hours between each run's local midnight and the
   // nearest UTC one (ReasonRuns.cpp). One entry a run.

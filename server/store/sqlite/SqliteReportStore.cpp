@@ -232,8 +232,9 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
   }
   // The reports without an answer from the batch's sums: a trigger on each report cost a third
   // of the rate of large batches (docs/server-benchmarks.md, section 19).
-  for (auto [statement, rows] : {std::pair{&statements_->upsertNoAnswerDay, &aggregates.noAnswerDays},
-                                 std::pair{&statements_->upsertNoAnswerHour, &aggregates.noAnswerHours}}) {
+  for (auto [statement, rows] :
+       {std::pair{&statements_->upsertNoAnswerDay, &aggregates.noAnswerDays},
+        std::pair{&statements_->upsertNoAnswerHour, &aggregates.noAnswerHours}}) {
     for (const auto& [key, reportCount] : *rows) {
       statement->BindText(1, std::get<0>(key));
       statement->BindInt(2, std::get<1>(key));

@@ -23,14 +23,14 @@ constexpr std::int64_t Days = 60;
 // reason: the six, "Other" with a text, "Other" with nothing typed, and a text that is none of
 // the seven; two of five name a version of their product.
 std::vector<IngestReport> SpreadReports() {
-  const char* reasons[] = {"Unstable", "Too expensive", "Other: ", "Other: too slow",
+  const char* reasons[] = {"Unstable", "Too expensive",   "Other: ", "Other: too slow",
                            "Other: ",  "Upgrade version", "Made up"};
   std::vector<IngestReport> reports;
   for (int i = 0; i < 700; ++i) {
     const std::int64_t hour = D * 24 + (i * 37) % (Days * 24);
-    IngestReport report = MakeReport(i % 3 == 0 ? "Beta" : "Alpha", reasons[i % 7],
-                                     i % 2 ? "Windows XP" : "Windows 7",
-                                     hour * MsPerHour + 1800000 + i);
+    IngestReport report =
+        MakeReport(i % 3 == 0 ? "Beta" : "Alpha", reasons[i % 7],
+                   i % 2 ? "Windows XP" : "Windows 7", hour * MsPerHour + 1800000 + i);
     reports.push_back(i % 5 < 2 ? testing::WithVersion(report, i % 5 ? "1.1" : "1.0") : report);
   }
   return reports;
@@ -48,9 +48,9 @@ std::vector<ReasonCounts> CountedByHand(const std::vector<IngestReport>& reports
     const int reason = report.reason ? static_cast<int>(*report.reason) : UnknownReason;
     if (filter.reason && reason != *filter.reason) continue;
     // The store counts hours: a report is on the local day of its UTC hour.
-    const std::int64_t day =
-        filter.zone ? LocalDayOfHour(*filter.zone, HourOfMs(report.receivedAtMs))
-                    : HourOfMs(report.receivedAtMs) / 24;
+    const std::int64_t day = filter.zone
+                                 ? LocalDayOfHour(*filter.zone, HourOfMs(report.receivedAtMs))
+                                 : HourOfMs(report.receivedAtMs) / 24;
     for (std::size_t i = 0; i < runs.size(); ++i) {
       if (day < runs[i].first || day > runs[i].last) continue;
       if (reason == UnknownReason) {
@@ -86,15 +86,31 @@ TEST_P(ReasonRunsTest, CountsEachRunByReasonAndWithoutAnAnswerAsTheReportsDo) {
       {"one Windows version", "", "Alpha", "Windows XP", {}, D, D + 40},
       {"Other chosen", "", {}, {}, 6, D, D + 59},
       {"another reason chosen: no report without an answer", "", "Beta", {}, 0, D, D + 59},
-      {"Los Angeles by day: each day from 08:00 UTC", "America/Los_Angeles", "Alpha", {}, {},
-       D + 2, D + 25},
+      {"Los Angeles by day: each day from 08:00 UTC",
+       "America/Los_Angeles",
+       "Alpha",
+       {},
+       {},
+       D + 2,
+       D + 25},
       {"Los Angeles by week, every product", "America/Los_Angeles", {}, {}, {}, D + 1, D + 57},
-      {"Kolkata by week: each day from 18:00 UTC the evening before", "Asia/Kolkata", "Beta",
-       "Windows 7", {}, D + 1, D + 57},
+      {"Kolkata by week: each day from 18:00 UTC the evening before",
+       "Asia/Kolkata",
+       "Beta",
+       "Windows 7",
+       {},
+       D + 1,
+       D + 57},
       {"Kolkata, Other chosen", "Asia/Kolkata", {}, {}, 6, D + 1, D + 40},
       {"one product version", "", "Alpha", {}, {}, D, D + 50, "1.1"},
-      {"the reports that name no version, in Los Angeles", "America/Los_Angeles", "Alpha", {}, {},
-       D + 1, D + 50, ""},
+      {"the reports that name no version, in Los Angeles",
+       "America/Los_Angeles",
+       "Alpha",
+       {},
+       {},
+       D + 1,
+       D + 50,
+       ""},
       {"a version of any product, by week", "", {}, {}, {}, D + 1, D + 57, "1.0"},
   };
   for (const auto& row : rows) {
@@ -152,7 +168,9 @@ TEST_P(ReasonRunsTest, ReportsWithoutAnAnswerGoWithTheirDaysOnRetentionAndPurges
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReasonRunsTest, ::testing::Values("sqlite", "postgresql"),
-                         [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
+                         [](const ::testing::TestParamInfo<std::string>& row) {
+                           return row.param;
+                         });
 
 }  // namespace
 }  // namespace stats
