@@ -4,6 +4,7 @@
 
 #include "HeadlineCards.h"
 #include "ShareTrendChart.h"
+#include "ShareTrendJson.h"
 
 namespace stats {
 namespace {
@@ -92,6 +93,15 @@ TEST(HeadlineCardsTest, ShowsTheThreeMostChosenNamedReasonsAndOtherApart) {
       HeadlineCardsPart(Periods(now, ReasonCounts{{5, 5, 40, 30, 20, 0, 900}, 0, 10}));
   EXPECT_NE(html.find("<article class=\"card rose\" id=\"card-reason-1\">"), std::string::npos);
   EXPECT_NE(html.find("significant rise"), std::string::npos);
+  // /api/summary holds the same cards and the counts they come from.
+  const auto json = ShareTrendJson(Periods(now, ReasonCounts{{5, 5, 40, 30, 20, 0, 900}, 0, 10}));
+  EXPECT_EQ(json.at("cards")[1].at("id"), "card-reason-1");
+  EXPECT_EQ(json.at("cards")[1].at("direction"), "rose");
+  EXPECT_EQ(json.at("cards")[0].at("direction"), nullptr);
+  EXPECT_EQ(json.at("runs")[0].at("answers"), 1035);
+  EXPECT_EQ(json.at("runs")[0].at("no_answer"), 10);
+  EXPECT_EQ(json.at("runs")[0].at("answered")[6], 890);
+  EXPECT_EQ(json.at("runs_before")[0].at("first_day"), "1970-04-04");
 }
 
 TEST(ShareTrendChartTest, DrawsThePeriodBeforeOnlyWhenAskedAndGivesTheNumbersAsATable) {
