@@ -7,8 +7,10 @@
 #include "CommonTextsSection.h"
 #include "CountsExport.h"
 #include "FindingsPart.h"
+#include "HeadlineCards.h"
 #include "HtmlText.h"
 #include "Reason.h"
+#include "ShareTrendChart.h"
 #include "SvgCharts.h"
 #include "TypedTextHtml.h"
 #include "UtcDay.h"
@@ -74,6 +76,7 @@ std::string FilterForm(const DashboardSummary& summary) {
   if (!view.timeZone.empty()) {
     form += "<input type=\"hidden\" name=\"tz\" value=\"" + Html(view.timeZone) + "\">";
   }
+  if (view.overlayPrevious) form += "<input type=\"hidden\" name=\"overlay\" value=\"previous\">";
   form += "<button type=\"submit\">Show</button></form>";
   return form;
 }
@@ -271,6 +274,14 @@ std::string TypedSection(const DashboardSummary& summary) {
   return html;
 }
 
+// The chart of shares, its link turning the overlay of the period before on or off.
+std::string SharesSection(const DashboardSummary& summary) {
+  DashboardView toggled = summary.view;
+  toggled.overlayPrevious = !toggled.overlayPrevious;
+  return ShareTrendSection(summary.shares, summary.view.overlayPrevious, VersionMarkers(summary),
+                           "/?" + ViewQuery(toggled) + "#shares", ZoneLabel(summary.view.filter));
+}
+
 std::string EmptyDatabase() {
   return "<section id=\"empty\"><h2>No reports yet</h2><p>This server stores what "
          "Uninstall.exe sends to <code>/stat/uninstall.php</code>. Build the program with this "
@@ -295,6 +306,7 @@ std::string SummaryPage(const DashboardSummary& summary) {
   if (summary.databaseEmpty) return html + EmptyDatabase() + "</main></body></html>";
   html += FindingsPart(summary.findings);
   html += FilterForm(summary);
+  if (!summary.shares.runs.empty()) html += HeadlineCardsPart(summary.shares);
   const std::string query = Html(FilterQuery(summary.view));
   const std::string exportQuery = Html(ExportQuery(summary.view));
   const ReportFilter& filter = summary.view.filter;
@@ -312,6 +324,7 @@ std::string SummaryPage(const DashboardSummary& summary) {
     html += ProductsTable(summary);
   }
   html += DaysSection(summary);
+  if (!summary.shares.runs.empty()) html += SharesSection(summary);
   html += VersionsSection(summary);
   html += "<div class=\"pair\">" + ReasonsSection(summary) + SystemsSection(summary) + "</div>";
   html += CrossTable(summary);
