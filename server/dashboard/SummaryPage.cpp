@@ -1,10 +1,12 @@
 #include "SummaryPage.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "CommonTextsSection.h"
+#include "FilterLinks.h"
 #include "FindingsPart.h"
 #include "HtmlText.h"
 #include "Reason.h"
@@ -71,6 +73,19 @@ std::string FilterForm(const DashboardSummary& summary) {
   }
   form += "<button type=\"submit\">Show</button></form>";
   return form;
+}
+
+// The active filters as links that remove them, one each; nothing when none is set.
+std::string FilterChipsPart(const DashboardView& view) {
+  const std::vector<FilterChip> chips = FilterChips(view);
+  if (chips.empty()) return "";
+  std::string html = "<nav id=\"chips\" aria-label=\"Active filters\">";
+  for (const FilterChip& chip : chips) {
+    html += "<a class=\"chip\" href=\"" + chip.href + "\" title=\"Remove this filter\">" +
+            Html(chip.name) + ": <strong>" + Html(chip.value) +
+            "</strong><span aria-hidden=\"true\"> \u00d7</span></a>";
+  }
+  return html + "</nav>";
 }
 
 std::string PeriodText(const DashboardSummary& summary) {
@@ -147,7 +162,12 @@ std::string DaysSection(const DashboardSummary& summary) {
                                 ? std::string("Reports per day")
                                 : "Reports per " + std::to_string(summary.daysPerBar) + " days";
   std::string html = "<section id=\"days\"><h2>" + title + "</h2>";
-  html += DayChart(title, summary.days);
+  // A bar's link narrows the page to its days (a run of days for a long period's bars).
+  std::vector<std::string> links;
+  for (const DayTotal& day : summary.days) {
+    links.push_back(ViewHref(WithDays(summary.view, day.day, day.day + summary.daysPerBar - 1)));
+  }
+  html += DayChart(title, summary.days, links);
   html += "<details><summary>Numbers</summary><table><thead><tr><th>" +
           std::string(summary.daysPerBar == 1 ? "Day (" : "From (") +
           Html(ZoneLabel(summary.view.filter)) + ")" +
@@ -164,7 +184,8 @@ std::string DaysSection(const DashboardSummary& summary) {
 std::string ReasonsSection(const DashboardSummary& summary) {
   std::vector<BarRow> rows;
   for (const ReasonTotal& reason : summary.reasons) {
-    rows.push_back(BarRow{ReasonLabel(reason.reason), reason.count});
+    rows.push_back(BarRow{ReasonLabel(reason.reason), reason.count,
+                          ViewHref(WithReason(summary.view, reason.reason))});
   }
   return "<section id=\"reasons\"><h2>Reasons</h2>" +
          HorizontalBarChart("Reasons", rows, summary.total) + "</section>";
@@ -178,11 +199,17 @@ std::string SystemLabel(const DashboardSummary& summary, const OsTotal& os) {
 std::string SystemsSection(const DashboardSummary& summary) {
   std::vector<BarRow> rows;
   for (const OsTotal& os : summary.systemTotals) {
-    rows.push_back(BarRow{SystemLabel(summary, os), os.count});
+    // The other values together are no one value to filter by.
+    rows.push_back(BarRow{SystemLabel(summary, os), os.count,
+                          os.other ? std::string() : ViewHref(WithOs(summary.view, os.os))});
   }
   return "<section id=\"systems\"><h2>Windows versions</h2>" +
          HorizontalBarChart("Windows versions", rows, summary.total) + "</section>";
 }
+
+// The Windows columns a narrow screen keeps of the reason-by-Windows table; the rest are one
+// column of their sum there, so that the table fits a phone's width instead of scrolling.
+constexpr std::size_t NarrowCrossColumns = 3;
 
 std::string CrossTable(const DashboardSummary& summary) {
   // A column per entry of the systems chart, keyed by the OS name; the other values together
@@ -191,6 +218,19 @@ std::string CrossTable(const DashboardSummary& summary) {
   for (const OsTotal& os : summary.systemTotals) {
     systems.push_back(os.other ? std::nullopt : std::optional<std::string>(os.os));
   }
+  // The most reported named versions stay on a narrow screen; the other values' entry never
+  // does, being a sum already.
+  std::vector<std::size_t> byCount;
+  for (std::size_t i = 0; i < summary.systemTotals.size(); ++i) {
+    if (!summary.systemTotals[i].other) byCount.push_back(i);
+  }
+  std::stable_sort(byCount.begin(), byCount.end(), [&](std::size_t a, std::size_t b) {
+    return summary.systemTotals[a].count > summary.systemTotals[b].count;
+  });
+  std::vector<bool> kept(systems.size(), false);
+  for (std::size_t i = 0; i < byCount.size() && i < NarrowCrossColumns; ++i)
+    kept[byCount[i]] = true;
+  const bool folded = std::find(kept.begin(), kept.end(), false) != kept.end();
   std::map<std::pair<int, std::optional<std::string>>, std::int64_t> cells;
   std::set<int> reasons;
   for (const ReasonOsTotal& cell : summary.reasonBySystem) {
@@ -199,23 +239,35 @@ std::string CrossTable(const DashboardSummary& summary) {
     reasons.insert(cell.reason);
   }
   std::string html =
-      "<section id=\"cross\"><h2>Reason by Windows version</h2><div class=\"wide\"><table>"
-      "<thead><tr><th>Reason</th>";
-  for (const OsTotal& os : summary.systemTotals) {
-    html += "<th class=\"n\">" + Html(SystemLabel(summary, os)) + "</th>";
+      "<section id=\"cross\"><h2>Reason by Windows version</h2><div "
+      "class=\"wide\"><table><thead><tr><th>Reason</th>";
+  for (std::size_t i = 0; i < summary.systemTotals.size(); ++i) {
+    const OsTotal& os = summary.systemTotals[i];
+    const std::string label = Html(SystemLabel(summary, os));
+    html +=
+        std::string("<th class=\"n") + (kept[i] ? "" : " rest") + "\">" +
+        (os.other ? label
+                  : "<a href=\"" + ViewHref(WithOs(summary.view, os.os)) + "\">" + label + "</a>") +
+        "</th>";
   }
+  if (folded) html += "<th class=\"n others\">Others</th>";
   html += "</tr></thead><tbody>";
   // The seven in their order, then the texts that are none of them, as in the reasons chart.
   std::vector<int> order(reasons.begin(), reasons.end());
   if (!order.empty() && order.front() == UnknownReason) order.push_back(UnknownReason);
   if (!order.empty() && order.front() == UnknownReason) order.erase(order.begin());
   for (int reason : order) {
-    html += "<tr><th>" + Html(ReasonLabel(reason)) + "</th>";
-    for (const auto& os : systems) {
-      const auto found = cells.find({reason, os});
-      html += "<td class=\"n\">" +
-              (found == cells.end() ? std::string("0") : std::to_string(found->second)) + "</td>";
+    html += "<tr><th><a href=\"" + ViewHref(WithReason(summary.view, reason)) + "\">" +
+            Html(ReasonLabel(reason)) + "</a></th>";
+    std::int64_t others = 0;
+    for (std::size_t i = 0; i < systems.size(); ++i) {
+      const auto found = cells.find({reason, systems[i]});
+      const std::int64_t count = found == cells.end() ? 0 : found->second;
+      if (!kept[i]) others += count;
+      html += std::string("<td class=\"n") + (kept[i] ? "" : " rest") + "\">" +
+              std::to_string(count) + "</td>";
     }
+    if (folded) html += "<td class=\"n others\">" + std::to_string(others) + "</td>";
     html += "</tr>";
   }
   html += "</tbody></table></div></section>";
@@ -278,7 +330,7 @@ std::string SummaryPage(const DashboardSummary& summary) {
           Html(ZoneNote(summary.view.filter, summary.today)) + "</p></header><main>";
   if (summary.databaseEmpty) return html + EmptyDatabase() + "</main></body></html>";
   html += FindingsPart(summary.findings);
-  html += FilterForm(summary);
+  html += FilterForm(summary) + FilterChipsPart(summary.view);
   const std::string query = Html(FilterQuery(summary.view));
   const std::string exportQuery = Html(ExportQuery(summary.view));
   const ReportFilter& filter = summary.view.filter;
@@ -289,13 +341,18 @@ std::string SummaryPage(const DashboardSummary& summary) {
           "\" download>CSV</a> <a id=\"export-json\" href=\"/export.json?" + exportQuery +
           "\" download>JSON lines</a> <a id=\"api\" href=\"/api/summary?" + query +
           "\">API</a></p>";
-  html += ProductsTable(summary);
+  // The breakdowns side by side on a wide screen, one under the other on a narrow one
+  // (dashboard.css): the chart of days and the wide tables take a whole row of the grid.
+  html += "<div id=\"breakdowns\" class=\"grid\">";
   html += DaysSection(summary);
-  html += "<div class=\"pair\">" + ReasonsSection(summary) + SystemsSection(summary) + "</div>";
+  html += ReasonsSection(summary);
+  html += SystemsSection(summary);
+  html += ProductsTable(summary);
   html += CrossTable(summary);
+  html += "</div><div id=\"texts\">";
   html += CommonTextsSection(summary);
   html += TypedSection(summary);
-  html += "</main></body></html>";
+  html += "</div></main></body></html>";
   return html;
 }
 

@@ -25,7 +25,9 @@ std::string ShareText(std::int64_t count, std::int64_t total) {
 
 std::string HorizontalBarChart(const std::string& title, const std::vector<BarRow>& rows,
                                std::int64_t total) {
-  constexpr int rowHeight = 24, labelWidth = 190, barWidth = 330, width = 680;
+  // Narrow enough to stay legible in one column of the page's grid and on a phone, where the
+  // chart is scaled down to the column's width.
+  constexpr int rowHeight = 24, labelWidth = 165, barWidth = 185, width = 460;
   std::int64_t highest = 1;
   for (const BarRow& row : rows) highest = std::max(highest, row.count);
   std::string description = title + ":";
@@ -42,19 +44,26 @@ std::string HorizontalBarChart(const std::string& title, const std::vector<BarRo
     const auto length =
         static_cast<int>(static_cast<double>(barWidth) * static_cast<double>(row.count) /
                          static_cast<double>(highest));
+    if (!row.href.empty()) {
+      svg += "<a href=\"" + row.href + "\"><title>Show only " + Html(row.label) +
+             "</title><rect class=\"hit\" y=\"" + std::to_string(y) + "\" width=\"" +
+             std::to_string(width) + "\" height=\"" + std::to_string(rowHeight) + "\"/>";
+    }
     svg += "<g class=\"row\"><text class=\"label\" x=\"0\" y=\"" + std::to_string(y + 16) + "\">" +
            Html(row.label) + "</text><rect x=\"" + std::to_string(labelWidth) + "\" y=\"" +
            std::to_string(y + 4) + "\" width=\"" + std::to_string(std::max(length, 1)) +
            "\" height=\"16\"/><text class=\"value\" x=\"" +
            std::to_string(labelWidth + length + 6) + "\" y=\"" + std::to_string(y + 16) + "\">" +
            std::to_string(row.count) + " \u00b7 " + ShareText(row.count, total) + "</text></g>";
+    if (!row.href.empty()) svg += "</a>";
     y += rowHeight;
   }
   svg += "</svg>";
   return svg;
 }
 
-std::string DayChart(const std::string& title, const std::vector<DayTotal>& days) {
+std::string DayChart(const std::string& title, const std::vector<DayTotal>& days,
+                     const std::vector<std::string>& links) {
   constexpr int width = 720, height = 170, left = 44, top = 8, plotHeight = 130;
   if (days.empty()) return "";
   std::int64_t highest = 1, total = 0;
@@ -74,13 +83,22 @@ std::string DayChart(const std::string& title, const std::vector<DayTotal>& days
                     "\"><text class=\"axis\" x=\"0\" y=\"" + std::to_string(top + 10) + "\">" +
                     std::to_string(highest) + "</text><text class=\"axis\" x=\"0\" y=\"" +
                     std::to_string(top + plotHeight) + "\">0</text>";
+  const std::string barWidth = Number(std::max(step - 1, 0.5));
   for (std::size_t i = 0; i < days.size(); ++i) {
     const double barHeight = static_cast<double>(plotHeight) * static_cast<double>(days[i].count) /
                              static_cast<double>(highest);
-    svg += "<rect x=\"" + Number(left + step * static_cast<double>(i)) + "\" y=\"" +
-           Number(top + plotHeight - barHeight) + "\" width=\"" + Number(std::max(step - 1, 0.5)) +
-           "\" height=\"" + Number(barHeight) + "\"><title>" + FormatUtcDay(days[i].day) + ": " +
-           std::to_string(days[i].count) + "</title></rect>";
+    const std::string x = Number(left + step * static_cast<double>(i));
+    const std::string tip =
+        "<title>" + FormatUtcDay(days[i].day) + ": " + std::to_string(days[i].count) + "</title>";
+    const std::string bar = "<rect x=\"" + x + "\" y=\"" + Number(top + plotHeight - barHeight) +
+                            "\" width=\"" + barWidth + "\" height=\"" + Number(barHeight) + "\"";
+    if (i < links.size()) {
+      svg += "<a href=\"" + links[i] + "\">" + tip + "<rect class=\"hit\" x=\"" + x + "\" y=\"" +
+             std::to_string(top) + "\" width=\"" + barWidth + "\" height=\"" +
+             std::to_string(plotHeight) + "\"/>" + bar + "/></a>";
+    } else {
+      svg += bar + ">" + tip + "</rect>";
+    }
   }
   const std::size_t marks[] = {0, days.size() / 2, days.size() - 1};
   const char* anchors[] = {"start", "middle", "end"};

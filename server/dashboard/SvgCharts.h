@@ -14,15 +14,20 @@ namespace stats {
 struct BarRow {
   std::string label;
   std::int64_t count = 0;
+  std::string href;  // escaped already; "" draws the row without a link
 };
 
-// Horizontal bars, one row per entry, labelled "name", then "count · share %" of `total`.
+// Horizontal bars, one row per entry, labelled "name", then "count · share %" of `total`; a row
+// with an href is a link over its whole width.
 std::string HorizontalBarChart(const std::string& title, const std::vector<BarRow>& rows,
                                std::int64_t total);
 
 // Vertical bars, one per day (oldest left), with the first, middle and last date under them and
-// the highest count beside them; each bar's tooltip gives its date and count.
-std::string DayChart(const std::string& title, const std::vector<DayTotal>& days);
+// the highest count beside them; each bar's tooltip gives its date and count. With `links` (one
+// escaped href per day), each bar is a link over the plot's whole height, so that a day of few
+// reports is as easy to pick as a busy one.
+std::string DayChart(const std::string& title, const std::vector<DayTotal>& days,
+                     const std::vector<std::string>& links = {});
 
 // "24.0 %" of count in total (one decimal).
 std::string ShareText(std::int64_t count, std::int64_t total);

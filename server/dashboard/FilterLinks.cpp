@@ -1,0 +1,94 @@
+#include "FilterLinks.h"
+
+#include "DashboardSummary.h"
+#include "HtmlText.h"
+#include "UtcDay.h"
+
+namespace stats {
+
+namespace {
+
+DashboardView FirstPages(DashboardView view) {
+  view.after.reset();
+  view.commonAfter.reset();
+  return view;
+}
+
+std::string DaysText(const ReportFilter& filter) {
+  if (filter.sinceDay && filter.untilDay) {
+    return *filter.sinceDay == *filter.untilDay
+               ? FormatUtcDay(*filter.sinceDay)
+               : FormatUtcDay(*filter.sinceDay) + " to " + FormatUtcDay(*filter.untilDay);
+  }
+  if (filter.sinceDay) return "from " + FormatUtcDay(*filter.sinceDay);
+  if (filter.untilDay) return "up to " + FormatUtcDay(*filter.untilDay);
+  return "all days";
+}
+
+}  // namespace
+
+DashboardView WithProduct(DashboardView view, const std::string& product) {
+  view.filter.product = product;
+  return FirstPages(std::move(view));
+}
+
+DashboardView WithOs(DashboardView view, const std::string& os) {
+  view.filter.os = os;
+  return FirstPages(std::move(view));
+}
+
+DashboardView WithReason(DashboardView view, int reason) {
+  view.filter.reason = reason;
+  return FirstPages(std::move(view));
+}
+
+DashboardView WithDays(DashboardView view, std::int64_t first, std::int64_t last) {
+  view.period = "custom";
+  view.filter.sinceDay = first;
+  view.filter.untilDay = last;
+  return FirstPages(std::move(view));
+}
+
+DashboardView Without(DashboardView view, ViewFilter filter) {
+  switch (filter) {
+    case ViewFilter::Product:
+      view.filter.product.reset();
+      break;
+    case ViewFilter::Os:
+      view.filter.os.reset();
+      break;
+    case ViewFilter::Reason:
+      view.filter.reason.reset();
+      break;
+    case ViewFilter::Days:
+      // The default period's days are resolved when the link is followed, not here: the query
+      // names the period only.
+      view.period = DashboardView().period;
+      view.filter.sinceDay.reset();
+      view.filter.untilDay.reset();
+      break;
+    case ViewFilter::Search:
+      view.search.clear();
+      break;
+  }
+  return FirstPages(std::move(view));
+}
+
+std::string ViewHref(const DashboardView& view) { return "/?" + Html(ExportQuery(view)); }
+
+std::vector<FilterChip> FilterChips(const DashboardView& view) {
+  std::vector<FilterChip> chips;
+  const ReportFilter& filter = view.filter;
+  const auto add = [&](ViewFilter which, std::string name, std::string value) {
+    chips.push_back(
+        FilterChip{which, std::move(name), std::move(value), ViewHref(Without(view, which))});
+  };
+  if (filter.product) add(ViewFilter::Product, "Product", *filter.product);
+  if (view.period == "custom") add(ViewFilter::Days, "Days", DaysText(filter));
+  if (filter.os) add(ViewFilter::Os, "Windows", *filter.os);
+  if (filter.reason) add(ViewFilter::Reason, "Reason", ReasonLabel(*filter.reason));
+  if (!view.search.empty()) add(ViewFilter::Search, "Typed text", view.search);
+  return chips;
+}
+
+}  // namespace stats

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "FilterLinks.h"
+
+namespace stats {
+namespace {
+
+constexpr std::int64_t Today = 20089;  // 2025-01-01
+
+DashboardView View(const char* query) { return ParseDashboardView(query, Today); }
+
+TEST(FilterLinksTest, ALinkAddsOneFilterAndKeepsTheOthers) {
+  const struct {
+    const char* name;
+    const char* query;
+    std::function<DashboardView(DashboardView)> change;
+    const char* href;
+  } rows[] = {
+      {"a reason", "period=7", [](DashboardView v) { return WithReason(std::move(v), 3); },
+       "/?period=7&amp;reason=3"},
+      {"none of the seven", "", [](DashboardView v) { return WithReason(std::move(v), -1); },
+       "/?period=30&amp;reason=-1"},
+      {"a reason in place of another", "reason=1&os=Windows+7",
+       [](DashboardView v) { return WithReason(std::move(v), 0); },
+       "/?period=30&amp;os=Windows%207&amp;reason=0"},
+      {"Windows, keeping product, zone and search",
+       "product=PhotoTidy&period=90&tz=Europe%2FBerlin&q=slow",
+       [](DashboardView v) { return WithOs(std::move(v), "Windows XP"); },
+       "/?product=PhotoTidy&amp;period=90&amp;os=Windows%20XP&amp;tz=Europe%2FBerlin&amp;q=slow"},
+      {"a product, back to the first pages", "q=x&after=20080.4711&common_after=12.345",
+       [](DashboardView v) { return WithProduct(std::move(v), "A&B"); },
+       "/?product=A%26B&amp;period=30&amp;q=x"},
+      {"a day", "product=P&period=30&reason=2",
+       [](DashboardView v) { return WithDays(std::move(v), 20080, 20080); },
+       "/?product=P&amp;period=custom&amp;since=2024-12-23&amp;until=2024-12-23&amp;reason=2"},
+      {"a bar of seven days", "period=365&product_search=tidy",
+       [](DashboardView v) { return WithDays(std::move(v), 20060, 20066); },
+       "/?period=custom&amp;since=2024-12-03&amp;until=2024-12-09&amp;product_search=tidy"},
+      {"hostile Windows name", "",
+       [](DashboardView v) { return WithOs(std::move(v), "\"><script>x</script>&reason=1#"); },
+       "/?period=30&amp;os=%22%3E%3Cscript%3Ex%3C%2Fscript%3E%26reason%3D1%23"},
+      {"hostile search kept", "q=%22%3E%3Cb%3E%27",
+       [](DashboardView v) { return WithReason(std::move(v), 6); },
+       "/?period=30&amp;reason=6&amp;q=%22%3E%3Cb%3E%27"},
+      {"without the product", "product=P&os=Windows+XP&period=7",
+       [](DashboardView v) { return Without(std::move(v), ViewFilter::Product); },
+       "/?period=7&amp;os=Windows%20XP"},
+      {"without the days", "period=custom&since=2024-12-01&until=2024-12-02&reason=0&tz=UTC",
+       [](DashboardView v) { return Without(std::move(v), ViewFilter::Days); },
+       "/?period=30&amp;reason=0&amp;tz=UTC"},
+      {"without the search, first pages", "q=slow&after=20080.4711&os=X",
+       [](DashboardView v) { return Without(std::move(v), ViewFilter::Search); },
+       "/?period=30&amp;os=X"},
+      {"without a reason not set", "period=all",
+       [](DashboardView v) { return Without(std::move(v), ViewFilter::Reason); }, "/?period=all"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ViewHref(row.change(View(row.query))), row.href);
+  }
+}
+
+// What a browser does with an href: undo the HTML escape, take the query.
+std::string QueryOf(const std::string& href) {
+  std::string query = href.substr(2);
+  for (std::size_t at; (at = query.find("&amp;")) != std::string::npos;) query.replace(at, 5, "&");
+  return query;
+}
+
+TEST(FilterLinksTest, HostileValuesComeBackAsTheyWere) {
+  const std::string values[] = {
+      "\"><img src=x onerror=alert(1)>", "a&b=c#d",  "100% + 1",
+      "caf\xc3\xa9 \xe2\x80\xae",        "'single'", "Windows\tXP\n",
+  };
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value);
+    const std::string href = ViewHref(WithOs(WithProduct(View("q=x%26y"), value), value));
+    EXPECT_EQ(href.find_first_of("<>\"' "), std::string::npos) << href;
+    const DashboardView again = View(QueryOf(href).c_str());
+    EXPECT_EQ(again.filter.product, value);
+    EXPECT_EQ(again.filter.os, value);
+    EXPECT_EQ(again.search, "x&y");
+  }
+}
+
+TEST(FilterLinksTest, EachActiveFilterIsAChipThatRemovesItAlone) {
+  const DashboardView view = View(
+      "product=P%22&period=custom&since=2024-12-01&until=2024-12-07&os=Windows+XP&reason=-1"
+      "&q=slow&tz=Asia%2FTokyo");
+  const std::vector<FilterChip> chips = FilterChips(view);
+  const struct {
+    ViewFilter filter;
+    const char* name;
+    const char* value;
+    const char* href;
+  } expected[] = {
+      {ViewFilter::Product, "Product", "P\"",
+       "/?period=custom&amp;since=2024-12-01&amp;until=2024-12-07&amp;os=Windows%20XP&amp;"
+       "reason=-1&amp;tz=Asia%2FTokyo&amp;q=slow"},
+      {ViewFilter::Days, "Days", "2024-12-01 to 2024-12-07",
+       "/?product=P%22&amp;period=30&amp;os=Windows%20XP&amp;reason=-1&amp;tz=Asia%2FTokyo&amp;"
+       "q=slow"},
+      {ViewFilter::Os, "Windows", "Windows XP",
+       "/?product=P%22&amp;period=custom&amp;since=2024-12-01&amp;until=2024-12-07&amp;"
+       "reason=-1&amp;tz=Asia%2FTokyo&amp;q=slow"},
+      {ViewFilter::Reason, "Reason", "(none of the seven)",
+       "/?product=P%22&amp;period=custom&amp;since=2024-12-01&amp;until=2024-12-07&amp;"
+       "os=Windows%20XP&amp;tz=Asia%2FTokyo&amp;q=slow"},
+      {ViewFilter::Search, "Typed text", "slow",
+       "/?product=P%22&amp;period=custom&amp;since=2024-12-01&amp;until=2024-12-07&amp;"
+       "os=Windows%20XP&amp;reason=-1&amp;tz=Asia%2FTokyo"},
+  };
+  ASSERT_EQ(chips.size(), std::size(expected));
+  for (std::size_t i = 0; i < chips.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(chips[i].filter, expected[i].filter);
+    EXPECT_EQ(chips[i].name, expected[i].name);
+    EXPECT_EQ(chips[i].value, expected[i].value);
+    EXPECT_EQ(chips[i].href, expected[i].href);
+  }
+  // A named period, the zone and the product search are no filters to remove.
+  EXPECT_TRUE(FilterChips(View("period=90&tz=UTC&product_search=x")).empty());
+  const auto single = FilterChips(View("since=2024-12-05&until=2024-12-05"));
+  ASSERT_EQ(single.size(), 1u);
+  EXPECT_EQ(single[0].value, "2024-12-05");
+}
+
+}  // namespace
+}  // namespace stats
