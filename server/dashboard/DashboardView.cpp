@@ -148,10 +148,13 @@ std::optional<std::string> ViewRefusal(std::string_view query) {
 std::string FilterQuery(const DashboardView& view) {
   std::string query;
   if (view.filter.product) Append(query, "product", *view.filter.product);
-  Append(query, "period", view.period);
-  if (view.period == "custom") {
+  if (view.period == "custom" && (view.filter.sinceDay || view.filter.untilDay)) {
+    // Dates alone are a custom period (ParseDashboardView): the page links every bar of a year
+    // of days, and each byte of its link is 366 of the page.
     if (view.filter.sinceDay) Append(query, "since", FormatUtcDay(*view.filter.sinceDay));
     if (view.filter.untilDay) Append(query, "until", FormatUtcDay(*view.filter.untilDay));
+  } else {
+    Append(query, "period", view.period);
   }
   if (view.filter.os) Append(query, "os", *view.filter.os);
   if (view.filter.reason) Append(query, "reason", std::to_string(*view.filter.reason));

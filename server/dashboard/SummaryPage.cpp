@@ -174,8 +174,9 @@ std::string DaysSection(const DashboardSummary& summary) {
           "</th>"
           "<th class=\"n\">Reports</th></tr></thead><tbody>";
   for (const DayTotal& day : summary.days) {
-    html += "<tr><td>" + FormatUtcDay(day.day) + "</td><td class=\"n\">" +
-            std::to_string(day.count) + "</td></tr>";
+    // A year is 366 rows: the counts are right-aligned by the style sheet rather than a class
+    // per cell, and the cells' and rows' end tags, which HTML lets a table leave out, are.
+    html += "<tr><td>" + FormatUtcDay(day.day) + "<td>" + std::to_string(day.count);
   }
   html += "</tbody></table></details></section>";
   return html;

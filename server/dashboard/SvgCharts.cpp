@@ -83,23 +83,31 @@ std::string DayChart(const std::string& title, const std::vector<DayTotal>& days
                     "\"><text class=\"axis\" x=\"0\" y=\"" + std::to_string(top + 10) + "\">" +
                     std::to_string(highest) + "</text><text class=\"axis\" x=\"0\" y=\"" +
                     std::to_string(top + plotHeight) + "\">0</text>";
+  // Each day is a column over the plot's whole height, drawn once (defs) and placed by <use>:
+  // it carries the tooltip and, with `links`, the link, so that a day of few reports is as easy
+  // to pick as a busy one. The bars themselves are one path above the columns that takes no
+  // clicks: a year of days is 366 columns, and the page has to stay light.
   const std::string barWidth = Number(std::max(step - 1, 0.5));
+  svg += "<defs><rect id=\"dh\" y=\"" + std::to_string(top) + "\" width=\"" + barWidth +
+         "\" height=\"" + std::to_string(plotHeight) + "\"/></defs>";
+  std::string bars;
   for (std::size_t i = 0; i < days.size(); ++i) {
     const double barHeight = static_cast<double>(plotHeight) * static_cast<double>(days[i].count) /
                              static_cast<double>(highest);
     const std::string x = Number(left + step * static_cast<double>(i));
     const std::string tip =
         "<title>" + FormatUtcDay(days[i].day) + ": " + std::to_string(days[i].count) + "</title>";
-    const std::string bar = "<rect x=\"" + x + "\" y=\"" + Number(top + plotHeight - barHeight) +
-                            "\" width=\"" + barWidth + "\" height=\"" + Number(barHeight) + "\"";
     if (i < links.size()) {
-      svg += "<a href=\"" + links[i] + "\">" + tip + "<rect class=\"hit\" x=\"" + x + "\" y=\"" +
-             std::to_string(top) + "\" width=\"" + barWidth + "\" height=\"" +
-             std::to_string(plotHeight) + "\"/>" + bar + "/></a>";
+      svg += "<a href=\"" + links[i] + "\">" + tip + "<use href=\"#dh\" x=\"" + x + "\"/></a>";
     } else {
-      svg += bar + ">" + tip + "</rect>";
+      svg += "<use href=\"#dh\" x=\"" + x + "\">" + tip + "</use>";
+    }
+    if (days[i].count > 0) {
+      bars += "M" + x + " " + Number(top + plotHeight - barHeight) + "h" + barWidth + "V" +
+              std::to_string(top + plotHeight) + "h-" + barWidth + "z";
     }
   }
+  if (!bars.empty()) svg += "<path class=\"bar\" d=\"" + bars + "\"/>";
   const std::size_t marks[] = {0, days.size() / 2, days.size() - 1};
   const char* anchors[] = {"start", "middle", "end"};
   for (int m = 0; m < 3; ++m) {

@@ -24,8 +24,7 @@ std::string HorizontalBarChart(const std::string& title, const std::vector<BarRo
 
 // Vertical bars, one per day (oldest left), with the first, middle and last date under them and
 // the highest count beside them; each bar's tooltip gives its date and count. With `links` (one
-// escaped href per day), each bar is a link over the plot's whole height, so that a day of few
-// reports is as easy to pick as a busy one.
+// escaped href per day), each bar is a link over the plot's whole height.
 std::string DayChart(const std::string& title, const std::vector<DayTotal>& days,
                      const std::vector<std::string>& links = {});
 

@@ -34,10 +34,10 @@ TEST(FilterLinksTest, ALinkAddsOneFilterAndKeepsTheOthers) {
        "/?product=A%26B&amp;period=30&amp;q=x"},
       {"a day", "product=P&period=30&reason=2",
        [](DashboardView v) { return WithDays(std::move(v), 20080, 20080); },
-       "/?product=P&amp;period=custom&amp;since=2024-12-23&amp;until=2024-12-23&amp;reason=2"},
+       "/?product=P&amp;since=2024-12-23&amp;until=2024-12-23&amp;reason=2"},
       {"a bar of seven days", "period=365&product_search=tidy",
        [](DashboardView v) { return WithDays(std::move(v), 20060, 20066); },
-       "/?period=custom&amp;since=2024-12-03&amp;until=2024-12-09&amp;product_search=tidy"},
+       "/?since=2024-12-03&amp;until=2024-12-09&amp;product_search=tidy"},
       {"hostile Windows name", "",
        [](DashboardView v) { return WithOs(std::move(v), "\"><script>x</script>&reason=1#"); },
        "/?period=30&amp;os=%22%3E%3Cscript%3Ex%3C%2Fscript%3E%26reason%3D1%23"},
@@ -97,19 +97,19 @@ TEST(FilterLinksTest, EachActiveFilterIsAChipThatRemovesItAlone) {
     const char* href;
   } expected[] = {
       {ViewFilter::Product, "Product", "P\"",
-       "/?period=custom&amp;since=2024-12-01&amp;until=2024-12-07&amp;os=Windows%20XP&amp;"
+       "/?since=2024-12-01&amp;until=2024-12-07&amp;os=Windows%20XP&amp;"
        "reason=-1&amp;tz=Asia%2FTokyo&amp;q=slow"},
       {ViewFilter::Days, "Days", "2024-12-01 to 2024-12-07",
        "/?product=P%22&amp;period=30&amp;os=Windows%20XP&amp;reason=-1&amp;tz=Asia%2FTokyo&amp;"
        "q=slow"},
       {ViewFilter::Os, "Windows", "Windows XP",
-       "/?product=P%22&amp;period=custom&amp;since=2024-12-01&amp;until=2024-12-07&amp;"
+       "/?product=P%22&amp;since=2024-12-01&amp;until=2024-12-07&amp;"
        "reason=-1&amp;tz=Asia%2FTokyo&amp;q=slow"},
       {ViewFilter::Reason, "Reason", "(none of the seven)",
-       "/?product=P%22&amp;period=custom&amp;since=2024-12-01&amp;until=2024-12-07&amp;"
+       "/?product=P%22&amp;since=2024-12-01&amp;until=2024-12-07&amp;"
        "os=Windows%20XP&amp;tz=Asia%2FTokyo&amp;q=slow"},
       {ViewFilter::Search, "Typed text", "slow",
-       "/?product=P%22&amp;period=custom&amp;since=2024-12-01&amp;until=2024-12-07&amp;"
+       "/?product=P%22&amp;since=2024-12-01&amp;until=2024-12-07&amp;"
        "os=Windows%20XP&amp;reason=-1&amp;tz=Asia%2FTokyo"},
   };
   ASSERT_EQ(chips.size(), std::size(expected));
