@@ -208,9 +208,10 @@ std::string SystemsSection(const DashboardSummary& summary) {
          HorizontalBarChart("Windows versions", rows, summary.total) + "</section>";
 }
 
-// The Windows columns a narrow screen keeps of the reason-by-Windows table; the rest are one
-// column of their sum there, so that the table fits a phone's width instead of scrolling.
-constexpr std::size_t NarrowCrossColumns = 3;
+// The Windows columns of the reason-by-Windows table that a phone and a middling screen keep; the
+// rest are one column of their sum there (dashboard.css picks by the width), so that the table
+// fits instead of scrolling sideways.
+constexpr std::size_t NarrowCrossColumns = 3, MediumCrossColumns = 6;
 
 std::string CrossTable(const DashboardSummary& summary) {
   // A column per entry of the systems chart, keyed by the OS name; the other values together
@@ -219,8 +220,8 @@ std::string CrossTable(const DashboardSummary& summary) {
   for (const OsTotal& os : summary.systemTotals) {
     systems.push_back(os.other ? std::nullopt : std::optional<std::string>(os.os));
   }
-  // The most reported named versions stay on a narrow screen; the other values' entry never
-  // does, being a sum already.
+  // Each column's rank among the named versions by reports; the other values' entry ranks last,
+  // being a sum already.
   std::vector<std::size_t> byCount;
   for (std::size_t i = 0; i < summary.systemTotals.size(); ++i) {
     if (!summary.systemTotals[i].other) byCount.push_back(i);
@@ -228,10 +229,16 @@ std::string CrossTable(const DashboardSummary& summary) {
   std::stable_sort(byCount.begin(), byCount.end(), [&](std::size_t a, std::size_t b) {
     return summary.systemTotals[a].count > summary.systemTotals[b].count;
   });
-  std::vector<bool> kept(systems.size(), false);
-  for (std::size_t i = 0; i < byCount.size() && i < NarrowCrossColumns; ++i)
-    kept[byCount[i]] = true;
-  const bool folded = std::find(kept.begin(), kept.end(), false) != kept.end();
+  std::vector<std::size_t> rank(systems.size(), byCount.size());
+  for (std::size_t i = 0; i < byCount.size(); ++i) rank[byCount[i]] = i;
+  // "rest": left out on a phone; "far": left out on a middling screen too.
+  const auto columnClass = [&](std::size_t i) {
+    return std::string(rank[i] < NarrowCrossColumns   ? "n"
+                       : rank[i] < MediumCrossColumns ? "n rest"
+                                                      : "n rest far");
+  };
+  const bool narrowSum = systems.size() > NarrowCrossColumns;
+  const bool mediumSum = systems.size() > MediumCrossColumns;
   std::map<std::pair<int, std::optional<std::string>>, std::int64_t> cells;
   std::set<int> reasons;
   for (const ReasonOsTotal& cell : summary.reasonBySystem) {
@@ -240,18 +247,19 @@ std::string CrossTable(const DashboardSummary& summary) {
     reasons.insert(cell.reason);
   }
   std::string html =
-      "<section id=\"cross\"><h2>Reason by Windows version</h2><div "
-      "class=\"wide\"><table><thead><tr><th>Reason</th>";
+      "<section id=\"cross\"><h2>Reason by Windows version</h2><div class=\"wide\"><table>"
+      "<thead><tr><th>Reason</th>";
   for (std::size_t i = 0; i < summary.systemTotals.size(); ++i) {
     const OsTotal& os = summary.systemTotals[i];
     const std::string label = Html(SystemLabel(summary, os));
     html +=
-        std::string("<th class=\"n") + (kept[i] ? "" : " rest") + "\">" +
+        "<th class=\"" + columnClass(i) + "\">" +
         (os.other ? label
                   : "<a href=\"" + ViewHref(WithOs(summary.view, os.os)) + "\">" + label + "</a>") +
         "</th>";
   }
-  if (folded) html += "<th class=\"n others\">Others</th>";
+  if (mediumSum) html += "<th class=\"n sum medium\">Others</th>";
+  if (narrowSum) html += "<th class=\"n sum narrow\">Others</th>";
   html += "</tr></thead><tbody>";
   // The seven in their order, then the texts that are none of them, as in the reasons chart.
   std::vector<int> order(reasons.begin(), reasons.end());
@@ -260,15 +268,16 @@ std::string CrossTable(const DashboardSummary& summary) {
   for (int reason : order) {
     html += "<tr><th><a href=\"" + ViewHref(WithReason(summary.view, reason)) + "\">" +
             Html(ReasonLabel(reason)) + "</a></th>";
-    std::int64_t others = 0;
+    std::int64_t rest = 0, far = 0;
     for (std::size_t i = 0; i < systems.size(); ++i) {
       const auto found = cells.find({reason, systems[i]});
       const std::int64_t count = found == cells.end() ? 0 : found->second;
-      if (!kept[i]) others += count;
-      html += std::string("<td class=\"n") + (kept[i] ? "" : " rest") + "\">" +
-              std::to_string(count) + "</td>";
+      if (rank[i] >= NarrowCrossColumns) rest += count;
+      if (rank[i] >= MediumCrossColumns) far += count;
+      html += "<td class=\"" + columnClass(i) + "\">" + std::to_string(count) + "</td>";
     }
-    if (folded) html += "<td class=\"n others\">" + std::to_string(others) + "</td>";
+    if (mediumSum) html += "<td class=\"n sum medium\">" + std::to_string(far) + "</td>";
+    if (narrowSum) html += "<td class=\"n sum narrow\">" + std::to_string(rest) + "</td>";
     html += "</tr>";
   }
   html += "</tbody></table></div></section>";

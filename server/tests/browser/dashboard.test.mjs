@@ -162,8 +162,8 @@ describe("the dashboard in chromium", () => {
     }
     assert.deepEqual(await tableCounts("#days tbody tr"), days);
 
-    // Each Windows column once: the "Others" column sums the ones a phone leaves out.
-    const crossTotal = await page.$$eval("#cross tbody td:not(.others)", (cells) =>
+    // Each Windows column once: the "Others" columns sum the ones a narrower screen leaves out.
+    const crossTotal = await page.$$eval("#cross tbody td:not(.sum)", (cells) =>
       cells.reduce((sum, cell) => sum + Number(cell.textContent), 0));
     assert.equal(crossTotal, total);
 
@@ -455,9 +455,11 @@ describe("the dashboard in chromium", () => {
       // The chart of days and the reason-by-Windows table across the whole grid, above and below it.
       for (const id of ["days", "cross"]) assert.ok(boxes[id].width > boxes.breakdowns.width - 2, `#${id} ${boxes[id].width}`);
       assert.ok(boxes.days.y + boxes.days.height <= row[0].y && boxes.cross.y >= row[0].y + row[0].height);
-      // Every Windows column shows, the sum of the others does not.
-      assert.equal(await page.locator("#cross th.rest").first().isVisible(), true);
-      assert.equal(await page.locator("#cross th.others").isVisible(), false);
+      // Every Windows column shows, the sums of the others do not, and the table fits.
+      assert.equal(await page.locator("#cross th.far").first().isVisible(), true);
+      assert.equal(await page.locator("#cross th.sum:visible").count(), 0);
+      const cross = await page.$eval("#cross .wide", (wide) => [wide.scrollWidth, wide.clientWidth]);
+      assert.ok(cross[0] <= cross[1], `the reason-by-Windows table scrolls sideways: ${cross}`);
     } finally {
       await page.setViewportSize({ width: 1280, height: 720 });
     }
@@ -510,11 +512,11 @@ describe("the dashboard in chromium", () => {
       assert.ok(layout.lines >= needed && layout.lines <= needed + 2, JSON.stringify(layout));
       // The narrow reason-by-Windows table: its top columns and one column of the rest, which
       // adds up what the hidden columns hold.
-      assert.equal(await page.locator("#cross th.others").isVisible(), true);
+      assert.equal(await page.locator("#cross th.narrow").isVisible(), true);
       assert.equal(await page.locator("#cross th.rest").first().isVisible(), false);
       const rows = await page.$$eval("#cross tbody tr", (trs) => trs.map((tr) => [
         [...tr.querySelectorAll("td.rest")].reduce((sum, cell) => sum + Number(cell.textContent), 0),
-        Number(tr.querySelector("td.others").textContent)]));
+        Number(tr.querySelector("td.narrow").textContent)]));
       assert.ok(rows.length > 0);
       for (const [hidden, others] of rows) assert.equal(others, hidden);
       const shown = await page.$$eval("#cross thead th", (ths) => ths.filter((th) => th.offsetParent !== null).length);
