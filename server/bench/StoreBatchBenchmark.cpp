@@ -18,8 +18,10 @@
 
 namespace {
 
-// A batch of believable reports: a few products and systems, every reason, some typed texts.
-std::vector<stats::IngestReport> MakeBatch(std::size_t size, std::int64_t nowMs) {
+// A batch of believable reports: a few products and systems, every reason, some typed texts;
+// with `versions`, each product's codes end in one of that many versions ("Demo 1.2"), split
+// off as the ingest splits them, so that the counts are kept per version as well.
+std::vector<stats::IngestReport> MakeBatch(std::size_t size, std::int64_t nowMs, int versions) {
   static const char* const products[] = {"Demo", "PhotoTool", "Backup Pro", "Notes"};
   static const char* const systems[] = {"Windows XP", "Windows 7", "Windows 10", "Windows 11"};
   static const char* const typed[] = {"too slow", "", "caf\xC3\xA9 cr\xC3\xA8me"};
@@ -37,6 +39,10 @@ std::vector<stats::IngestReport> MakeBatch(std::size_t size, std::int64_t nowMs)
     }
     report.reasonRaw = report.reasonText;
     report.receivedAtMs = nowMs + static_cast<std::int64_t>(i);
+    if (versions > 0) {
+      report.version = "1." + std::to_string((i / 16) % static_cast<std::size_t>(versions));
+      report.productRaw = report.product + " " + report.version;
+    }
   }
   return batch;
 }
@@ -50,7 +56,7 @@ void StoreBatches(benchmark::State& state, const std::string& database,
                   const stats::StoreOptions& options) {
   const auto batchSize = static_cast<std::size_t>(state.range(0));
   auto store = stats::OpenReportStore(database, options);
-  const auto batch = MakeBatch(batchSize, 1767225600000);
+  const auto batch = MakeBatch(batchSize, 1767225600000, static_cast<int>(state.range(1)));
   for (auto _ : state) store->StoreBatch(batch);
   const auto rows = static_cast<double>(state.iterations() * batchSize);
   state.counters["rows/s"] = benchmark::Counter(rows, benchmark::Counter::kIsRate);
@@ -64,7 +70,7 @@ void SqliteStoreBatch(benchmark::State& state, bool synchronousFull) {
   const std::filesystem::path file =
       std::filesystem::path(BenchDir()) /
       ("store-batch-" + std::string(synchronousFull ? "full" : "normal") + "-" +
-       std::to_string(state.range(0)) + ".db");
+       std::to_string(state.range(0)) + "-" + std::to_string(state.range(1)) + ".db");
   for (const char* suffix : {"", "-wal", "-shm"}) {
     std::filesystem::remove(file.string() + suffix);
   }
@@ -84,15 +90,14 @@ void BM_PostgreSql(benchmark::State& state) {
 
 // The time a case runs is --benchmark_min_time (scripts/bench-server gives 2 s, 0.5 s with
 // --quick).
-BENCHMARK(BM_SqliteFull)->Arg(1)->Arg(64)->Arg(1024)->UseRealTime();
-BENCHMARK(BM_SqliteNormal)->Arg(1)->Arg(64)->Arg(1024)->UseRealTime();
+// The second argument: versions per product (0: codes without versions, as before them).
+BENCHMARK(BM_SqliteFull)->ArgsProduct({{1, 64, 1024}, {0, 3}})->UseRealTime();
+BENCHMARK(BM_SqliteNormal)->ArgsProduct({{1, 64, 1024}, {0, 3}})->UseRealTime();
 
 int main(int argc, char** argv) {
   if (std::getenv("STATS_BENCH_POSTGRESQL") != nullptr) {
     benchmark::RegisterBenchmark("BM_PostgreSql", BM_PostgreSql)
-        ->Arg(1)
-        ->Arg(64)
-        ->Arg(1024)
+        ->ArgsProduct({{1, 64, 1024}, {0, 3}})
         ->UseRealTime();
   }
   benchmark::Initialize(&argc, argv);

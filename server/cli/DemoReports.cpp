@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "Reason.h"
+#include "UtcDay.h"
+#include "VersionSplit.h"
 
 namespace stats {
 
@@ -166,7 +168,23 @@ bool DemoReports::Next(std::vector<IngestReport>& batch, std::size_t max) {
 IngestReport DemoReports::Make(std::int64_t receivedAtMs) {
   IngestReport report;
   report.receivedAtMs = receivedAtMs;
-  report.product = report.productRaw = ProductNames[static_cast<std::size_t>(product_(random_))];
+  const auto product = static_cast<std::size_t>(product_(random_));
+  // The version from the day and the time alone, so that the reports drawn from the seed stay
+  // what they were before versions: releases 30 days apart, each product's on another day, and
+  // a third of the users a release behind.
+  const std::int64_t day = DayOfMs(receivedAtMs);
+  const std::int64_t release =
+      std::max<std::int64_t>(0, (day + 7 * static_cast<std::int64_t>(product)) / 30 % 50 -
+                                    (receivedAtMs % 3 == 0 ? 1 : 0));
+  report.productRaw = ProductNames[product] + " " + std::to_string(1 + release / 10) + "." +
+                      std::to_string(release % 10);
+  if (settings_.splitVersions) {
+    ProductVersion split = SplitProductVersion(report.productRaw);
+    report.product = std::move(split.product);
+    report.version = std::move(split.version);
+  } else {
+    report.product = report.productRaw;
+  }
   report.os = report.osRaw = Systems[os_(random_)].text;
   const std::string reasonText = Reasons[reason_(random_)].text;
   report.reason = ReasonFromName(reasonText);

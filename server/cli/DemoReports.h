@@ -18,14 +18,19 @@ struct DemoSettings {
   // No report is later than this (Unix ms): the demo of today ends now, not at midnight.
   std::optional<std::int64_t> latestMs;
   std::uint64_t seed = 1;
+  // Each report's product code ends in the version its user had ("PhotoTidy 1.4"), as a maker
+  // who passes it sends it; split off as the server splits it, or kept whole when false.
+  bool splitVersions = true;
 };
 
 // Believable reports for demos, tests and benchmarks, made without I/O: a few products of which
 // the first has most reports, reasons skewed as real answers are, the Windows versions as the
 // program names them (Windows XP most of all), a weekly rhythm (fewer on weekends) and a slow
 // growth over the period, and typed "Other" texts written in windows-1252 and windows-1251 with
-// their raw bytes as a Windows machine of that code page sends them. The same settings give the
-// same reports. Reports come day by day, oldest first, in the order of their time.
+// their raw bytes as a Windows machine of that code page sends them. Each product has a release
+// every 30 days; most of a day's users have the newest, the others the one before. The same
+// settings give the same reports. Reports come day by day, oldest first, in the order of their
+// time.
 class DemoReports {
  public:
   explicit DemoReports(const DemoSettings& settings);

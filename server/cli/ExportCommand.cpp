@@ -26,6 +26,7 @@ struct ExportSettings {
   std::string database = DefaultDatabase;
   std::string format = "csv";
   std::optional<std::string> product;
+  std::string productVersion;
   std::string since;
   std::string until;
   std::string search;
@@ -50,6 +51,7 @@ void Write(std::FILE* file, std::string& buffer, const std::string& name) {
 
 void RunExport(const ExportSettings& settings) {
   ReportFilter filter;
+  if (!settings.productVersion.empty()) filter.version = settings.productVersion;
   if (!settings.since.empty()) filter.sinceDay = ParseUtcDay(settings.since);
   if (!settings.until.empty()) filter.untilDay = ParseUtcDay(settings.until);
   const ExportFormat format =
@@ -122,13 +124,16 @@ void AddExportCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "export",
       "Write the stored reports (oldest day first) as RFC 4180 CSV with a header line, or as "
-      "JSON lines, with the columns id, time, day, product, reason, reason_text, typed_text, os. "
+      "JSON lines, with the columns id, time, day, product, reason, reason_text, typed_text, os, "
+      "version. "
       "Times and days are UTC.");
   AddDatabaseOption(*command, settings->database);
   command->add_option("--format", settings->format, "csv or json (JSON lines)")
       ->check(CLI::IsMember({"csv", "json"}))
       ->capture_default_str();
   AddProductOption(*command, settings->product, "Only this product's reports");
+  command->add_option("--product-version", settings->productVersion,
+                      "Only the reports of this version (split off the product code)");
   command->add_option("--since", settings->since, "Only reports of this day (UTC) or later")
       ->check(CLI::Validator(CheckDate, "DATE"));
   command->add_option("--until", settings->until, "Only reports of this day (UTC) or earlier")

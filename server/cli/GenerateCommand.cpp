@@ -27,6 +27,7 @@ struct GenerateSettings {
   std::string until;
   std::uint64_t seed = 1;
   std::size_t batch = 50000;
+  bool noVersionSplit = false;
 };
 
 void RunGenerate(const GenerateSettings& settings) {
@@ -40,6 +41,7 @@ void RunGenerate(const GenerateSettings& settings) {
   demo.lastDay = settings.until.empty() ? DayOfMs(now) : *ParseUtcDay(settings.until);
   demo.latestMs = now;
   demo.seed = settings.seed;
+  demo.splitVersions = !settings.noVersionSplit;
   DemoReports source(demo);
 
   std::unique_ptr<ReportStore> store;
@@ -86,7 +88,7 @@ void AddGenerateCommand(CLI::App& app) {
       "generate",
       "Add believable demo reports to a database (for demos, tests and benchmarks): skewed "
       "reasons, the Windows versions as the program names them, a weekly rhythm, typed texts "
-      "in windows-1252 and windows-1251.");
+      "in windows-1252 and windows-1251, product codes that end in a version.");
   AddDatabaseOption(*command, settings->database);
   command->add_option("--reports", settings->reports, "How many reports")
       ->check(WholeNumberFrom(1, 1000000000))
@@ -104,6 +106,9 @@ void AddGenerateCommand(CLI::App& app) {
   command->add_option("--batch", settings->batch, "Reports per transaction")
       ->check(WholeNumberFrom(1, 1000000))
       ->capture_default_str();
+  command->add_flag("--no-version-split", settings->noVersionSplit,
+                    "Store each demo product code whole, its version included, as serve "
+                    "--no-version-split does");
   command->callback([settings] { RunGenerate(*settings); });
 }
 

@@ -50,6 +50,7 @@ struct ServeSettings {
   std::vector<std::string> listen{"127.0.0.1:8080"};
   std::string database = DefaultDatabase;
   std::vector<std::string> codePages{TextDecoder::DefaultCodePage};
+  bool noVersionSplit = false;
   std::optional<int> retainDays = WriterOptions{}.retainDays;
   std::uint32_t rateLimit = 0;
   std::string productsFile;
@@ -174,6 +175,7 @@ void RunServe(const ServeSettings& settings) {
   ingest.decoder = &*decoder;
   ingest.writer = &writer;
   ingest.products = products;
+  ingest.splitVersions = !settings.noVersionSplit;
   if (settings.rateLimit > 0)
     ingest.rateLimiter = std::make_shared<RateLimiter>(settings.rateLimit);
   AddIngestRoute(*routes, ingest);
@@ -294,6 +296,11 @@ void AddServeCommand(CLI::App& app) {
       ->delimiter(',')
       ->envname("UNINSTALL_STATS_CODE_PAGE")
       ->capture_default_str();
+  serve
+      ->add_flag("--no-version-split", settings->noVersionSplit,
+                 "Keep each product code whole instead of splitting a trailing version off it "
+                 "(\"Velmora Studio 2.4.1\": product \"Velmora Studio\", version \"2.4.1\")")
+      ->envname("UNINSTALL_STATS_NO_VERSION_SPLIT");
   serve
       ->add_option("--retain-days", settings->retainDays,
                    "Delete reports older than this many days, at start and hourly (default: "

@@ -91,6 +91,8 @@ DashboardSummary ReadSummary(ReportReader& reader, const DashboardView& view, st
   common.after = view.commonAfter;
   common.limit = CommonTextsPerPage;
   summary.common = reader.CommonTexts(filter, common);
+  summary.versions =
+      ChooseVersionComparison(reader.ProductVersions(filter), view.compare, view.against);
   return summary;
 }
 

@@ -90,6 +90,12 @@ DashboardView ParseDashboardView(std::string_view query, std::int64_t today) {
       view.filter.product = value;
     } else if (key == "os" && !value.empty()) {
       view.filter.os = value;
+    } else if (key == "version" && !value.empty()) {
+      view.filter.version = value;
+    } else if (key == "compare") {
+      view.compare = value;
+    } else if (key == "against") {
+      view.against = value;
     } else if (key == "reason") {
       const auto reason = ParseInt(value);
       if (reason && *reason >= UnknownReason && *reason <= 6) {
@@ -158,6 +164,9 @@ std::string FilterQuery(const DashboardView& view) {
   }
   if (view.filter.os) Append(query, "os", *view.filter.os);
   if (view.filter.reason) Append(query, "reason", std::to_string(*view.filter.reason));
+  if (view.filter.version) Append(query, "version", *view.filter.version);
+  if (!view.compare.empty()) Append(query, "compare", view.compare);
+  if (!view.against.empty()) Append(query, "against", view.against);
   if (!view.productSearch.empty()) Append(query, "product_search", view.productSearch);
   if (!view.timeZone.empty()) Append(query, "tz", view.timeZone);
   return query;

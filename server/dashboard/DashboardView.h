@@ -15,9 +15,11 @@ namespace stats {
 // What one request to the page, the API or an export asks to see, read from the URL's query,
 // so that a link shows the same view. Keys: product, period (7, 30, 90, 365, all or custom;
 // default 30), since and until (YYYY-MM-DD, UTC, for custom), os, reason (0..6, or -1 for a text
-// that is none of the seven), product_search (the products list: codes containing it), q
-// (typed-text search), after (where the typed-text page starts), common_after (where the page of
-// the most common texts starts), tz (the zone of the days, an IANA name; ViewZone.h).
+// that is none of the seven), version (the product's version), product_search (the products
+// list: codes containing it), q (typed-text search), after (where the typed-text page starts),
+// common_after (where the page of the most common texts starts), tz (the zone of the days, an
+// IANA name; ViewZone.h), compare and against (the two versions whose reasons the page compares;
+// default the newest and the one before).
 struct DashboardView {
   std::string period = "30";
   std::string timeZone;       // the query's tz, kept for the links; "" for the server's zone
@@ -26,6 +28,7 @@ struct DashboardView {
   std::string search;
   std::optional<TypedTextCursor> after;
   std::optional<CommonTextCursor> commonAfter;
+  std::string compare, against;  // "" for the default
 };
 
 // The longest product search kept; a longer one is cut (at a character's start), since no

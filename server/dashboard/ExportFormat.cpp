@@ -33,6 +33,8 @@ void AppendCsv(const StoredReport& report, ExportTarget target, std::string& out
   if (report.typedText) out += CsvCell(*report.typedText, target);
   out += ',';
   out += CsvCell(report.os, target);
+  out += ',';
+  out += CsvCell(report.version, target);
   out += "\r\n";
 }
 
@@ -57,6 +59,8 @@ void AppendJson(const StoredReport& report, std::string& out) {
   }
   out += ",\"os\":";
   AppendJsonString(report.os, out);
+  out += ",\"version\":";
+  AppendJsonString(report.version, out);
   out += "}\n";
 }
 
@@ -135,7 +139,8 @@ std::string PrintableText(std::string_view text, bool lineControls) {
 
 std::string ExportHeader(ExportFormat format) {
   if (format == ExportFormat::JsonLines) return "";
-  return "id,time,day,product,reason,reason_text,typed_text,os\r\n";
+  // The version last, so that a reader of the columns before it by position reads them still.
+  return "id,time,day,product,reason,reason_text,typed_text,os,version\r\n";
 }
 
 void AppendExportRow(ExportFormat format, const StoredReport& report, std::string& out,

@@ -28,7 +28,17 @@ std::string DaysText(const ReportFilter& filter) {
 }  // namespace
 
 DashboardView WithProduct(DashboardView view, const std::string& product) {
+  if (view.filter.product != product) {
+    view.filter.version.reset();
+    view.compare.clear();
+    view.against.clear();
+  }
   view.filter.product = product;
+  return FirstPages(std::move(view));
+}
+
+DashboardView WithVersion(DashboardView view, const std::string& version) {
+  view.filter.version = version;
   return FirstPages(std::move(view));
 }
 
@@ -53,6 +63,12 @@ DashboardView Without(DashboardView view, ViewFilter filter) {
   switch (filter) {
     case ViewFilter::Product:
       view.filter.product.reset();
+      view.filter.version.reset();
+      view.compare.clear();
+      view.against.clear();
+      break;
+    case ViewFilter::Version:
+      view.filter.version.reset();
       break;
     case ViewFilter::Os:
       view.filter.os.reset();
@@ -87,6 +103,7 @@ std::vector<FilterChip> FilterChips(const DashboardView& view) {
   if (view.period == "custom") add(ViewFilter::Days, "Days", DaysText(filter));
   if (filter.os) add(ViewFilter::Os, "Windows", *filter.os);
   if (filter.reason) add(ViewFilter::Reason, "Reason", ReasonLabel(*filter.reason));
+  if (filter.version) add(ViewFilter::Version, "Version", *filter.version);
   if (!view.search.empty()) add(ViewFilter::Search, "Typed text", view.search);
   return chips;
 }

@@ -14,16 +14,19 @@ namespace stats {
 // common ones at their first page again, since a cursor of one view means nothing in another.
 
 // The filters a link adds or a chip removes.
-enum class ViewFilter { Product, Os, Reason, Days, Search };
+enum class ViewFilter { Product, Version, Os, Reason, Days, Search };
 
+// The view narrowed to a product; a version, and the versions compared, belong to the product
+// before and go with it.
 DashboardView WithProduct(DashboardView view, const std::string& product);
+DashboardView WithVersion(DashboardView view, const std::string& version);
 DashboardView WithOs(DashboardView view, const std::string& os);
 DashboardView WithReason(DashboardView view, int reason);
 // The days from `first` to `last` (a bar of the chart), as a custom period.
 DashboardView WithDays(DashboardView view, std::int64_t first, std::int64_t last);
 
 // The view without that filter: a custom period goes back to the default one (a link cannot tell
-// which named period the days were picked from).
+// which named period the days were picked from); without its product a view has no version.
 DashboardView Without(DashboardView view, ViewFilter filter);
 
 // The page's address of a view (its filters and search, no paging), HTML-escaped for an href.

@@ -6,6 +6,7 @@
 #include "FindingObject.h"
 #include "JsonText.h"
 #include "UtcDay.h"
+#include "VersionsJson.h"
 #include "ViewZone.h"
 
 namespace stats {
@@ -34,6 +35,7 @@ std::string SummaryJson(const DashboardSummary& summary) {
       {"until", filter.untilDay ? Json(FormatUtcDay(*filter.untilDay)) : Json(nullptr)},
       {"os", Optional(filter.os)},
       {"reason", filter.reason ? Json(ReasonLabel(*filter.reason)) : Json(nullptr)},
+      {"version", Optional(filter.version)},
   };
   json["total"] = summary.total;
   Json& findings = json["findings"] = Json::array();
@@ -86,6 +88,7 @@ std::string SummaryJson(const DashboardSummary& summary) {
     // The day of the newest report with the text, in the view's zone.
     rows.push_back({{"day", TypedTextDate(filter, text)},
                     {"product", text.product},
+                    {"version", text.version},
                     {"os", text.os},
                     {"text", shown.text},
                     {"text_omitted_bytes", shown.omittedBytes},
@@ -93,6 +96,7 @@ std::string SummaryJson(const DashboardSummary& summary) {
   }
   typed["next"] = summary.typed.next ? Json(FormatCursor(*summary.typed.next)) : Json(nullptr);
   json["common_texts"] = CommonTextsJson(summary);
+  AddVersionsJson(summary, json);
   return EscapeJsonControls(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 

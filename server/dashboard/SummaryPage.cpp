@@ -13,6 +13,7 @@
 #include "SvgCharts.h"
 #include "TypedTextHtml.h"
 #include "UtcDay.h"
+#include "VersionsSection.h"
 #include "ViewZone.h"
 
 namespace stats {
@@ -61,6 +62,7 @@ std::string FilterForm(const DashboardSummary& summary) {
   form += Option(std::to_string(UnknownReason), ReasonLabel(UnknownReason),
                  filter.reason == UnknownReason);
   form += "</select></label>";
+  form += VersionChoice(summary);
   if (!view.productSearch.empty()) {
     form += "<input type=\"hidden\" name=\"product_search\" value=\"" + Html(view.productSearch) +
             "\">";
@@ -167,7 +169,7 @@ std::string DaysSection(const DashboardSummary& summary) {
   for (const DayTotal& day : summary.days) {
     links.push_back(ViewHref(WithDays(summary.view, day.day, day.day + summary.daysPerBar - 1)));
   }
-  html += DayChart(title, summary.days, links);
+  html += DayChart(title, summary.days, VersionMarkers(summary), links);
   html += "<details><summary>Numbers</summary><table><thead><tr><th>" +
           std::string(summary.daysPerBar == 1 ? "Day (" : "From (") +
           Html(ZoneLabel(summary.view.filter)) + ")" +
@@ -298,7 +300,11 @@ std::string TypedSection(const DashboardSummary& summary) {
           ")</th><th>Product</th><th>Windows</th><th>Text</th>"
           "<th class=\"n\">Times</th></tr></thead><tbody>";
   for (const TypedText& text : summary.typed.rows) {
-    html += "<tr><td>" + TypedTextDate(view.filter, text) + "</td><td>" + Html(text.product) +
+    // The product as its code was sent, version and all: the same text of two versions is
+    // two rows.
+    const std::string product =
+        text.version.empty() ? text.product : text.product + " " + text.version;
+    html += "<tr><td>" + TypedTextDate(view.filter, text) + "</td><td>" + Html(product) +
             "</td><td>" + Html(text.os) + "</td><td class=\"text\">" +
             (text.text.empty() ? std::string("<i>(empty)</i>") : ShownTextHtml(text.text)) +
             "</td><td class=\"n\">" + std::to_string(text.count) + "</td></tr>";
@@ -345,7 +351,8 @@ std::string SummaryPage(const DashboardSummary& summary) {
   const std::string exportQuery = Html(ExportQuery(summary.view));
   const ReportFilter& filter = summary.view.filter;
   html += "<p id=\"overview\"><strong id=\"total\">" + std::to_string(summary.total) +
-          "</strong> reports" + (filter.product ? " of " + Html(*filter.product) : "") + ", " +
+          "</strong> reports" + (filter.product ? " of " + Html(*filter.product) : "") +
+          (filter.version ? ", version " + Html(VersionLabel(*filter.version)) : "") + ", " +
           PeriodText(summary) + " (" + Html(ZoneLabel(filter)) +
           "). <a id=\"export-csv\" href=\"/export.csv?" + exportQuery +
           "\" download>CSV</a> <a id=\"export-json\" href=\"/export.json?" + exportQuery +
@@ -358,6 +365,7 @@ std::string SummaryPage(const DashboardSummary& summary) {
   html += ReasonsSection(summary);
   html += SystemsSection(summary);
   html += ProductsTable(summary);
+  html += VersionsSection(summary);
   html += CrossTable(summary);
   html += "</div><div id=\"texts\">";
   html += CommonTextsSection(summary);

@@ -63,7 +63,7 @@ std::string HorizontalBarChart(const std::string& title, const std::vector<BarRo
 }
 
 std::string DayChart(const std::string& title, const std::vector<DayTotal>& days,
-                     const std::vector<std::string>& links) {
+                     const std::vector<DayMarker>& markers, const std::vector<std::string>& links) {
   constexpr int width = 720, height = 170, left = 44, top = 8, plotHeight = 130;
   if (days.empty()) return "";
   std::int64_t highest = 1, total = 0;
@@ -117,6 +117,18 @@ std::string DayChart(const std::string& title, const std::vector<DayTotal>& days
     svg += "<text class=\"axis\" text-anchor=\"" + std::string(anchors[m]) + "\" x=\"" + Number(x) +
            "\" y=\"" + std::to_string(height - 4) + "\">" + FormatUtcDay(days[marks[m]].day) +
            "</text>";
+  }
+  // Each entry is named by its first day; the last covers as many days as the others.
+  const std::int64_t perBar = days.size() > 1 ? days[1].day - days[0].day : 1;
+  for (const DayMarker& marker : markers) {
+    if (marker.day < days.front().day || marker.day >= days.back().day + perBar) continue;
+    const auto bar = static_cast<double>((marker.day - days.front().day) / perBar);
+    const std::string x = Number(left + step * bar + std::max(step - 1, 0.5) / 2);
+    svg += "<g class=\"marker\" data-day=\"" + FormatUtcDay(marker.day) + "\"><line x1=\"" + x +
+           "\" x2=\"" + x + "\" y1=\"" + std::to_string(top) + "\" y2=\"" +
+           std::to_string(top + plotHeight) + "\"/><text class=\"axis\" x=\"" + x + "\" y=\"" +
+           std::to_string(top + 8) + "\">" + Html(marker.label) + "</text><title>" +
+           Html(marker.label) + ": first reported " + FormatUtcDay(marker.day) + "</title></g>";
   }
   svg += "</svg>";
   return svg;

@@ -22,10 +22,19 @@ struct BarRow {
 std::string HorizontalBarChart(const std::string& title, const std::vector<BarRow>& rows,
                                std::int64_t total);
 
+// A day to mark on the chart of days with a line and a short label (a version's first report).
+struct DayMarker {
+  std::int64_t day = 0;
+  std::string label;
+};
+
 // Vertical bars, one per day (oldest left), with the first, middle and last date under them and
-// the highest count beside them; each bar's tooltip gives its date and count. With `links` (one
-// escaped href per day), each bar is a link over the plot's whole height.
+// the highest count beside them; each bar's tooltip gives its date and count. Each marker whose
+// day falls on a bar is a line over that bar, labelled, with the day in its tooltip; the others
+// are left out. With `links` (one escaped href per day), each bar is a link over the plot's whole
+// height.
 std::string DayChart(const std::string& title, const std::vector<DayTotal>& days,
+                     const std::vector<DayMarker>& markers = {},
                      const std::vector<std::string>& links = {});
 
 // "24.0 %" of count in total (one decimal).

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "IngestQuery.h"
+#include "VersionSplit.h"
 #include "WireContract.h"
 
 namespace stats {
@@ -43,6 +44,11 @@ void AddIngestRoute(RouteTable& routes, IngestSettings settings) {
     }
     IngestParse parsed = ParseIngestQuery(request.query, *settings.decoder);
     if (!parsed.report) return reply(TextReply(400, "Bad report: " + parsed.error + "\r\n"));
+    if (settings.splitVersions) {
+      ProductVersion split = SplitProductVersion(parsed.report->product);
+      parsed.report->product = std::move(split.product);
+      parsed.report->version = std::move(split.version);
+    }
     if (settings.products && !settings.products->Allows(parsed.report->product)) {
       return reply(TextReply(404, "Unknown product\r\n"));
     }

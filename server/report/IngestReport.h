@@ -15,6 +15,9 @@ struct IngestReport {
   std::string productRaw, reasonRaw, osRaw;
   // The same values in UTF-8; bytes that do not decode are replaced by U+FFFD here only.
   std::string product, reasonText, os;
+  // The version split off the end of the decoded product code (SplitProductVersion), which
+  // `product` then holds without it; "" when the code names none or splitting is off.
+  std::string version;
   // nullopt: the reason text is none of the seven.
   std::optional<Reason> reason;
   // The code page the raw fields were decoded in, as the server's --code-page names it; empty

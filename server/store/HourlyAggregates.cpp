@@ -10,7 +10,7 @@ HourlyAggregates AggregateHours(const std::vector<IngestReport>& reports) {
   for (const IngestReport& report : reports) {
     const std::int64_t hour = HourOfMs(report.receivedAtMs);
     const int reason = ReasonKey(report);
-    ++aggregates.counts[{report.product, hour, reason, report.os}];
+    ++aggregates.counts[{report.product, hour, reason, report.os, report.version}];
     ++aggregates.totals[{hour, reason, report.os}];
     ++aggregates.productHours[{report.product, hour}];
     ++aggregates.hourTotals[hour];

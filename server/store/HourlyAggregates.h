@@ -14,8 +14,9 @@ namespace stats {
 // that the SQLite store makes one upsert per row a batch touches. Hours count from 1970-01-01
 // 00:00 UTC (HourOfMs). Plain values: the store binds them.
 struct HourlyAggregates {
-  // (product, hour, reason or -1, os) -> reports
-  std::map<std::tuple<std::string, std::int64_t, int, std::string>, std::int64_t> counts;
+  // (product, hour, reason or -1, os, version) -> reports
+  std::map<std::tuple<std::string, std::int64_t, int, std::string, std::string>, std::int64_t>
+      counts;
   // (hour, reason or -1, os) -> reports of every product
   std::map<std::tuple<std::int64_t, int, std::string>, std::int64_t> totals;
   // (product, hour) -> reports

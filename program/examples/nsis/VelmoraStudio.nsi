@@ -1,6 +1,6 @@
 ; Velmora Studio: a small demo product whose uninstaller asks the uninstall survey first.
 ;
-;   makensis -DSURVEY_PROGRAM=<path of Uninstall.exe> -DOUTFILE=<installer to write> VelmoraStudio.nsi
+;   makensis -DSURVEY_PROGRAM=<path of Uninstall.exe> -DOUTFILE=<installer to write> [-DVERSION=2.4.1] VelmoraStudio.nsi
 ;
 ; The installer puts the product's files, the survey program Uninstall.exe and the product's own
 ; uninstaller (Remove.exe: the name Uninstall.exe is the survey's) into the install folder, and
@@ -27,6 +27,12 @@ SetCompressor /SOLID lzma
 ; "Velmora Studio" (quoted, as below) and Velmora_Studio give the same code. A code must not
 ; contain a double quote itself.
 !define SURVEY_PRODUCT_CODE "Velmora Studio"
+; The product's version, which the survey's code carries after a blank: the dialog asks about
+; "Velmora Studio 2.4.1", and the statistics server splits the trailing version off the code,
+; keeping product and version apart.
+!ifndef VERSION
+  !define VERSION "1.0.0"
+!endif
 !define ARP_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VelmoraStudio"
 
 Name "${PRODUCT_NAME}"
@@ -51,6 +57,7 @@ Section "${PRODUCT_NAME}"
 
   WriteUninstaller "$INSTDIR\Remove.exe"
   WriteRegStr HKLM "${ARP_KEY}" "DisplayName" "${PRODUCT_NAME}"
+  WriteRegStr HKLM "${ARP_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${ARP_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${ARP_KEY}" "UninstallString" '"$INSTDIR\Remove.exe"'
   WriteRegStr HKLM "${ARP_KEY}" "QuietUninstallString" '"$INSTDIR\Remove.exe" /S'
@@ -65,7 +72,7 @@ Function un.RunSurvey
   IfSilent survey_done
   IfFileExists "$INSTDIR\Uninstall.exe" 0 survey_missing
   ClearErrors
-  ExecWait '"$INSTDIR\Uninstall.exe" "${SURVEY_PRODUCT_CODE}"' $0
+  ExecWait '"$INSTDIR\Uninstall.exe" "${SURVEY_PRODUCT_CODE} ${VERSION}"' $0
   IfErrors 0 survey_ran
   DetailPrint "The uninstall survey could not be started; going on."
   Goto survey_done

@@ -22,6 +22,7 @@ std::string Msiexec(const char* action, const char* package, const char* userInt
 
 class MsiRemoval : public UninstallFixture {
  protected:
+  std::string DemoVersion() const override { return "1.0.0"; }
   void SetUp() override {
     UninstallFixture::SetUp();
     if (HasFatalFailure()) return;
@@ -42,7 +43,9 @@ TEST_F(MsiRemoval, ARemovalWithTheBasicInterfaceReportsTheAnswerAndRemovesThePro
 
   const std::vector<StoredReport> reports = NewReports();
   ASSERT_EQ(reports.size(), 1u) << "the server stored " << reports.size() << " reports";
+  // The package passes "Velmora Studio [ProductVersion]": the server keeps the two apart.
   EXPECT_EQ(reports[0].product, DemoProductCode);
+  EXPECT_EQ(reports[0].version, DemoVersion());
   EXPECT_EQ(reports[0].reason, "Other: " + typed);
   EXPECT_EQ(reports[0].typed, typed);
   EXPECT_EQ(Mails(), std::vector<std::string>()) << "the server confirmed, yet the mail opened";

@@ -42,6 +42,7 @@ bool SomethingListensOn(unsigned short port) {
 
 class NsisUninstall : public UninstallFixture {
  protected:
+  std::string DemoVersion() const override { return NSIS_DEMO_VERSION; }
   void SetUp() override {
     UninstallFixture::SetUp();
     if (HasFatalFailure()) return;
@@ -90,7 +91,9 @@ TEST_F(NsisUninstall, AnAskedUninstallReportsTheAnswerAndRemovesTheProduct) {
 
   const std::vector<StoredReport> reports = NewReports();
   ASSERT_EQ(reports.size(), 1u) << "the server stored " << reports.size() << " reports";
+  // The installer passes "Velmora Studio 2.4.1": the server keeps product and version apart.
   EXPECT_EQ(reports[0].product, DemoProductCode);
+  EXPECT_EQ(reports[0].version, DemoVersion());
   EXPECT_EQ(reports[0].reason, "Other: " + typed);
   EXPECT_EQ(reports[0].typed, typed);
   EXPECT_FALSE(reports[0].os.empty());
@@ -139,8 +142,8 @@ TEST_F(NsisUninstallWithoutServer, AnUnreachableServerLeavesTheMailAndTheUninsta
   const std::vector<std::string> mails = Mails();
   ASSERT_EQ(mails.size(), 1u) << mails.size() << " mails";
   // The subject encodes a blank as "+", the body as "%20".
-  EXPECT_EQ(mails[0],
-            "mailto:" + Mailbox + "?subject=uninstall+Velmora+Studio&body=Other:%20no%20server");
+  EXPECT_EQ(mails[0], "mailto:" + Mailbox + "?subject=uninstall+Velmora+Studio+" +
+                          NSIS_DEMO_VERSION + "&body=Other:%20no%20server");
 }
 
 }  // namespace

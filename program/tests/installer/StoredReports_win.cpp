@@ -78,7 +78,8 @@ std::vector<StoredReport> StoredReports() {
   std::string line;
   while (std::getline(file, line)) {
     reports.push_back({JsonString(line, "product"), JsonString(line, "reason_text"),
-                       JsonString(line, "typed_text"), JsonString(line, "os")});
+                       JsonString(line, "typed_text"), JsonString(line, "os"),
+                       JsonString(line, "version")});
   }
   return reports;
 }

@@ -11,6 +11,7 @@ struct StoredReport {
   std::string reason;  // the whole reason text, "Other: " and the typed text included
   std::string typed;   // the typed text alone, as the server keeps it beside the reason
   std::string os;
+  std::string version;  // split by the server off the end of the product code
 };
 
 // Every report stored so far, in the order they were stored. A failure of the test when they

@@ -74,7 +74,8 @@ void UninstallFixture::WaitForSurvey(ProcessGroupRun& run, SurveyWindow& survey)
       },
       WindowBoundMs);
   ASSERT_TRUE(form) << "the survey did not come up: " << run.Describe();
-  EXPECT_EQ(TextOf(survey.question), SurveyQuestionStart + DemoProductCode + "?");
+  EXPECT_EQ(TextOf(survey.question),
+            SurveyQuestionStart + DemoProductCode + " " + DemoVersion() + "?");
   EXPECT_EQ(FilesIn(folder_, files_), files_)
       << "the uninstaller removed files before the survey was answered";
 }

@@ -27,13 +27,15 @@ class UninstallFixture : public ::testing::Test {
   void TearDown() override;
   // Whether a statistics server runs around the test, whose stored reports it may read.
   virtual bool StatisticsServerRuns() const { return true; }
+  // The version of the package under test, which its survey code carries after the product.
+  virtual std::string DemoVersion() const = 0;
 
   // Runs the installer's command line to its end and checks that every process of it ended
   // with 0 and that `files` are in the install folder.
   void Install(const std::string& commandLine, const std::vector<std::string>& files);
 
-  // The survey's dialog, started by the uninstaller; checks that it names the product and that
-  // nothing of `files` has been removed while it is open.
+  // The survey's dialog, started by the uninstaller; checks that it names the product and its
+  // version and that nothing of `files` has been removed while it is open.
   void WaitForSurvey(ProcessGroupRun& run, SurveyWindow& survey);
   // Types `typed` into the other-reason box and presses the survey's Uninstall button.
   static void Answer(const SurveyWindow& survey, const std::string& typed);

@@ -78,13 +78,16 @@ TEST(DemoReportsTest, ReasonsAreSkewedAndTypedTextsDecodeFromTheirRawBytes) {
   settings.lastDay = LastDay;
   std::map<int, int> reasons;
   std::set<std::string> products, systems;
+  std::map<std::string, std::set<std::string>> versions;
   const TextDecoder western("windows-1252"), cyrillic("windows-1251");
   int typed = 0, cyrillicTyped = 0;
   for (const IngestReport& report : All(settings)) {
     ++reasons[report.reason ? static_cast<int>(*report.reason) : -1];
     products.insert(report.product);
     systems.insert(report.os);
-    EXPECT_EQ(report.productRaw, report.product);
+    EXPECT_FALSE(report.version.empty());
+    EXPECT_EQ(report.productRaw, report.product + " " + report.version);
+    versions[report.product].insert(report.version);
     if (report.reason != Reason::Other) {
       EXPECT_FALSE(report.typedText.has_value());
       EXPECT_EQ(report.reasonRaw, report.reasonText);
@@ -98,6 +101,11 @@ TEST(DemoReportsTest, ReasonsAreSkewedAndTypedTextsDecodeFromTheirRawBytes) {
     EXPECT_EQ((isCyrillic ? cyrillic : western).ToUtf8(report.reasonRaw), report.reasonText);
   }
   EXPECT_EQ(products.size(), 4u);
+  // Over the default 90 days every product has had a few releases.
+  for (const auto& [product, seen] : versions) {
+    SCOPED_TRACE(product);
+    EXPECT_GE(seen.size(), 3u);
+  }
   EXPECT_GE(systems.size(), 8u);
   EXPECT_TRUE(systems.count("Windows XP"));
   EXPECT_GT(reasons[0], 2 * reasons[5]);

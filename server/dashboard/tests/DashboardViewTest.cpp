@@ -49,6 +49,7 @@ TEST(DashboardViewTest, ALinkGivesTheSameViewBack) {
       "&q=caf%C3%A9+%22x%22&after=20080.4711",
       "period=all&common_after=12.345",
       "product=%E2%80%AE&period=90&reason=0",
+      "product=Velmora+Studio&version=2.4.1%2Bbeta&compare=2.4.1%2Bbeta&against=2.3",
   };
   for (const char* query : queries) {
     SCOPED_TRACE(query);
@@ -61,6 +62,9 @@ TEST(DashboardViewTest, ALinkGivesTheSameViewBack) {
     EXPECT_EQ(again.filter.untilDay, view.filter.untilDay);
     EXPECT_EQ(again.filter.reason, view.filter.reason);
     EXPECT_EQ(again.search, view.search);
+    EXPECT_EQ(again.filter.version, view.filter.version);
+    EXPECT_EQ(again.compare, view.compare);
+    EXPECT_EQ(again.against, view.against);
     ASSERT_EQ(again.after.has_value(), view.after.has_value());
     if (view.after) {
       EXPECT_EQ(again.after->day, view.after->day);
@@ -71,6 +75,27 @@ TEST(DashboardViewTest, ALinkGivesTheSameViewBack) {
       EXPECT_EQ(again.commonAfter->count, view.commonAfter->count);
       EXPECT_EQ(again.commonAfter->newestId, view.commonAfter->newestId);
     }
+  }
+}
+
+TEST(DashboardViewTest, AVersionAndTheComparedVersionsComeFromTheQuery) {
+  const struct {
+    const char* query;
+    std::optional<std::string> version;
+    const char* compare;
+    const char* against;
+  } rows[] = {
+      {"product=A&version=2.4.1", "2.4.1", "", ""},
+      {"product=A&version=", {}, "", ""},
+      {"product=A&compare=v3&against=v2", {}, "v3", "v2"},
+      {"version=1.0-beta%2B7&compare=1.0", "1.0-beta+7", "1.0", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.query);
+    const DashboardView view = ParseDashboardView(row.query, Today);
+    EXPECT_EQ(view.filter.version, row.version);
+    EXPECT_EQ(view.compare, row.compare);
+    EXPECT_EQ(view.against, row.against);
   }
 }
 

@@ -151,6 +151,7 @@ StoredReport SampleReport() {
   report.reasonText = "Other: =cmd|' /C calc'!A0";
   report.typedText = "=cmd|' /C calc'!A0";
   report.os = "Windows XP";
+  report.version = "2.4.1";
   return report;
 }
 
@@ -161,13 +162,14 @@ TEST(ExportFormatTest, CsvRowHasTheHeaderColumnsAndEndsInCrLf) {
   unknown.reason.reset();
   unknown.typedText.reset();
   unknown.reasonText = "-something";
+  unknown.version.clear();
   AppendExportRow(ExportFormat::Csv, unknown, out);
   EXPECT_EQ(
       out,
-      "id,time,day,product,reason,reason_text,typed_text,os\r\n"
+      "id,time,day,product,reason,reason_text,typed_text,os,version\r\n"
       "42,2024-10-04T00:00:01.234Z,2024-10-04,\"Prod, \"\"X\"\"\",Other,"
-      "Other: =cmd|' /C calc'!A0,'=cmd|' /C calc'!A0,Windows XP\r\n"
-      "42,2024-10-04T00:00:01.234Z,2024-10-04,\"Prod, \"\"X\"\"\",,'-something,,Windows XP\r\n");
+      "Other: =cmd|' /C calc'!A0,'=cmd|' /C calc'!A0,Windows XP,2.4.1\r\n"
+      "42,2024-10-04T00:00:01.234Z,2024-10-04,\"Prod, \"\"X\"\"\",,'-something,,Windows XP,\r\n");
 }
 
 TEST(ExportFormatTest, JsonLineHasTheSameNamesAndKeepsTextsAsTheyAre) {
@@ -185,6 +187,7 @@ TEST(ExportFormatTest, JsonLineHasTheSameNamesAndKeepsTextsAsTheyAre) {
   EXPECT_EQ(line.at("reason_text"), "Other: =cmd|' /C calc'!A0");
   EXPECT_EQ(line.at("typed_text"), "=cmd|' /C calc'!A0");
   EXPECT_EQ(line.at("os"), "Windows XP");
+  EXPECT_EQ(line.at("version"), "2.4.1");
   StoredReport unknown = SampleReport();
   unknown.reason.reset();
   unknown.typedText.reset();
@@ -250,6 +253,7 @@ TEST(ExportFormatTest, JsonLinesEqualWhatTheJsonLibraryWrites) {
     expected["reason_text"] = text;
     expected["typed_text"] = text;
     expected["os"] = text;
+    expected["version"] = "2.4.1";
     EXPECT_EQ(line, EscapeJsonControls(
                         expected.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) +
                         "\n");

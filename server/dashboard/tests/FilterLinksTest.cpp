@@ -44,6 +44,20 @@ TEST(FilterLinksTest, ALinkAddsOneFilterAndKeepsTheOthers) {
       {"hostile search kept", "q=%22%3E%3Cb%3E%27",
        [](DashboardView v) { return WithReason(std::move(v), 6); },
        "/?period=30&amp;reason=6&amp;q=%22%3E%3Cb%3E%27"},
+      {"a version, keeping the versions compared", "product=P&compare=2.0&against=1.0",
+       [](DashboardView v) { return WithVersion(std::move(v), "2.0 beta&1"); },
+       "/?product=P&amp;period=30&amp;version=2.0%20beta%261&amp;compare=2.0&amp;against=1.0"},
+      {"another product: not its version", "product=P&version=2.0&compare=2.0&against=1.0&os=X",
+       [](DashboardView v) { return WithProduct(std::move(v), "Q"); },
+       "/?product=Q&amp;period=30&amp;os=X"},
+      {"the same product keeps its version", "product=P&version=2.0",
+       [](DashboardView v) { return WithProduct(std::move(v), "P"); },
+       "/?product=P&amp;period=30&amp;version=2.0"},
+      {"without the version", "product=P&version=2.0&compare=2.0",
+       [](DashboardView v) { return Without(std::move(v), ViewFilter::Version); },
+       "/?product=P&amp;period=30&amp;compare=2.0"},
+      {"without the product, nor its version", "product=P&version=2.0&against=1.0&period=7",
+       [](DashboardView v) { return Without(std::move(v), ViewFilter::Product); }, "/?period=7"},
       {"without the product", "product=P&os=Windows+XP&period=7",
        [](DashboardView v) { return Without(std::move(v), ViewFilter::Product); },
        "/?period=7&amp;os=Windows%20XP"},
@@ -88,7 +102,7 @@ TEST(FilterLinksTest, HostileValuesComeBackAsTheyWere) {
 TEST(FilterLinksTest, EachActiveFilterIsAChipThatRemovesItAlone) {
   const DashboardView view = View(
       "product=P%22&period=custom&since=2024-12-01&until=2024-12-07&os=Windows+XP&reason=-1"
-      "&q=slow&tz=Asia%2FTokyo");
+      "&version=3.1&q=slow&tz=Asia%2FTokyo");
   const std::vector<FilterChip> chips = FilterChips(view);
   const struct {
     ViewFilter filter;
@@ -96,21 +110,25 @@ TEST(FilterLinksTest, EachActiveFilterIsAChipThatRemovesItAlone) {
     const char* value;
     const char* href;
   } expected[] = {
+      // Without the product, its version goes too.
       {ViewFilter::Product, "Product", "P\"",
        "/?since=2024-12-01&amp;until=2024-12-07&amp;os=Windows%20XP&amp;"
        "reason=-1&amp;tz=Asia%2FTokyo&amp;q=slow"},
       {ViewFilter::Days, "Days", "2024-12-01 to 2024-12-07",
-       "/?product=P%22&amp;period=30&amp;os=Windows%20XP&amp;reason=-1&amp;tz=Asia%2FTokyo&amp;"
-       "q=slow"},
+       "/?product=P%22&amp;period=30&amp;os=Windows%20XP&amp;reason=-1&amp;version=3.1&amp;"
+       "tz=Asia%2FTokyo&amp;q=slow"},
       {ViewFilter::Os, "Windows", "Windows XP",
        "/?product=P%22&amp;since=2024-12-01&amp;until=2024-12-07&amp;"
-       "reason=-1&amp;tz=Asia%2FTokyo&amp;q=slow"},
+       "reason=-1&amp;version=3.1&amp;tz=Asia%2FTokyo&amp;q=slow"},
       {ViewFilter::Reason, "Reason", "(none of the seven)",
        "/?product=P%22&amp;since=2024-12-01&amp;until=2024-12-07&amp;"
-       "os=Windows%20XP&amp;tz=Asia%2FTokyo&amp;q=slow"},
+       "os=Windows%20XP&amp;version=3.1&amp;tz=Asia%2FTokyo&amp;q=slow"},
+      {ViewFilter::Version, "Version", "3.1",
+       "/?product=P%22&amp;since=2024-12-01&amp;until=2024-12-07&amp;"
+       "os=Windows%20XP&amp;reason=-1&amp;tz=Asia%2FTokyo&amp;q=slow"},
       {ViewFilter::Search, "Typed text", "slow",
        "/?product=P%22&amp;since=2024-12-01&amp;until=2024-12-07&amp;"
-       "os=Windows%20XP&amp;reason=-1&amp;tz=Asia%2FTokyo"},
+       "os=Windows%20XP&amp;reason=-1&amp;version=3.1&amp;tz=Asia%2FTokyo"},
   };
   ASSERT_EQ(chips.size(), std::size(expected));
   for (std::size_t i = 0; i < chips.size(); ++i) {

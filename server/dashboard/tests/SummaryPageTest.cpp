@@ -68,10 +68,16 @@ DashboardSummary HostileSummary() {
   summary.reasons = {{6, 3}};
   summary.systemTotals = {{hostile, 3}};
   summary.reasonBySystem = {{6, hostile, 3}};
-  summary.typed.rows = {{hostile, 20089, hostile, hostile, 3, 77}};
+  summary.typed.rows = {{hostile, 20089, hostile, hostile, 3, 77, 0, hostile}};
   summary.typed.next = TypedTextCursor{20089, 77};
   summary.common.rows = {{hostile, 3, 20088, 20089, 77}};
   summary.common.groups = 1;
+  // A version is whatever a sender put at the end of the code: in the list, the filter's
+  // choice, the chart's marker and the comparison.
+  summary.view.filter.product = hostile;
+  summary.view.filter.version = hostile;
+  summary.versions = ChooseVersionComparison(
+      {{hostile, 20088, 2, 2, {{6, 2}}}, {"1.0", 20080, 1, 1, {{6, 1}}}}, "", "");
   return summary;
 }
 
@@ -83,6 +89,8 @@ TEST(SummaryPageTest, NoStoredTextReachesThePageAsMarkup) {
   EXPECT_NE(page.find("&lt;script&gt;alert(2)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(page.find("<script src=\"/dashboard.js\" defer></script>"), std::string::npos);
   EXPECT_NE(page.find("Days are UTC"), std::string::npos);
+  EXPECT_NE(page.find("<g class=\"marker\" data-day=\"2024-12-31\">"), std::string::npos);
+  EXPECT_NE(page.find("<table id=\"version-comparison\""), std::string::npos);
 }
 
 TEST(SummaryPageTest, TheExportLinksKeepTheSearchAndThePagingDoesNot) {
@@ -204,6 +212,10 @@ TEST(SummaryJsonTest, HoldsWhatThePageShows) {
   EXPECT_EQ(json.at("products")[0].at("previous_total"), 1);
   EXPECT_EQ(json.at("typed_texts").at("next"), "20089.77");
   EXPECT_EQ(json.at("filter").at("since"), nullptr);
+  ASSERT_EQ(json.at("versions").size(), 2u);
+  EXPECT_EQ(json.at("versions")[1].at("first_day"), "2024-12-23");
+  EXPECT_EQ(json.at("version_comparison").at("against"), "1.0");
+  EXPECT_EQ(json.at("version_comparison").at("reasons")[6].at("compare_share"), 1.0);
 }
 
 }  // namespace

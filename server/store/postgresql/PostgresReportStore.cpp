@@ -8,6 +8,7 @@
 #include <string>
 
 #include "PgArray.h"
+#include "ProductCode.h"
 #include "Reason.h"
 #include "ReconnectPause.h"
 #include "SearchKey.h"
@@ -17,24 +18,25 @@
 namespace stats {
 namespace {
 
-// One statement stores the batch: the reports come as ten arrays (the last the code page names,
-// which become ids into code_pages), the counts (by product, day,
-// reason and OS; by product and day; by product, month, reason and OS; and over every product by
-// day, reason and OS and by month, reason and OS; the same per UTC hour, 0009_hourly_counts.sql)
-// and texts are grouped from what was inserted
-// and upserted in their key order. Data-modifying parts of one statement run once each and
-// commit together.
-// A typed text's key is the first 16 bytes of the SHA-256 of its UTF-8 bytes, which are the
-// reason text's after "Other: " (the raw bytes where no decoded text is kept: they are the same).
-// The search keys come with the batch ($11, $12: each typed text's key and search key, once per
-// text), folded by the program (SearchKey), which PostgreSQL's own functions cannot do alike.
+// One statement stores the batch: the reports come as eleven arrays ($1 to $10, the last of them
+// the code page names, which become ids into code_pages, and $13 the versions), the counts (by
+// product, day, reason, OS and version; by product and version; by product, day, version and
+// reason; by product and day; by product, month, reason and OS; and over every product by day,
+// reason and OS and by month, reason and OS; the same per UTC hour, 0009_hourly_counts.sql) and
+// texts are grouped from what was inserted and upserted in their key order. Data-modifying parts
+// of one statement run once each and commit together. A typed text's key is the first 16 bytes
+// of the SHA-256 of its UTF-8 bytes, which are the reason text's after "Other: " (the raw bytes
+// where no decoded text is kept: they are the same). The search keys come with the batch ($11,
+// $12: each typed text's key and search key, once per text), folded by the program
+// (SearchKey), which PostgreSQL's own functions cannot do alike.
 constexpr const char* StoreBatchSql = R"sql(
 WITH batch AS (
   SELECT * FROM unnest($1::bigint[], $2::integer[], $3::text[], $4::integer[], $5::text[],
-                       $6::bytea[], $7::text[], $8::bytea[], $9::bytea[], $10::text[])
+                       $6::bytea[], $7::text[], $8::bytea[], $9::bytea[], $10::text[],
+                       $13::text[])
     WITH ORDINALITY
     AS b (received_at, day, product, reason, os, reason_raw, reason_text, product_raw, os_raw,
-          code_page_name, position)
+          code_page_name, version, position)
 ), new_code_pages AS (
   -- Only names not there yet: an identity would spend a number on every conflict.
   INSERT INTO code_pages (name)
@@ -49,19 +51,31 @@ WITH batch AS (
   SELECT id, name FROM code_pages WHERE name IN (SELECT code_page_name FROM batch)
 ), inserted AS (
   INSERT INTO reports (received_at, day, product, reason, os, reason_raw, reason_text,
-                       product_raw, os_raw, code_page)
+                       product_raw, os_raw, code_page, version)
   SELECT b.received_at, b.day, b.product, b.reason, b.os, b.reason_raw, b.reason_text,
-         b.product_raw, b.os_raw, p.id
+         b.product_raw, b.os_raw, p.id, b.version
   FROM batch AS b LEFT JOIN batch_code_pages AS p ON p.name = b.code_page_name
   ORDER BY b.position  -- ids in the batch's order, which the join alone does not keep
-  RETURNING id, day, product, reason, os, floor(received_at / 3600000.0)::integer AS hour,
+  RETURNING id, day, product, reason, os, version,
+    floor(received_at / 3600000.0)::integer AS hour,
     CASE WHEN reason = 6 THEN substring(sha256(substring(
       coalesce(convert_to(reason_text, 'UTF8'), reason_raw) FROM 8)) FROM 1 FOR 16) END AS text_key
 ), counts AS (
-  INSERT INTO daily_counts AS c (product, day, reason, os, count)
-  SELECT product, day, coalesce(reason, -1), os, count(*) FROM inserted
+  INSERT INTO daily_counts AS c (product, day, reason, os, version, count)
+  SELECT product, day, coalesce(reason, -1), os, version, count(*) FROM inserted
+  GROUP BY 1, 2, 3, 4, 5 ORDER BY 1, 2, 3, 4, 5
+  ON CONFLICT (product, day, reason, os, version) DO UPDATE SET count = c.count + excluded.count
+), versions AS (
+  INSERT INTO product_versions AS v (product, version, first_day, count)
+  SELECT product, version, min(day), count(*) FROM inserted
+  GROUP BY 1, 2 ORDER BY 1, 2
+  ON CONFLICT (product, version)
+  DO UPDATE SET count = v.count + excluded.count, first_day = least(v.first_day, excluded.first_day)
+), version_days AS (
+  INSERT INTO version_days AS vd (product, day, version, reason, count)
+  SELECT product, day, version, coalesce(reason, -1), count(*) FROM inserted
   GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
-  ON CONFLICT (product, day, reason, os) DO UPDATE SET count = c.count + excluded.count
+  ON CONFLICT (product, day, version, reason) DO UPDATE SET count = vd.count + excluded.count
 ), days AS (
   INSERT INTO product_days AS d (product, day, count)
   SELECT product, day, count(*) FROM inserted
@@ -85,9 +99,9 @@ WITH batch AS (
   GROUP BY 1, 2, 3 ORDER BY 1, 2, 3
   ON CONFLICT (month, reason, os) DO UPDATE SET count = mt.count + excluded.count
 ), hour_counts AS (
-  INSERT INTO hourly_counts AS hc (product, hour, reason, os, count)
-  SELECT product, hour, coalesce(reason, -1), os, count(*) FROM inserted
-  GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
+  INSERT INTO hourly_counts AS hc (product, hour, reason, os, version, count)
+  SELECT product, hour, coalesce(reason, -1), os, version, count(*) FROM inserted
+  GROUP BY 1, 2, 3, 4, 5 ORDER BY 1, 2, 3, 4, 5
   ON CONFLICT (product, hour, reason, os, version) DO UPDATE SET count = hc.count + excluded.count
 ), hour_kind_totals AS (
   INSERT INTO hourly_totals AS ht (hour, reason, os, count)
@@ -105,12 +119,12 @@ WITH batch AS (
   GROUP BY 1 ORDER BY 1
   ON CONFLICT (hour) DO UPDATE SET count = a.count + excluded.count
 )
-INSERT INTO typed_texts AS t (product, day, os, text_key, count, last_id, search_key)
-SELECT i.product, i.day, i.os, i.text_key, count(*), max(i.id), min(k.search_key)
+INSERT INTO typed_texts AS t (product, day, os, text_key, version, count, last_id, search_key)
+SELECT i.product, i.day, i.os, i.text_key, i.version, count(*), max(i.id), min(k.search_key)
 FROM inserted AS i
 JOIN unnest($11::bytea[], $12::text[]) AS k (text_key, search_key) ON k.text_key = i.text_key
-GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
-ON CONFLICT (product, day, os, text_key)
+GROUP BY 1, 2, 3, 4, 5 ORDER BY 1, 2, 3, 4, 5
+ON CONFLICT (product, day, os, text_key, version)
 DO UPDATE SET count = t.count + excluded.count, last_id = greatest(t.last_id, excluded.last_id)
 )sql";
 
@@ -200,7 +214,7 @@ PgResult PostgresReportStore::Run(const char* what, const std::string& sql,
 
 void PostgresReportStore::StoreBatch(const std::vector<IngestReport>& reports) {
   if (reports.empty()) return;
-  std::array<PgArrayBuilder, 12> columns;
+  std::array<PgArrayBuilder, 13> columns;
   std::map<std::string, std::string> searchKeys;  // text key -> search key, once per text
   for (const IngestReport& report : reports) {
     if (report.reason == Reason::Other) {
@@ -226,7 +240,7 @@ void PostgresReportStore::StoreBatch(const std::vector<IngestReport>& reports) {
     } else {
       columns[6].AddText(report.reasonText);
     }
-    if (report.productRaw == report.product) {
+    if (report.productRaw == CodeOfProduct(report)) {
       columns[7].AddNull();
     } else {
       columns[7].AddBytea(report.productRaw);
@@ -241,12 +255,13 @@ void PostgresReportStore::StoreBatch(const std::vector<IngestReport>& reports) {
     } else {
       columns[9].AddText(report.codePage);
     }
+    columns[12].AddText(report.version);
   }
   for (const auto& [textKey, searchKey] : searchKeys) {
     columns[10].AddBytea(textKey);
     columns[11].AddText(searchKey);
   }
-  std::array<std::string, 12> texts;
+  std::array<std::string, 13> texts;
   std::vector<PgParam> params;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     texts[i] = columns[i].Take();
@@ -320,16 +335,16 @@ WHERE t.product = g.product AND t.day = g.day AND t.os = g.os
 )sql";
 
 constexpr const char* CountTypedTextsSql = R"sql(
-INSERT INTO typed_texts (product, day, os, text_key, count, last_id, search_key)
+INSERT INTO typed_texts (product, day, os, text_key, version, count, last_id, search_key)
 SELECT r.product, r.day, r.os,
        substring(sha256(substring(coalesce(convert_to(r.reason_text, 'UTF8'), r.reason_raw)
                                   FROM 8)) FROM 1 FOR 16),
-       count(*), max(r.id), ''
+       r.version, count(*), max(r.id), ''
 FROM reports AS r
 JOIN unnest($1::text[], $2::integer[], $3::text[]) AS g (product, day, os)
   ON r.product = g.product AND r.day = g.day AND r.os = g.os
 WHERE r.reason = 6
-GROUP BY 1, 2, 3, 4
+GROUP BY 1, 2, 3, 4, 5
 )sql";
 
 // The texts counted again above get their search keys from the program (SearchKey), which
@@ -383,9 +398,8 @@ std::vector<StoredRawReport> PostgresReportStore::ReadRawReports(const RedecodeF
   params.push_back(PgParam{count, false});
   const PgResult result =
       Run("read reports",
-          std::string("SELECT id, encode(coalesce(product_raw, convert_to(product, 'UTF8')), "
-                      "'hex'), encode(reason_raw, 'hex'), "
-                      "encode(coalesce(os_raw, convert_to(os, 'UTF8')), 'hex') FROM reports") +
+          std::string("SELECT id, encode(product_raw, 'hex'), encode(reason_raw, 'hex'), "
+                      "encode(os_raw, 'hex') FROM report_texts") +
               RedecodeWhere + " AND id > $3 ORDER BY id LIMIT $4",
           params);
   std::vector<StoredRawReport> rows;

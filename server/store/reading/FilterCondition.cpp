@@ -30,6 +30,10 @@ SqlCondition FilterCondition(const ReportFilter& filter, FilteredTable table) {
     And(condition, "os = ?");
     condition.params.emplace_back(*filter.os);
   }
+  if (filter.version) {
+    And(condition, "version = ?");
+    condition.params.emplace_back(*filter.version);
+  }
   if (filter.reason) {
     const int reason = *filter.reason;
     switch (table) {

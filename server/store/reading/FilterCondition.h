@@ -21,7 +21,8 @@ struct SqlCondition {
   std::vector<SqlValue> params;
 };
 
-// The filter as a condition on `table`'s columns product, day, os and reason.
+// The filter as a condition on `table`'s columns product, day, os, reason and version (the last
+// only when the filter has a version: the coarser sums have no version column).
 SqlCondition FilterCondition(const ReportFilter& filter, FilteredTable table);
 
 // `text` for a LIKE pattern with ESCAPE '\': its %, _ and \ match only themselves.

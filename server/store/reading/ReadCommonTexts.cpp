@@ -13,7 +13,8 @@ namespace stats {
 // search key with its blanks and trailing marks trimmed (TrimmedForGrouping, a few byte steps),
 // so no key of its own is stored, and grouping in SQL by such a key cost as much as reading the
 // rows (docs/server-benchmarks.md, section 13). What is read is a row per product, day and text
-// (typed_text_days) unless a Windows version is chosen, which only typed_texts tells apart.
+// (typed_text_days) unless a Windows version or a product version is chosen, which only
+// typed_texts tells apart.
 CommonTextPage ReportReader::CommonTexts(const ReportFilter& filter, const CommonTextQuery& query) {
   SqlCondition where = FilterCondition(filter, FilteredTable::TypedTexts);
   if (!query.search.empty()) {
@@ -26,9 +27,9 @@ CommonTextPage ReportReader::CommonTexts(const ReportFilter& filter, const Commo
     // than the budget, so that the tally knows when it cuts the period.
     const auto rows = session_->Stream(
         "SELECT day, substr(search_key, 1, " + std::to_string(CommonTextKeyCharacters) +
-            "), count, last_id FROM " + (filter.os ? "typed_texts" : "typed_text_days") +
-            " WHERE " + where.sql + " ORDER BY day DESC LIMIT " +
-            std::to_string(CommonTextRows + 1),
+            "), count, last_id FROM " +
+            (filter.os || filter.version ? "typed_texts" : "typed_text_days") + " WHERE " +
+            where.sql + " ORDER BY day DESC LIMIT " + std::to_string(CommonTextRows + 1),
         where.params);
     SqlRow row;
     while (rows->Next(row)) {

@@ -17,6 +17,9 @@ struct ReportFilter {
   std::optional<std::string> os;
   // 0..6, the index of one of the seven reasons; -1 for a reason text that is none of them.
   std::optional<int> reason;
+  // The product's version as split off its code ("" for the reports that name none). The
+  // per-version counts are daily_counts' alone: with a version the summaries read them.
+  std::optional<std::string> version = std::nullopt;
   // The zone whose local days sinceDay and untilDay are; nullptr: UTC. The page's counts, its
   // products, its typed texts and the exports read days in it (ReportReader says how).
   std::shared_ptr<const TimeZone> zone = nullptr;

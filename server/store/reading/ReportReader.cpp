@@ -1,6 +1,7 @@
 #include "ReportReader.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -52,6 +53,7 @@ bool ReportCursor::Next(StoredReport& report) {
   report.reasonText = row.Text(5);
   report.typedText = row.values[6];
   report.os = row.Text(7);
+  report.version = row.Text(8);
   return true;
 }
 
@@ -94,7 +96,7 @@ void ReportCursor::Read(const std::string& more, const std::vector<std::int64_t>
   where.sql += more;
   for (const std::int64_t param : params) where.params.emplace_back(param);
   std::vector<SqlRow> rows = session_.Query(
-      "SELECT id, received_at, day, product, reason, reason_text, typed_text, os "
+      "SELECT id, received_at, day, product, reason, reason_text, typed_text, os, version "
       "FROM report_texts WHERE " +
           where.sql + " ORDER BY " + orderBy + " LIMIT " + std::to_string(limit),
       where.params);
@@ -143,6 +145,8 @@ std::int64_t ReportReader::CountReports(const ReportFilter& filter, const std::s
 ProductPage ReportReader::ProductTotals(const ReportFilter& filter, const ProductQuery& query) {
   ReportFilter all = filter;
   all.product.reset();
+  // A version belongs to its product: the list of products knows none.
+  all.version.reset();
   SqlCondition search;
   if (!query.search.empty()) {
     search.sql = " AND product {LIKE} ? ESCAPE '\\'";
@@ -222,7 +226,7 @@ CountTotals ReportReader::Totals(const ReportFilter& filter) {
   // The chart of days: for one product a row a day from its totals per day, unless an OS or
   // a reason is chosen, which only the daily counts tell apart; for every product the day's
   // rows of the totals over the products.
-  const bool kindChosen = filter.os || filter.reason;
+  const bool kindChosen = filter.os || filter.reason || filter.version;
   const SqlCondition where =
       FilterCondition(kindChosen ? filter : PeriodOf(filter), FilteredTable::DailyCounts);
   const auto rows = session_->Stream(kindChosen || !filter.product
@@ -266,7 +270,7 @@ void ReportReader::ForEachReasonOs(
 // a reason, each optional): the whole calendar months from the monthly counts, the days around
 // them from the daily counts (of every product: their totals).
 std::vector<ReportReader::CountPart> ReportReader::CountParts(const ReportFilter& kinds) {
-  const MonthSplit split = SplitByMonths(kinds.sinceDay, kinds.untilDay);
+  const MonthSplit split = SplitOf(kinds);
   std::vector<CountPart> parts;
   for (const DayRange& days : split.days) {
     ReportFilter range = kinds;
@@ -318,7 +322,7 @@ TypedTextPage ReportReader::TypedTexts(const ReportFilter& local, const TypedTex
   const int limit = std::clamp(query.limit, 1, 1000);
   const auto rows = session_->Query(
       "SELECT product, day, os, text, count, last_id, "
-      "(SELECT received_at FROM reports WHERE id = last_id) FROM typed_text_rows WHERE " +
+      "(SELECT received_at FROM reports WHERE id = last_id), version FROM typed_text_rows WHERE " +
           where.sql + " ORDER BY day DESC, last_id DESC LIMIT " + std::to_string(limit + 1),
       where.params);
   TypedTextPage page;
@@ -329,7 +333,7 @@ TypedTextPage ReportReader::TypedTexts(const ReportFilter& local, const TypedTex
       break;
     }
     page.rows.push_back(TypedText{row.Text(0), row.Int(1), row.Text(2), row.Text(3), row.Int(4),
-                                  row.Int(5), row.Int(6)});
+                                  row.Int(5), row.Int(6), row.Text(7)});
   }
   return page;
 }
@@ -357,7 +361,19 @@ ReportFilter ReportReader::PeriodOf(const ReportFilter& filter) {
   period.product = filter.product;
   period.sinceDay = filter.sinceDay;
   period.untilDay = filter.untilDay;
+  period.version = filter.version;
   return period;
+}
+
+// The period cut into whole months and the days around them; with a version all of it as days,
+// since only the daily counts keep versions.
+MonthSplit ReportReader::SplitOf(const ReportFilter& filter) {
+  if (!filter.version) return SplitByMonths(filter.sinceDay, filter.untilDay);
+  MonthSplit split;
+  const std::int64_t first = filter.sinceDay.value_or(std::numeric_limits<std::int32_t>::min());
+  const std::int64_t last = filter.untilDay.value_or(std::numeric_limits<std::int32_t>::max());
+  if (first <= last) split.days.push_back(DayRange{first, last});
+  return split;
 }
 
 // The condition on monthly_counts for the filter's product, OS and reason and the whole
@@ -393,16 +409,16 @@ std::int64_t ReportReader::Sum(const ReportFilter& filter) {
     const SqlCondition counts = CountsOf(filter, {});
     return sum("(" + counts.sql + ") AS counts", {"1 = 1", counts.params});
   }
-  if (filter.product && !filter.os && !filter.reason) {
+  if (filter.product && !filter.os && !filter.reason && !filter.version) {
     return sum("product_days", FilterCondition(filter, FilteredTable::DailyCounts));
   }
-  const MonthSplit split = SplitByMonths(filter.sinceDay, filter.untilDay);
+  const MonthSplit split = SplitOf(filter);
   std::int64_t total = 0;
   for (const DayRange& days : split.days) {
     ReportFilter range = filter;
     range.sinceDay = days.first;
     range.untilDay = days.last;
-    total += sum(filter.product ? "daily_counts" : "daily_totals",
+    total += sum(filter.product || filter.version ? "daily_counts" : "daily_totals",
                  FilterCondition(range, FilteredTable::DailyCounts));
   }
   if (split.hasMonths) total += sum(MonthlyTable(filter), MonthsCondition(filter, split));
@@ -422,11 +438,11 @@ SqlCondition ReportReader::CountsOf(const ReportFilter& filter, const SqlConditi
     query.params.insert(query.params.end(), where.params.begin(), where.params.end());
     query.params.insert(query.params.end(), extra.params.begin(), extra.params.end());
   };
-  if (!filter.os && !filter.reason) {
+  if (!filter.os && !filter.reason && !filter.version) {
     add("product_days", FilterCondition(filter, FilteredTable::DailyCounts));
     return query;
   }
-  const MonthSplit split = SplitByMonths(filter.sinceDay, filter.untilDay);
+  const MonthSplit split = SplitOf(filter);
   for (const DayRange& days : split.days) {
     ReportFilter range = filter;
     range.sinceDay = days.first;
@@ -478,7 +494,7 @@ std::int64_t ReportReader::CountOtherSystems(const std::vector<CountPart>& parts
 // The daily counts to add up for `range` by day, reason and OS: those of its product, or
 // without one their totals over every product, which hold no product codes at all.
 std::string ReportReader::DailyTable(const ReportFilter& range) {
-  return range.product ? DailyCountsFor(range) : "daily_totals";
+  return range.product || range.version ? DailyCountsFor(range) : "daily_totals";
 }
 
 // The same for whole months.

@@ -109,6 +109,16 @@ struct CountTotals {
   std::vector<std::string> systemChoices;
 };
 
+// One version of a product: when it was first reported and how often, in all and in a period,
+// and the period's reports by reason.
+struct VersionTotal {
+  std::string version;               // "" for the reports whose code named none
+  std::int64_t firstDay = 0;         // the first day with a report of it that is still stored
+  std::int64_t allDays = 0;          // its reports on every day stored
+  std::int64_t total = 0;            // its reports of the filter's period and OS
+  std::vector<ReasonTotal> reasons;  // of `total`, by reason number, UnknownReason first
+};
+
 // Which products a list shows.
 struct ProductQuery {
   // Products whose code contains this, case-insensitively (ASCII letters); "" for all.
@@ -136,7 +146,7 @@ struct TypedTextQuery {
   int limit = 50;
 };
 
-// Identical texts of one product, day and OS, with how many reports sent them.
+// Identical texts of one product, day, OS and version, with how many reports sent them.
 struct TypedText {
   std::string product;
   std::int64_t day = 0;
@@ -145,6 +155,7 @@ struct TypedText {
   std::int64_t count = 0;
   std::int64_t lastId = 0;            // the newest report with this text
   std::int64_t lastReceivedAtMs = 0;  // when it came, for its date in the page's zone
+  std::string version{};              // "" when the product code named none
 };
 
 struct TypedTextPage {
@@ -206,6 +217,13 @@ class ReportReader {
   std::vector<ReasonWindowCounts> ReasonWindows(const std::string& product,
                                                 const FindingPeriod& period);
 
+  // The versions of the filter's product with reports in its period and OS (its reason and
+  // version are ignored: the list is what a version is chosen from and compared in), newest
+  // first by their first day, then by name, the reports that name none ("") last. Empty without
+  // a product. Reads product_versions and
+  // the product's daily counts of the period (ReportReaderVersions.cpp).
+  std::vector<VersionTotal> ProductVersions(const ReportFilter& filter);
+
   // Every product ever stored, sorted. It steps from product to product on the index instead of
   // reading every count; its length is the number of products, so the page does not use it.
   std::vector<std::string> Products();
@@ -216,6 +234,7 @@ class ReportReader {
   // The pieces of the queries above (ReportReader.cpp says what each one does).
   static ReportFilter PeriodOf(const ReportFilter& filter);
   static ReportFilter KindsOf(const ReportFilter& filter);
+  static MonthSplit SplitOf(const ReportFilter& filter);
   static SqlCondition MonthsCondition(const ReportFilter& filter, const MonthSplit& split);
   std::int64_t Sum(const ReportFilter& filter);
   SqlCondition CountsOf(const ReportFilter& filter, const SqlCondition& extra);

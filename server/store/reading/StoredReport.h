@@ -16,6 +16,7 @@ struct StoredReport {
   std::string reasonText;
   std::optional<std::string> typedText;  // set only for "Other"
   std::string os;
+  std::string version;  // "" when the product code named none
 };
 
 }  // namespace stats

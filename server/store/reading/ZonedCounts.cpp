@@ -44,7 +44,7 @@ SqlCondition HoursCondition(const ReportFilter& kinds, std::optional<std::int64_
 // takes off the whole UTC days it is read as. Both databases fold the subquery into the query
 // that reads it, so the same indexes serve.
 std::string Subtracted(const std::string& table) {
-  const std::string columns = table == "hourly_counts"   ? "product, hour, reason, os"
+  const std::string columns = table == "hourly_counts"   ? "product, hour, reason, os, version"
                               : table == "hourly_totals" ? "hour, reason, os"
                                                          : "product, hour";
   return "(SELECT " + columns + ", -count AS count FROM " + table + ") AS subtracted";
@@ -66,7 +66,7 @@ std::vector<ReportReader::CountPart> ReportReader::HourParts(const ReportFilter&
                                                              const UtcDaySplit& split) {
   std::vector<CountPart> parts;
   for (const HourRange& hours : split.hours) {
-    const std::string table = kinds.product ? "hourly_counts" : "hourly_totals";
+    const std::string table = kinds.product || kinds.version ? "hourly_counts" : "hourly_totals";
     parts.emplace_back(hours.sign > 0 ? table : Subtracted(table),
                        HoursCondition(kinds, hours.first, hours.end));
   }
@@ -100,12 +100,15 @@ CountTotals ReportReader::TotalsInZone(const ReportFilter& filter) {
   if (!filter.os) builder.SetOtherSystems(CountOtherSystemsNet(partsOf(KindsOf(filter)), named));
   // The chart: the hours of the period added up by local day in the database, one query per
   // run of hours of one offset (HourSpans: three a year where the clocks change), so that a
-  // year gives a row a day. An OS or a reason chosen needs the hourly counts, which tell the
-  // kinds apart; otherwise the totals per hour. An open period takes its bounds from the hours
-  // that have reports.
+  // year gives a row a day. An OS, a reason or a version chosen needs the hourly counts, which
+  // tell the kinds apart; otherwise the totals per hour. An open period takes its bounds from the
+  // hours that have reports.
   std::optional<std::int64_t> first = period.startHour, end = period.endHour;
   if (!first || !end) {
-    const SqlCondition product = HoursCondition(PeriodOf(filter), std::nullopt, std::nullopt);
+    // The totals per hour know no versions: the bounds are the product's.
+    ReportFilter bounding = PeriodOf(filter);
+    bounding.version.reset();
+    const SqlCondition product = HoursCondition(bounding, std::nullopt, std::nullopt);
     const SqlRow bounds = session_
                               ->Query(std::string("SELECT MIN(hour), MAX(hour) FROM ") +
                                           (filter.product ? "product_hours" : "hour_totals") +
@@ -116,9 +119,10 @@ CountTotals ReportReader::TotalsInZone(const ReportFilter& filter) {
     if (!first) first = bounds.Int(0);
     if (!end) end = bounds.Int(1) + 1;
   }
-  const bool kindChosen = filter.os || filter.reason;
-  const std::string table = kindChosen ? (filter.product ? "hourly_counts" : "hourly_totals")
-                                       : (filter.product ? "product_hours" : "hour_totals");
+  const bool kindChosen = filter.os || filter.reason || filter.version;
+  const std::string table =
+      kindChosen ? (filter.product || filter.version ? "hourly_counts" : "hourly_totals")
+                 : (filter.product ? "product_hours" : "hour_totals");
   for (const HourSpan& span : HourSpans(zone, *first, *end)) {
     const SqlCondition where =
         HoursCondition(kindChosen ? filter : PeriodOf(filter), span.firstHour, span.endHour);
@@ -135,12 +139,12 @@ CountTotals ReportReader::TotalsInZone(const ReportFilter& filter) {
 }
 
 // CountsOf for local days: the whole UTC days inside as CountsOf reads them, the edge hours
-// from the hourly counts (per product and hour unless an OS or a reason is chosen).
+// from the hourly counts (per product and hour unless an OS, a reason or a version is chosen).
 SqlCondition ReportReader::CountsInZone(const ReportFilter& filter, const SqlCondition& extra) {
   const UtcDaySplit split = SplitAtUtcDays(FilterHours(filter));
   SqlCondition query;
   if (split.hasDays) query = CountsOf(UtcDaysOf(filter, split), extra);
-  const bool kindChosen = filter.os || filter.reason;
+  const bool kindChosen = filter.os || filter.reason || filter.version;
   const std::string table = kindChosen ? "hourly_counts" : "product_hours";
   for (const HourRange& hours : split.hours) {
     const SqlCondition where = HoursCondition(filter, hours.first, hours.end);

@@ -6,8 +6,8 @@ namespace stats {
 
 SqliteHourlyCounts::SqliteHourlyCounts(SqliteDatabase& db)
     : upsertCount_(db,
-                   "INSERT INTO hourly_counts (product, hour, reason, os, count) "
-                   "VALUES (?, ?, ?, ?, ?) ON CONFLICT (product, hour, reason, os, version) "
+                   "INSERT INTO hourly_counts (product, hour, reason, os, version, count) "
+                   "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (product, hour, reason, os, version) "
                    "DO UPDATE SET count = count + excluded.count"),
       upsertTotal_(db,
                    "INSERT INTO hourly_totals (hour, reason, os, count) VALUES (?, ?, ?, ?) "
@@ -27,7 +27,8 @@ void SqliteHourlyCounts::Add(const std::vector<IngestReport>& reports) {
     upsertCount_.BindInt(2, std::get<1>(key));
     upsertCount_.BindInt(3, std::get<2>(key));
     upsertCount_.BindText(4, std::get<3>(key));
-    upsertCount_.BindInt(5, count);
+    upsertCount_.BindText(5, std::get<4>(key));
+    upsertCount_.BindInt(6, count);
     upsertCount_.Run();
   }
   for (const auto& [key, count] : aggregates.totals) {

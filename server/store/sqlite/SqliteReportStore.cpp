@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BatchAggregates.h"
+#include "ProductCode.h"
 #include "Reason.h"
 #include "SearchKey.h"
 #include "Sha256.h"
@@ -43,14 +44,19 @@ struct SqliteReportStore::Statements {
         commit(db, "COMMIT"),
         insertReport(db,
                      "INSERT INTO reports (received_at, day, product, reason, os, reason_raw, "
-                     "reason_text, product_raw, os_raw, code_page) VALUES (?, ?, ?, ?, ?, ?, ?, "
-                     "?, ?, (SELECT id FROM code_pages WHERE name = ?10))"),
+                     "reason_text, product_raw, os_raw, code_page, version) VALUES (?, ?, ?, ?, "
+                     "?, ?, ?, ?, ?, (SELECT id FROM code_pages WHERE name = ?10), ?11)"),
         insertCodePage(db,
                        "INSERT INTO code_pages (name) VALUES (?) ON CONFLICT (name) DO NOTHING"),
         upsertCount(db,
-                    "INSERT INTO daily_counts (product, day, reason, os, count) "
-                    "VALUES (?, ?, ?, ?, ?) ON CONFLICT (product, day, reason, os) "
+                    "INSERT INTO daily_counts (product, day, reason, os, version, count) "
+                    "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (product, day, reason, os, version) "
                     "DO UPDATE SET count = count + excluded.count"),
+        upsertVersion(db,
+                      "INSERT INTO product_versions (product, version, first_day, count) "
+                      "VALUES (?, ?, ?, ?) ON CONFLICT (product, version) DO UPDATE SET "
+                      "count = count + excluded.count, "
+                      "first_day = min(first_day, excluded.first_day)"),
         upsertDayTotal(
             db,
             "INSERT INTO daily_totals (day, reason, os, count) VALUES (?, ?, ?, ?) "
@@ -63,14 +69,15 @@ struct SqliteReportStore::Statements {
             "DO UPDATE SET count = count + excluded.count"),
         upsertText(
             db,
-            "INSERT INTO typed_texts (product, day, os, text_key, count, last_id, search_key) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (product, day, os, text_key) "
+            "INSERT INTO typed_texts (product, day, os, text_key, count, last_id, search_key, "
+            "version) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
+            "ON CONFLICT (product, day, os, text_key, version) "
             "DO UPDATE SET count = count + excluded.count, "
             "last_id = max(last_id, excluded.last_id)"),
         hourly(db) {}
 
-  SqliteStatement begin, commit, insertReport, insertCodePage, upsertCount, upsertDayTotal,
-      upsertMonthTotal, upsertText;
+  SqliteStatement begin, commit, insertReport, insertCodePage, upsertCount, upsertVersion,
+      upsertDayTotal, upsertMonthTotal, upsertText;
   SqliteHourlyCounts hourly;
 };
 
@@ -181,7 +188,7 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
     // Each text once: a decoded text that is its raw bytes (pure ASCII) is not kept again, and
     // the typed text is the reason text after "Other: " (see report_texts).
     BindUnlessSame(insert, 7, report.reasonText, report.reasonRaw, BoundAs::Text);
-    BindUnlessSame(insert, 8, report.productRaw, report.product, BoundAs::Blob);
+    BindUnlessSame(insert, 8, report.productRaw, CodeOfProduct(report), BoundAs::Blob);
     BindUnlessSame(insert, 9, report.osRaw, report.os, BoundAs::Blob);
     if (report.codePage.empty()) {
       insert.BindNull(10);
@@ -190,6 +197,7 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
       statements_->insertCodePage.Run();
       insert.BindText(10, report.codePage);
     }
+    insert.BindText(11, report.version);
     insert.Run();
     ids.push_back(sqlite3_last_insert_rowid(db_->Handle()));
   }
@@ -200,8 +208,17 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
     count.BindInt(2, std::get<1>(key));
     count.BindInt(3, std::get<2>(key));
     count.BindText(4, std::get<3>(key));
-    count.BindInt(5, reportCount);
+    count.BindText(5, std::get<4>(key));
+    count.BindInt(6, reportCount);
     count.Run();
+  }
+  SqliteStatement& version = statements_->upsertVersion;
+  for (const auto& [key, versionCount] : aggregates.productVersions) {
+    version.BindText(1, key.first);
+    version.BindText(2, key.second);
+    version.BindInt(3, versionCount.firstDay);
+    version.BindInt(4, versionCount.count);
+    version.Run();
   }
   // The totals over every product from the batch's own sums rather than by a trigger on each
   // daily count: a batch of many products then adds to a row per day, reason and OS once
@@ -228,6 +245,7 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
     // not written again: asking first would cost a read per text.
     const std::string searchKey = SearchKey(std::get<3>(key));
     text.BindText(7, searchKey);
+    text.BindText(8, std::get<4>(key));
     text.Run();
   }
   statements_->hourly.Add(reports);
@@ -375,8 +393,7 @@ std::vector<StoredRawReport> SqliteReportStore::ReadRawReports(const RedecodeFil
                                                                std::size_t limit) {
   return InTransaction("read reports", [&] {
     SqliteStatement read(
-        *db_, (std::string("SELECT id, coalesce(product_raw, CAST(product AS BLOB)), reason_raw, "
-                           "coalesce(os_raw, CAST(os AS BLOB)) FROM reports") +
+        *db_, (std::string("SELECT id, product_raw, reason_raw, os_raw FROM report_texts") +
                RedecodeWhere + " AND id > ?3 ORDER BY id LIMIT ?4")
                   .c_str());
     BindFilter(read, filter);
@@ -432,8 +449,8 @@ void SqliteReportStore::WriteRedecoded(const std::vector<RedecodedReport>& repor
     }
     SqliteStatement clear(*db_, "DELETE FROM typed_texts WHERE product = ? AND day = ? AND os = ?");
     SqliteStatement texts(*db_,
-                          "SELECT id, coalesce(reason_text, CAST(reason_raw AS TEXT)) FROM "
-                          "reports WHERE product = ? AND day = ? AND os = ? AND reason = 6");
+                          "SELECT id, coalesce(reason_text, CAST(reason_raw AS TEXT)), version "
+                          "FROM reports WHERE product = ? AND day = ? AND os = ? AND reason = 6");
     SqliteStatement& upsert = statements_->upsertText;
     for (const auto& [product, day, os] : groups) {
       for (SqliteStatement* statement : {&clear, &texts}) {
@@ -447,10 +464,10 @@ void SqliteReportStore::WriteRedecoded(const std::vector<RedecodedReport>& repor
         std::int64_t last = 0;
         std::string text;
       };
-      std::map<std::string, Counted> counts;  // by text key
+      std::map<std::pair<std::string, std::string>, Counted> counts;  // by text key and version
       while (texts.Step()) {
         const std::string typed(TypedPart(texts.ColumnText(1)));
-        Counted& counted = counts[TypedTextKey(typed)];
+        Counted& counted = counts[{TypedTextKey(typed), std::string(texts.ColumnText(2))}];
         ++counted.count;
         counted.last = std::max(counted.last, texts.ColumnInt(0));
         if (counted.count == 1) counted.text = typed;
@@ -460,12 +477,13 @@ void SqliteReportStore::WriteRedecoded(const std::vector<RedecodedReport>& repor
         upsert.BindText(1, product);
         upsert.BindInt(2, day);
         upsert.BindText(3, os);
-        upsert.BindBlob(4, key);
+        upsert.BindBlob(4, key.first);
         upsert.BindInt(5, counted.count);
         upsert.BindInt(6, counted.last);
         // Bound without a copy: the key must outlive the statement's run.
         const std::string searchKey = SearchKey(counted.text);
         upsert.BindText(7, searchKey);
+        upsert.BindText(8, key.second);
         upsert.Run();
       }
     }

@@ -56,8 +56,9 @@ class ReportStoreTest : public ::testing::TestWithParam<const char*> {
   }
 
   // daily_totals and monthly_totals hold what daily_counts adds up to over the products, by day
-  // and by calendar month, and no row of 0; typed_text_days what typed_texts adds up to over the
-  // Windows versions.
+  // and by calendar month, product_versions what it adds up to by product and version with the
+  // first day of each, and none of them a row of 0; typed_text_days what typed_texts adds up to
+  // over the Windows versions and product versions.
   void ExpectTotalsAgreeWithDailyCounts() {
     const std::string key = backend_->Hex("text_key");
     EXPECT_EQ(backend_->Query("SELECT product, day, " + key +
@@ -65,6 +66,33 @@ class ReportStoreTest : public ::testing::TestWithParam<const char*> {
               backend_->Query("SELECT product, day, " + key +
                               ", sum(count), max(last_id), min(search_key) FROM typed_texts "
                               "GROUP BY product, day, text_key ORDER BY 1, 2, 3"));
+    std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, std::int64_t>> versions;
+    for (const Row& row :
+         backend_->Query("SELECT product, version, day, count FROM daily_counts")) {
+      const std::int64_t day = std::stoll(*row[2]), count = std::stoll(*row[3]);
+      auto [entry, added] = versions.try_emplace({*row[0], *row[1]}, day, 0);
+      entry->second.first = std::min(entry->second.first, day);
+      entry->second.second += count;
+    }
+    std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, std::int64_t>> stored;
+    for (const Row& row :
+         backend_->Query("SELECT product, version, first_day, count FROM product_versions")) {
+      stored[{*row[0], *row[1]}] = {std::stoll(*row[2]), std::stoll(*row[3])};
+    }
+    EXPECT_EQ(stored, versions);
+    // version_days: daily_counts over the Windows versions.
+    std::map<std::tuple<std::string, std::string, std::string, std::string>, std::int64_t> days,
+        storedDays;
+    for (const Row& row :
+         backend_->Query("SELECT product, day, version, reason, count FROM daily_counts")) {
+      days[{*row[0], *row[1], *row[2], *row[3]}] += std::stoll(*row[4]);
+    }
+    for (const Row& row :
+         backend_->Query("SELECT product, day, version, reason, count FROM version_days")) {
+      storedDays[{*row[0], *row[1], *row[2], *row[3]}] += std::stoll(*row[4]);
+    }
+    EXPECT_EQ(storedDays, days);
+    EXPECT_EQ(One("SELECT count(*) FROM version_days WHERE count <= 0"), "0");
     Totals byDay, byMonth;
     for (const Row& row : backend_->Query("SELECT day, reason, os, count FROM daily_counts")) {
       const std::int64_t day = std::stoll(*row[0]), count = std::stoll(*row[3]);
@@ -77,17 +105,16 @@ class ReportStoreTest : public ::testing::TestWithParam<const char*> {
     EXPECT_EQ(One("SELECT count(*) FROM monthly_totals WHERE count <= 0"), "0");
   }
 
-  // hourly_counts holds the reports counted by product, UTC hour, reason and OS (version ''
-  // while the reports carry none), and hourly_totals, product_hours and hour_totals what it adds
-  // up to; no row of 0 in any.
+  // hourly_counts holds the reports counted by product, UTC hour, reason, OS and version, and
+  // hourly_totals, product_hours and hour_totals what it adds up to; no row of 0 in any.
   void ExpectHourlyCountsAgreeWithReports() {
-    using Key = std::tuple<std::string, std::int64_t, std::string, std::string>;
+    using Key = std::tuple<std::string, std::int64_t, std::string, std::string, std::string>;
     std::map<Key, std::int64_t> fromReports, counted;
-    for (const Row& row :
-         backend_->Query("SELECT product, received_at, coalesce(reason, -1), os FROM reports")) {
+    for (const Row& row : backend_->Query(
+             "SELECT product, received_at, coalesce(reason, -1), os, version FROM reports")) {
       const std::int64_t at = std::stoll(*row[1]);
       const std::int64_t hour = at / MsPerHour - (at % MsPerHour < 0 ? 1 : 0);
-      ++fromReports[{*row[0], hour, *row[2], *row[3]}];
+      ++fromReports[{*row[0], hour, *row[2], *row[3], *row[4]}];
     }
     Totals byKind;
     std::map<std::pair<std::string, std::int64_t>, std::int64_t> byProduct;
@@ -95,8 +122,7 @@ class ReportStoreTest : public ::testing::TestWithParam<const char*> {
     for (const Row& row :
          backend_->Query("SELECT product, hour, reason, os, count, version FROM hourly_counts")) {
       const std::int64_t hour = std::stoll(*row[1]), count = std::stoll(*row[4]);
-      EXPECT_EQ(*row[5], "");
-      counted[{*row[0], hour, *row[2], *row[3]}] += count;
+      counted[{*row[0], hour, *row[2], *row[3], *row[5]}] += count;
       byKind[{hour, *row[2], *row[3]}] += count;
       byProduct[{*row[0], hour}] += count;
       byHour[hour] += count;
@@ -497,11 +523,20 @@ TEST_P(ReportStoreTest, KeepsTheTotalsOverProductsThroughBatchesRetentionPurgesA
       {"a first batch",
        [&] {
          std::vector<IngestReport> batch;
+         // A's versions follow each other, B's take turns by day, C names none.
+         const auto version = [](const std::string& product, std::int64_t day) {
+           if (product == "A") return std::string(day < MonthEnd ? "1.0" : "1.1");
+           return std::string(product == "B" ? (day % 2 ? "2" : "3") : "");
+         };
          for (const char* product : {"A", "B", "C"}) {
            for (std::int64_t day = MonthEnd - 2; day <= MonthEnd + 2; ++day) {
-             batch.push_back(MakeReport(product, "Unstable", "XP", day * MsPerDay));
-             batch.push_back(MakeReport(product, "Other: t", "7", day * MsPerDay + 1));
-             batch.push_back(MakeReport(product, "Nonsense", "XP", day * MsPerDay + 2));
+             const std::string named = version(product, day);
+             for (IngestReport report :
+                  {MakeReport(product, "Unstable", "XP", day * MsPerDay),
+                   MakeReport(product, "Other: t", "7", day * MsPerDay + 1),
+                   MakeReport(product, "Nonsense", "XP", day * MsPerDay + 2)}) {
+               batch.push_back(named.empty() ? report : WithVersion(report, named));
+             }
            }
          }
          store->StoreBatch(batch);
@@ -538,6 +573,60 @@ TEST_P(ReportStoreTest, KeepsTheTotalsOverProductsThroughBatchesRetentionPurgesA
   EXPECT_EQ(One("SELECT sum(count) FROM daily_totals"), "23");
   EXPECT_EQ(One("SELECT sum(count) FROM hour_totals"), "23");
   EXPECT_EQ(One("SELECT count(DISTINCT month) FROM monthly_totals"), "2");
+  // B's days up to the month's end went by the purge: its versions' first days moved on.
+  EXPECT_EQ(backend_->Query("SELECT product, version, first_day, count FROM product_versions "
+                            "ORDER BY product, version"),
+            (std::vector<Row>{{"B", "2", std::to_string(MonthEnd + 2), "3"},
+                              {"B", "3", std::to_string(MonthEnd + 1), "3"},
+                              {"C", "", std::to_string(MonthEnd - 1), "12"},
+                              {"D", "", std::to_string(MonthEnd), "5"}}));
+}
+
+TEST_P(ReportStoreTest, KeepsProductAndVersionApartAndTheCodeAsItWasSent) {
+  auto store = Open();
+  IngestReport underscored = MakeReport("Velmora_Studio", "Unstable", "XP", Noon + 1);
+  underscored.productRaw = "Velmora_Studio_v3";
+  underscored.version = "v3";
+  store->StoreBatch({WithVersion(MakeReport("Velmora Studio", "Other: slow", "XP", Noon), "2.4.1"),
+                     underscored, MakeReport("Velmora Studio", "Unstable", "XP", Noon + 2)});
+  // The raw bytes only where the code was not product, blank, version.
+  EXPECT_EQ(backend_->Query("SELECT product, version, CASE WHEN product_raw IS NULL THEN 'none' "
+                            "ELSE " +
+                            backend_->Hex("product_raw") + " END FROM reports ORDER BY id"),
+            (std::vector<Row>{{"Velmora Studio", "2.4.1", "none"},
+                              {"Velmora_Studio", "v3", "56656c6d6f72615f53747564696f5f7633"},
+                              {"Velmora Studio", "", "none"}}));
+  EXPECT_EQ(
+      backend_->Query("SELECT product, version, " + backend_->Hex("product_raw") +
+                      " FROM report_texts ORDER BY id"),
+      (std::vector<Row>{{"Velmora Studio", "2.4.1", "56656c6d6f72612053747564696f20322e342e31"},
+                        {"Velmora_Studio", "v3", "56656c6d6f72615f53747564696f5f7633"},
+                        {"Velmora Studio", "", "56656c6d6f72612053747564696f"}}));
+  EXPECT_EQ(backend_->Query("SELECT version, count FROM daily_counts ORDER BY product, version"),
+            (std::vector<Row>{{"", "1"}, {"2.4.1", "1"}, {"v3", "1"}}));
+  EXPECT_EQ(backend_->Query("SELECT product, version, count FROM typed_text_rows"),
+            (std::vector<Row>{{"Velmora Studio", "2.4.1", "1"}}));
+  ExpectTotalsAgreeWithDailyCounts();
+}
+
+// Reports stored before the versions keep their product whole and get no version: the codes of
+// that time carry no rule the server knew.
+TEST_P(ReportStoreTest, ReportsStoredBeforeVersionsKeepTheirProductAndNameNoVersion) {
+  Open()->StoreBatch({MakeReport("Product 2024", "Unstable", "XP", Noon),
+                      MakeReport("Product 2024", "Other: slow", "XP", Noon + MsPerDay),
+                      MakeReport("B", "Unstable", "7", Noon + 2 * MsPerDay)});
+  backend_->Execute(SchemaBeforeVersions(GetParam()));
+  auto store = Open();
+  EXPECT_EQ(backend_->Query("SELECT version FROM schema_version"), (std::vector<Row>{{Newest()}}));
+  EXPECT_EQ(backend_->Query("SELECT product, version FROM reports ORDER BY id"),
+            (std::vector<Row>{{"Product 2024", ""}, {"Product 2024", ""}, {"B", ""}}));
+  EXPECT_EQ(backend_->Query("SELECT product, version, first_day, count FROM product_versions "
+                            "ORDER BY product"),
+            (std::vector<Row>{{"B", "", std::to_string(Day + 2), "1"},
+                              {"Product 2024", "", std::to_string(Day), "2"}}));
+  store->StoreBatch({WithVersion(MakeReport("Product", "Other: slow", "XP", Noon), "2024")});
+  EXPECT_EQ(One("SELECT count(*) FROM typed_text_rows WHERE text = 'slow'"), "2");
+  ExpectTotalsAgreeWithDailyCounts();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReportStoreTest, ::testing::Values("sqlite", "postgresql"),

@@ -335,7 +335,7 @@ describe("the dashboard in chromium", () => {
 
     const [csvDownload] = await Promise.all([page.waitForEvent("download", Bound), page.click("#export-csv")]);
     const csv = parseCsv(readFileSync(await csvDownload.path(), "utf8"));
-    assert.deepEqual(csv[0], ["id", "time", "day", "product", "reason", "reason_text", "typed_text", "os"]);
+    assert.deepEqual(csv[0], ["id", "time", "day", "product", "reason", "reason_text", "typed_text", "os", "version"]);
     assert.equal(csv.length - 1, total);
     const formula = csv.find((record) => record[6].includes("HYPERLINK"));
     assert.ok(formula, "the formula text is not in the CSV");
@@ -359,6 +359,92 @@ describe("the dashboard in chromium", () => {
     assert.ok(slowReports > 0);
     assert.equal(searched.length, slowReports);
     for (const record of searched) assert.match(record[6], /slow/i);
+  });
+
+  test("a product's versions: their list, their first days on the chart and two compared", { timeout: 60000 }, async () => {
+    const product = "PhotoTidy";
+    const where = `${inPeriod} AND product = '${product}'`;
+    await open(`${periodQuery}&product=${product}`);
+    // generate ends each code in a version; the reports sent above name none.
+    const stored = Object.fromEntries(
+      sql(database, `SELECT version, count(*) FROM reports WHERE ${where} GROUP BY version`).map(
+        ([version, count]) => [version, Number(count)]),
+    );
+    const firstDays = Object.fromEntries(
+      sql(database, `SELECT version, first_day FROM product_versions WHERE product = '${product}'`).map(
+        ([version, day]) => [version, Number(day)]),
+    );
+    const listed = await page.$$eval("#version-list tbody tr", (rows) =>
+      rows.map((row) => ({ version: row.dataset.version, first: row.cells[1].textContent, reports: Number(row.cells[2].textContent) })));
+    assert.deepEqual(Object.fromEntries(listed.map((row) => [row.version, row.reports])), stored);
+    for (const row of listed) assert.equal(row.first, dayText(firstDays[row.version]), row.version);
+    const named = listed.filter((row) => row.version !== "");
+    assert.ok(named.length >= 3, `only ${named.length} versions listed`);
+    assert.equal(listed.at(-1).version, "", "the reports without a version are not listed last");
+    for (let i = 1; i < named.length; ++i) {
+      assert.ok(firstDays[named[i - 1].version] >= firstDays[named[i].version], "not newest first");
+    }
+
+    // Each version first reported in the period has its marker on the chart of days, on its day.
+    const markers = await page.$$eval("#days svg g.marker", (marks) =>
+      marks.map((mark) => [mark.querySelector("text").textContent, mark.dataset.day]));
+    const expectedMarkers = named
+      .filter((row) => firstDays[row.version] >= since && firstDays[row.version] <= until)
+      .map((row) => [row.version, dayText(firstDays[row.version])]);
+    assert.ok(expectedMarkers.length >= 2, "too few versions begin in the period");
+    assert.deepEqual(markers, expectedMarkers);
+
+    // The comparison: the newest against the one before by default, each reason's share of the
+    // version's own reports as the database gives it.
+    const shareOf = async (version) => {
+      const total = stored[version];
+      const shares = {};
+      for (let reason = 0; reason < 7; ++reason) shares[reason] = 0;
+      for (const [reason, count] of sql(database,
+        `SELECT reason, count(*) FROM reports WHERE ${where} AND version = ${quote(version)} AND reason IS NOT NULL GROUP BY reason`)) {
+        shares[reason] = Number(count);
+      }
+      return Object.fromEntries(Object.entries(shares).map(([reason, count]) => [reason, `${(100 * count / total).toFixed(1)} %`]));
+    };
+    const shownShares = async () => {
+      const table = page.locator("#version-comparison");
+      const rows = await page.$$eval("#version-comparison tbody tr", (trs) =>
+        trs.filter((tr) => tr.dataset.reason !== "-1").map((tr) => [tr.dataset.reason, tr.cells[1].textContent, tr.cells[2].textContent]));
+      return {
+        compare: await table.getAttribute("data-compare"),
+        against: await table.getAttribute("data-against"),
+        newer: Object.fromEntries(rows.map(([reason, newer]) => [reason, newer])),
+        older: Object.fromEntries(rows.map(([reason, , older]) => [reason, older])),
+      };
+    };
+    let shown = await shownShares();
+    assert.equal(shown.compare, named[0].version);
+    assert.equal(shown.against, named[1].version);
+    assert.deepEqual(shown.newer, await shareOf(named[0].version));
+    assert.deepEqual(shown.older, await shareOf(named[1].version));
+
+    // Another pair through the form: the URL names it, and a new page at that URL shows it.
+    await page.selectOption("#compare-versions select[name=compare]", named[2].version);
+    await page.selectOption("#compare-versions select[name=against]", named[0].version);
+    await Promise.all([page.waitForURL(/compare=.*against=/, Bound), page.click("#compare-versions button[type=submit]")]);
+    shown = await shownShares();
+    assert.equal(shown.compare, named[2].version);
+    assert.equal(shown.against, named[0].version);
+    assert.deepEqual(shown.newer, await shareOf(named[2].version));
+    assert.deepEqual(shown.older, await shareOf(named[0].version));
+    const url = new URL(page.url());
+    assert.equal(url.searchParams.get("compare"), named[2].version);
+    assert.equal(url.searchParams.get("against"), named[0].version);
+
+    // A version's link narrows the page to it; the exports carry the version.
+    await Promise.all([page.waitForURL(/version=/, Bound),
+      page.click(`#version-list tr[data-version="${named[1].version}"] a`)]);
+    assert.equal(await pageTotal(), stored[named[1].version]);
+    assert.equal(await page.inputValue("#filters select[name=version]"), named[1].version);
+    const [download] = await Promise.all([page.waitForEvent("download", Bound), page.click("#export-csv")]);
+    const csv = parseCsv(readFileSync(await download.path(), "utf8")).slice(1);
+    assert.equal(csv.length, stored[named[1].version]);
+    for (const record of csv) assert.equal(record[8], named[1].version);
   });
 
   test("the page with its style and script weighs under 100 KB", { timeout: 30000 }, async () => {
@@ -408,6 +494,16 @@ describe("the dashboard in chromium", () => {
     conditions.push("os = 'Windows XP'");
     await expectTotal("after the Windows XP row");
 
+    // A version's row narrows to it: the most reported of those that name one.
+    const version = await page.$$eval("#version-list tbody tr", (rows) => rows
+      .filter((row) => row.dataset.version !== "")
+      .sort((a, b) => Number(b.cells[2].textContent) - Number(a.cells[2].textContent))[0].dataset.version);
+    await Promise.all([page.waitForURL(/version=/, Bound),
+      page.click(`#version-list tr[data-version="${version}"]`)]);
+    keeps(page.url(), ["reason", "0"], ["os", "Windows XP"], ["version", version]);
+    conditions.push(`version = ${quote(version)}`);
+    await expectTotal(`after the row of version ${version}`);
+
     // The bar of the busiest day of those filters, three days or more ago.
     const [[busiest]] = sql(database, `SELECT day FROM reports WHERE ${conditions.join(" AND ")} AND day < ${today - 2}
       GROUP BY day ORDER BY count(*) DESC, day LIMIT 1`);
@@ -420,7 +516,7 @@ describe("the dashboard in chromium", () => {
     await expectTotal(`after the bar of ${day}`);
     assert.ok(await pageTotal() > 0);
     assert.deepEqual(await chips(), ["Product: PhotoTidy \u00d7", `Days: ${day} \u00d7`, "Windows: Windows XP \u00d7",
-      "Reason: Unstable \u00d7", "Typed text: slow \u00d7"]);
+      "Reason: Unstable \u00d7", `Version: ${version} \u00d7`, "Typed text: slow \u00d7"]);
 
     // Each chip removes its own filter and nothing else.
     await Promise.all([page.waitForURL((url) => !url.search.includes("reason="), Bound),
@@ -432,6 +528,10 @@ describe("the dashboard in chromium", () => {
     keeps(page.url(), ["os", "Windows XP"], ["since", null]);
     conditions[0] = `day BETWEEN ${today - 29} AND ${today}`;
     await expectTotal("back to the default period");
+    await Promise.all([page.waitForURL((url) => !url.search.includes("version="), Bound),
+      page.click("#chips a.chip:has-text('Version:')")]);
+    conditions.pop();
+    await expectTotal("without the version");
     assert.deepEqual(await chips(), ["Product: PhotoTidy \u00d7", "Windows: Windows XP \u00d7", "Typed text: slow \u00d7"]);
   });
 

@@ -89,7 +89,7 @@ class ExportAndPurgeProcessTest : public testing::BackendTest {
 TEST_P(ExportAndPurgeProcessTest, CsvHoldsEveryReportWithAHeaderLine) {
   const auto lines = Lines(Export("--format csv"), "\r\n");
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[0], "id,time,day,product,reason,reason_text,typed_text,os");
+  EXPECT_EQ(lines[0], "id,time,day,product,reason,reason_text,typed_text,os,version");
   EXPECT_NE(
       lines[1].find(",2024-10-04T00:00:00.005Z,2024-10-04,Alpha,Unstable,Unstable,,Windows XP"),
       std::string::npos)

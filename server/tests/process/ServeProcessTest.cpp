@@ -98,6 +98,48 @@ TEST_F(ServeProcessTest, WithSeveralCodePagesEachTextIsDecodedInTheOneThatFitsIt
       << server->Log();
 }
 
+TEST_F(ServeProcessTest, AVersionAtTheEndOfTheCodeIsKeptApartUnlessSplittingIsOff) {
+  const std::string products = dir_ + "/products.txt";
+  {
+    std::ofstream file(products);
+    file << "Velmora Studio\nVelmora_Studio\nWin32 Tool\n";
+  }
+  const char* codes[] = {"Velmora Studio 2.4.1", "Velmora_Studio_v3", "Win32 Tool"};
+  {
+    // The products file names products without their versions.
+    auto server = Start({"--products-file", products});
+    for (const char* code : codes) {
+      auto response = Exchange("127.0.0.1", port_, ProgramRequest(code, "Unstable", "Windows XP"));
+      ASSERT_TRUE(response) << server->Log();
+      EXPECT_EQ(response->status, 200) << code;
+    }
+  }
+  {
+    auto server = Start({"--no-version-split"});
+    auto response = Exchange("127.0.0.1", port_,
+                             ProgramRequest("Velmora Studio 2.4.1", "Unstable", "Windows XP"));
+    ASSERT_TRUE(response) << server->Log();
+    EXPECT_EQ(response->status, 200);
+  }
+  {
+    ServerProcess server({"serve", "--listen", "127.0.0.1:0", "--database", database_},
+                         {{"UNINSTALL_STATS_NO_VERSION_SPLIT", "true"}});
+    const auto port = server.WaitForPort();
+    ASSERT_TRUE(port) << server.Log();
+    auto response =
+        Exchange("127.0.0.1", *port, ProgramRequest("Velmora Studio 3", "Unstable", "Windows XP"));
+    ASSERT_TRUE(response) << server.Log();
+    EXPECT_EQ(response->status, 200);
+  }
+  EXPECT_EQ(QueryColumn(database_, "SELECT product || '|' || version FROM reports ORDER BY id"),
+            (std::vector<std::string>{"Velmora Studio|2.4.1", "Velmora_Studio|v3", "Win32 Tool|",
+                                      "Velmora Studio 2.4.1|", "Velmora Studio 3|"}));
+  EXPECT_EQ(
+      QueryColumn(database_, "SELECT CAST(product_raw AS TEXT) FROM report_texts ORDER BY id"),
+      (std::vector<std::string>{"Velmora Studio 2.4.1", "Velmora_Studio_v3", "Win32 Tool",
+                                "Velmora Studio 2.4.1", "Velmora Studio 3"}));
+}
+
 TEST_F(ServeProcessTest, EveryBadInputGetsItsStatusAndNothingIsStored) {
   {
     std::ofstream products(dir_ + "/products.txt");
@@ -532,6 +574,8 @@ TEST_F(ServeProcessTest, EveryVariableServeHelpNamesReachesItsFlag) {
       {"UNINSTALL_STATS_DIGEST_HOUR", "24", 105, "--digest-hour: must be a whole number"},
       {"UNINSTALL_STATS_TIME_ZONE", "Europe/Nowhere", 105,
        "--time-zone: unknown time zone \"Europe/Nowhere\""},
+      // A switch: its effect is shown by AVersionAtTheEndOfTheCodeIsKeptApartUnlessSplittingIsOff.
+      {"UNINSTALL_STATS_NO_VERSION_SPLIT", "", 0, nullptr},
   };
   std::set<std::string> covered;
   for (const Row& row : rows) {

@@ -223,4 +223,86 @@ IngestReport MakeReport(const std::string& product, const std::string& reasonTex
   return *parse.report;
 }
 
+IngestReport WithVersion(IngestReport report, const std::string& version) {
+  report.productRaw = report.product + " " + version;
+  report.version = version;
+  return report;
+}
+
+std::string SchemaBeforeVersions(const std::string& kind) {
+  if (kind == "sqlite") {
+    return R"sql(
+DROP TABLE sent_findings;
+DROP TABLE sent_digests;
+DROP TRIGGER typed_text_days_insert;
+DROP TRIGGER typed_text_days_update;
+DROP TRIGGER typed_text_days_delete;
+DROP TABLE typed_text_days;
+DROP TABLE hourly_counts;
+DROP TABLE hourly_totals;
+DROP TABLE product_hours;
+DROP TABLE hour_totals;
+DROP VIEW typed_text_rows;
+DROP VIEW report_texts;
+DROP TRIGGER daily_counts_versions_delete;
+DROP TRIGGER daily_counts_version_days_insert;
+DROP TRIGGER daily_counts_version_days_update;
+DROP TABLE product_versions;
+DROP TABLE version_days;
+ALTER TABLE reports DROP COLUMN version;
+CREATE VIEW report_texts AS
+SELECT id, received_at, day, product, reason,
+       coalesce(reason_text, CAST(reason_raw AS TEXT)) AS reason_text,
+       CASE WHEN reason = 6 THEN substr(coalesce(reason_text, CAST(reason_raw AS TEXT)), 8) END
+         AS typed_text,
+       os,
+       coalesce(product_raw, CAST(product AS BLOB)) AS product_raw,
+       reason_raw,
+       coalesce(os_raw, CAST(os AS BLOB)) AS os_raw
+FROM reports;
+CREATE VIEW typed_text_rows AS
+SELECT t.product, t.day, t.os, r.typed_text AS text, t.count, t.last_id, t.search_key
+FROM typed_texts AS t JOIN report_texts AS r ON r.id = t.last_id;
+UPDATE schema_version SET version = 7;
+)sql";
+  }
+  return R"sql(
+DROP TABLE sent_findings;
+DROP TABLE sent_digests;
+DROP TRIGGER typed_text_days_follow ON typed_texts;
+DROP FUNCTION typed_text_days_follow();
+DROP TABLE typed_text_days;
+DROP TABLE hourly_counts;
+DROP TABLE hourly_totals;
+DROP TABLE product_hours;
+DROP TABLE hour_totals;
+DROP FUNCTION hourly_counts_delete();
+DROP VIEW typed_text_rows;
+DROP VIEW report_texts;
+DROP TRIGGER daily_counts_versions_delete ON daily_counts;
+DROP FUNCTION daily_counts_versions_delete();
+DROP TABLE product_versions;
+DROP TABLE version_days;
+ALTER TABLE reports DROP COLUMN version;
+ALTER TABLE daily_counts DROP COLUMN version;
+ALTER TABLE daily_counts ADD PRIMARY KEY (product, day, reason, os);
+ALTER TABLE typed_texts DROP COLUMN version;
+ALTER TABLE typed_texts ADD PRIMARY KEY (product, day, os, text_key);
+CREATE VIEW report_texts AS
+SELECT id, received_at, day, product, reason,
+       coalesce(reason_text, convert_from(reason_raw, 'UTF8')) AS reason_text,
+       CASE WHEN reason = 6 THEN substr(coalesce(reason_text, convert_from(reason_raw, 'UTF8')), 8) END
+         AS typed_text,
+       os,
+       coalesce(product_raw, convert_to(product, 'UTF8')) AS product_raw,
+       reason_raw,
+       coalesce(os_raw, convert_to(os, 'UTF8')) AS os_raw
+FROM reports;
+CREATE VIEW typed_text_rows AS
+SELECT t.product, t.day, t.os, r.typed_text AS text, t.count, t.last_id, t.search_key
+FROM typed_texts AS t JOIN report_texts AS r ON r.id = t.last_id;
+UPDATE schema_version SET version = 7;
+)sql";
+}
+
 }  // namespace stats::testing

@@ -75,6 +75,17 @@ class TemporaryFolder {
 IngestReport MakeReport(const std::string& product, const std::string& reasonText,
                         const std::string& os, std::int64_t receivedAtMs);
 
+// `report` as the ingest makes it when its product code ended in " " and `version`.
+IngestReport WithVersion(IngestReport report, const std::string& version);
+
+// SQL that takes a database of this program back to what the step before the versions
+// (0008_versions) left, with the data it holds, for the tests of the steps from there: what the
+// later steps made goes first (0011's pushes, 0010's typed texts by day, 0009's hourly counts),
+// then the versions, their table, trigger and views, and the keys are what they were (on SQLite the
+// keys of daily_counts and typed_texts keep the column, since a key cannot change in place; the
+// step copies both tables anew all the same). `kind` as for MakeBackend.
+std::string SchemaBeforeVersions(const std::string& kind);
+
 constexpr std::int64_t MsPerDay = 86400000;
 
 }  // namespace stats::testing

@@ -40,11 +40,12 @@ void ExpectCountsAgreeWithReports(const std::string& database) {
       sqlite ? "(day - CAST(strftime('%d', day * 86400, 'unixepoch') AS INTEGER) + 1)"
              : "(day - CAST(extract(day FROM DATE '1970-01-01' + day) AS INTEGER) + 1)";
   EXPECT_EQ(Rows(database,
-                 "SELECT product || '|' || day || '|' || reason || '|' || os || '|' || count "
-                 "FROM daily_counts"),
+                 "SELECT product || '|' || day || '|' || reason || '|' || os || '|' || version "
+                 "|| '|' || count FROM daily_counts"),
             Rows(database,
                  "SELECT product || '|' || day || '|' || coalesce(reason, -1) || '|' || os || '|' "
-                 "|| count(*) FROM reports GROUP BY product, day, coalesce(reason, -1), os"))
+                 "|| version || '|' || count(*) FROM reports "
+                 "GROUP BY product, day, coalesce(reason, -1), os, version"))
       << "daily_counts";
   EXPECT_EQ(QueryNumber(database, "SELECT coalesce(sum(count), 0) FROM typed_texts"),
             QueryNumber(database, "SELECT count(*) FROM reports WHERE reason = 6"))

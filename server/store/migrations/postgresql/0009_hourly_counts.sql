@@ -2,9 +2,9 @@
 -- day is a run of 23 to 25 UTC hours. The page of a period reads the whole UTC days inside it
 -- from daily_counts and its rollups as before, and only the hours of the two partial UTC days at
 -- its edges from hourly_counts (or hourly_totals, for every product); its chart of days reads
--- the hours' totals (product_hours, hour_totals), or hourly_counts when an OS or a reason is
--- chosen. hour counts from 1970-01-01 00:00 UTC. version is the product's version, '' until the
--- reports carry one.
+-- the hours' totals (product_hours, hour_totals), or hourly_counts when an OS, a reason or a
+-- version is chosen. hour counts from 1970-01-01 00:00 UTC. version is the product's version
+-- (reports.version, '' where the code named none).
 --
 -- A batch adds to all four in its own statement, in key order, as it does to daily_counts; a
 -- deletion from hourly_counts (retention, a purge) takes its counts off the other three by the
@@ -47,9 +47,10 @@ CREATE TABLE hour_totals (
   count    BIGINT  NOT NULL
 );
 
-INSERT INTO hourly_counts (product, hour, reason, os, count)
-SELECT product, floor(received_at / 3600000.0)::integer, coalesce(reason, -1), os, count(*)
-FROM reports GROUP BY 1, 2, 3, 4;
+INSERT INTO hourly_counts (product, hour, reason, os, version, count)
+SELECT product, floor(received_at / 3600000.0)::integer, coalesce(reason, -1), os, version,
+       count(*)
+FROM reports GROUP BY 1, 2, 3, 4, 5;
 
 INSERT INTO hourly_totals (hour, reason, os, count)
 SELECT hour, reason, os, sum(count) FROM hourly_counts GROUP BY hour, reason, os;

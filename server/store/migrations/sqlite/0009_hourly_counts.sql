@@ -2,9 +2,9 @@
 -- day is a run of 23 to 25 UTC hours. The page of a period reads the whole UTC days inside it
 -- from daily_counts and its rollups as before, and only the hours of the two partial UTC days at
 -- its edges from hourly_counts (or hourly_totals, for every product); its chart of days reads
--- the hours' totals (product_hours, hour_totals), or hourly_counts when an OS or a reason is
--- chosen. hour counts from 1970-01-01 00:00 UTC. version is the product's version, '' until the
--- reports carry one.
+-- the hours' totals (product_hours, hour_totals), or hourly_counts when an OS, a reason or a
+-- version is chosen. hour counts from 1970-01-01 00:00 UTC. version is the product's version
+-- (reports.version, '' where the code named none).
 --
 -- A batch adds its own sums to all four in its transaction; a deletion from hourly_counts
 -- (retention, a purge, the health probe) takes its counts off the other three by the trigger
@@ -48,10 +48,10 @@ CREATE TABLE hour_totals (
 );
 
 -- The hour of received_at, floored also before 1970 (SQLite's division truncates).
-INSERT INTO hourly_counts (product, hour, reason, os, count)
+INSERT INTO hourly_counts (product, hour, reason, os, version, count)
 SELECT product, (received_at - ((received_at % 3600000) + 3600000) % 3600000) / 3600000,
-       coalesce(reason, -1), os, count(*)
-FROM reports GROUP BY 1, 2, 3, 4;
+       coalesce(reason, -1), os, version, count(*)
+FROM reports GROUP BY 1, 2, 3, 4, 5;
 
 INSERT INTO hourly_totals (hour, reason, os, count)
 SELECT hour, reason, os, sum(count) FROM hourly_counts GROUP BY hour, reason, os;

@@ -104,13 +104,13 @@ TEST_P(ReportReaderTest, CountsMatchTheReportsForEachFilter) {
   };
   const Case cases[] = {
       {"everything", {}},
-      {"one product", {"Alpha", {}, {}, {}, {}}},
-      {"a period", {{}, Day0 + 1, Day0 + 2, {}, {}}},
-      {"an OS", {{}, {}, {}, "Windows XP", {}}},
-      {"a reason", {{}, {}, {}, {}, 0}},
-      {"the unknown reason", {{}, {}, {}, {}, UnknownReason}},
-      {"all at once", {"Alpha", Day0, Day0 + 1, "Windows XP", 6}},
-      {"nothing matches", {"Gamma", {}, {}, {}, {}}},
+      {"one product", {"Alpha", {}, {}, {}, {}, {}}},
+      {"a period", {{}, Day0 + 1, Day0 + 2, {}, {}, {}}},
+      {"an OS", {{}, {}, {}, "Windows XP", {}, {}}},
+      {"a reason", {{}, {}, {}, {}, 0, {}}},
+      {"the unknown reason", {{}, {}, {}, {}, UnknownReason, {}}},
+      {"all at once", {"Alpha", Day0, Day0 + 1, "Windows XP", 6, {}}},
+      {"nothing matches", {"Gamma", {}, {}, {}, {}, {}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,14 +218,14 @@ TEST_P(ReportReaderTest, CountsOverCalendarMonthsMatchTheReportsAfterDeletions) 
     ReportFilter filter;
   };
   const Case cases[] = {
-      {"whole months", {"Alpha", Feb1, Apr1 - 1, {}, {}}},
-      {"cut inside months", {"Alpha", Jan28 + 1, Mar1 + 4, {}, {}}},
-      {"inside one month", {"Beta", Feb1 + 2, Feb1 + 20, {}, {}}},
-      {"from a day on", {"Beta", Feb1 + 5, {}, {}, {}}},
-      {"until a day", {{}, {}, Mar1 + 7, {}, {}}},
-      {"all products, cut", {{}, Jan28, Apr1 + 1, {}, {}}},
-      {"an OS, cut", {"Alpha", Jan28, Apr1 + 1, "Windows 98", {}}},
-      {"a reason, whole months", {{}, Feb1, Apr1 - 1, {}, 4}},
+      {"whole months", {"Alpha", Feb1, Apr1 - 1, {}, {}, {}}},
+      {"cut inside months", {"Alpha", Jan28 + 1, Mar1 + 4, {}, {}, {}}},
+      {"inside one month", {"Beta", Feb1 + 2, Feb1 + 20, {}, {}, {}}},
+      {"from a day on", {"Beta", Feb1 + 5, {}, {}, {}, {}}},
+      {"until a day", {{}, {}, Mar1 + 7, {}, {}, {}}},
+      {"all products, cut", {{}, Jan28, Apr1 + 1, {}, {}, {}}},
+      {"an OS, cut", {"Alpha", Jan28, Apr1 + 1, "Windows 98", {}, {}}},
+      {"a reason, whole months", {{}, Feb1, Apr1 - 1, {}, 4, {}}},
       {"all time", {}},
   };
   const auto checkAll = [&](const char* stage) {
@@ -246,7 +246,7 @@ TEST_P(ReportReaderTest, CountsOverCalendarMonthsMatchTheReportsAfterDeletions) 
 }
 
 TEST_P(ReportReaderTest, ProductTotalsCompareWithThePeriodBefore) {
-  const auto totals = reader_->ProductTotals({"Beta", Day0 + 2, Day0 + 3, {}, {}}, {}).rows;
+  const auto totals = reader_->ProductTotals({"Beta", Day0 + 2, Day0 + 3, {}, {}, {}}, {}).rows;
   ASSERT_EQ(totals.size(), 2u);  // the product filter does not narrow the list of products
   EXPECT_EQ(totals[0].product, "Alpha");
   EXPECT_EQ(totals[0].total, 2);
@@ -281,26 +281,26 @@ TEST_P(ReportReaderTest, ProductTotalsAreCutToTheMostReportedAndFoundBySearch) {
     std::int64_t matching;
   } cases[] = {
       {"the most reported",
-       {{}, Day0 + 10, Day0 + 11, {}, {}},
+       {{}, Day0 + 10, Day0 + 11, {}, {}, {}},
        "",
        5,
        {{"P11", 12}, {"P10", 11}, {"P09", 10}, {"P08", 9}, {"P07", 8}},
        12},
-      {"a search", {{}, Day0 + 10, Day0 + 11, {}, {}}, "p1", 5, {{"P11", 12}, {"P10", 11}}, 2},
+      {"a search", {{}, Day0 + 10, Day0 + 11, {}, {}, {}}, "p1", 5, {{"P11", 12}, {"P10", 11}}, 2},
       {"a search and a limit",
-       {{}, Day0 + 10, Day0 + 11, {}, {}},
+       {{}, Day0 + 10, Day0 + 11, {}, {}, {}},
        "0",
        3,
        {{"P10", 11}, {"P09", 10}, {"P08", 9}},
        11},
       {"a reason, ties by code",
-       {{}, Day0 + 10, Day0 + 11, {}, 0},
+       {{}, Day0 + 10, Day0 + 11, {}, 0, {}},
        "",
        2,
        {{"P11", 6}, {"P09", 5}},
        11},
       {"all time, an OS",
-       {{}, {}, {}, "Windows XP", {}},
+       {{}, {}, {}, "Windows XP", {}, {}},
        "",
        3,
        {{"P11", 12}, {"P10", 11}, {"P09", 10}},
@@ -346,22 +346,22 @@ TEST_P(ReportReaderTest, SystemsOutsideTheProgramsNamesAreOneEntry) {
     std::vector<std::string> choices;
   } cases[] = {
       {"the whole period",
-       {"Delta", Jan31, Mar3, {}, {}},
+       {"Delta", Jan31, Mar3, {}, {}, {}},
        {{"Unknown", 1, false}, {"Windows 7", 1, false}, {"", 4, true}},
        3,
        {"Unknown", "Windows 7"}},
       {"a reason",
-       {"Delta", Jan31, Mar3, {}, 0},
+       {"Delta", Jan31, Mar3, {}, 0, {}},
        {{"Unknown", 1, false}, {"Windows 7", 1, false}, {"", 3, true}},
        2,
        {"Unknown", "Windows 7"}},
       {"a made-up value chosen is counted by its name",
-       {"Delta", Jan31, Mar3, "Made up 1", {}},
+       {"Delta", Jan31, Mar3, "Made up 1", {}, {}},
        {{"Made up 1", 2, false}},
        0,
        {"Made up 1", "Unknown", "Windows 7"}},
       {"no made-up values",
-       {"Alpha", {}, {}, {}, {}},
+       {"Alpha", {}, {}, {}, {}, {}},
        {{"Windows XP", 5, false}, {"Windows 2000", 1, false}, {"Windows 98", 1, false}},
        0,
        {"Windows 2000", "Windows 98", "Windows XP"}},
@@ -399,9 +399,12 @@ TEST_P(ReportReaderTest, TypedTextsNewestFirstGroupedAndSearched) {
       {"percent is no wildcard", {}, "0%", {{"100% _odd_ \\ text", 1}}},
       {"underscore is no wildcard", {}, "o_s", {}},
       {"backslash", {}, "\\", {{"100% _odd_ \\ text", 1}}},
-      {"one product", {"Alpha", {}, {}, {}, {}}, "", {{"100% _odd_ \\ text", 1}, {"too slow", 2}}},
-      {"a reason without texts", {{}, {}, {}, {}, 0}, "", {}},
-      {"the reason with texts", {{}, {}, {}, {}, 6}, "well", {{"Too Slow as well", 1}}},
+      {"one product",
+       {"Alpha", {}, {}, {}, {}, {}},
+       "",
+       {{"100% _odd_ \\ text", 1}, {"too slow", 2}}},
+      {"a reason without texts", {{}, {}, {}, {}, 0, {}}, "", {}},
+      {"the reason with texts", {{}, {}, {}, {}, 6, {}}, "well", {{"Too Slow as well", 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -473,23 +476,12 @@ TEST_P(ReportReaderTest, TextsStoredBeforeTheSearchKeysAreFoundAfterTheMigration
   store_->StoreBatch({report});
   store_.reset();
   reader_.reset();
-  // The database as the step before the search keys left it, without what later steps added
-  // (the hourly counts of 0009, the typed texts by day of 0010, the pushes of 0011).
+  // The database as the step before the search keys left it.
+  backend_->Execute(testing::SchemaBeforeVersions(GetParam()));
   backend_->Execute(
-      GetParam() == "sqlite"
-          ? "DROP TRIGGER typed_text_days_insert; DROP TRIGGER typed_text_days_update; "
-            "DROP TRIGGER typed_text_days_delete; DROP TABLE typed_text_days"
-          : "DROP TRIGGER typed_text_days_follow ON typed_texts; "
-            "DROP FUNCTION typed_text_days_follow(); DROP TABLE typed_text_days");
-  backend_->Execute(
-      "DROP TABLE sent_findings; DROP TABLE sent_digests; "
       "DROP VIEW typed_text_rows; ALTER TABLE typed_texts DROP COLUMN search_key; "
       "CREATE VIEW typed_text_rows AS SELECT t.product, t.day, t.os, r.typed_text AS text, "
       "t.count, t.last_id FROM typed_texts AS t JOIN report_texts AS r ON r.id = t.last_id; "
-      "DROP TABLE hourly_counts; DROP TABLE hourly_totals; DROP TABLE product_hours; "
-      "DROP TABLE hour_totals; " +
-      std::string(GetParam() == std::string("postgresql") ? "DROP FUNCTION hourly_counts_delete(); "
-                                                          : "") +
       "UPDATE schema_version SET version = 6");
   store_ = OpenReportStore(database_, backend_->Options());
   reader_ = OpenReportReader(database_);
@@ -512,6 +504,99 @@ TEST_P(ReportReaderTest, TextsStoredBeforeTheSearchKeysAreFoundAfterTheMigration
   EXPECT_EQ(reader_->CommonTexts({}, {}).groups, 4);
 }
 
+// Velmora's versions: 1.0 from the first day, 1.1 from the third, 2.0 on the last; some reports
+// name none. Days across a month's end, so that whole months are in the periods too.
+std::vector<IngestReport> VersionedReports() {
+  constexpr std::int64_t Oct30 = 20026;
+  struct Row {
+    const char* version;
+    const char* reason;
+    const char* os;
+    std::int64_t day;
+  };
+  const Row rows[] = {
+      {"1.0", "Unstable", "Windows XP", 0},       {"1.0", "Unstable", "Windows 98", 0},
+      {"1.0", "Other: slow", "Windows XP", 1},    {"", "Too expensive", "Windows XP", 1},
+      {"1.1", "Unstable", "Windows XP", 2},       {"1.0", "Other: slow", "Windows XP", 2},
+      {"1.1", "Too expensive", "Windows XP", 3},  {"1.1", "Other: slow", "Windows XP", 40},
+      {"2.0", "Too expensive", "Windows 98", 41}, {"2.0", "Nonsense", "Windows XP", 41},
+  };
+  std::vector<IngestReport> reports;
+  int second = 0;
+  for (const Row& row : rows) {
+    IngestReport report =
+        MakeReport("Velmora", row.reason, row.os, (Oct30 + row.day) * MsPerDay + 1000 * ++second);
+    reports.push_back(*row.version ? testing::WithVersion(report, row.version) : report);
+  }
+  return reports;
+}
+
+TEST_P(ReportReaderTest, AVersionNarrowsTheCountsTheReportsAndTheTexts) {
+  store_->StoreBatch(VersionedReports());
+  constexpr std::int64_t Oct30 = 20026;
+  const struct {
+    const char* name;
+    ReportFilter filter;
+    std::int64_t reports;
+  } cases[] = {
+      {"one version", {"Velmora", {}, {}, {}, {}, "1.0"}, 4},
+      {"no version named", {"Velmora", {}, {}, {}, {}, ""}, 1},
+      {"a version in a period of whole months",
+       {"Velmora", Oct30 - 29, Oct30 + 60, {}, {}, "1.1"},
+       3},
+      {"a version and an OS", {"Velmora", Oct30, Oct30 + 41, "Windows 98", {}, "2.0"}, 1},
+      {"a version and a reason", {"Velmora", {}, {}, {}, 6, "1.1"}, 1},
+      {"a version of any product", {{}, {}, {}, {}, {}, "2.0"}, 2},
+      {"a version nobody has", {"Velmora", {}, {}, {}, {}, "9"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(reader_->CountReports(c.filter), c.reports);
+    ExpectCountsMatchReports(*reader_, c.filter);
+  }
+  // The reports of a version carry it in the exports; its typed texts are its own.
+  std::vector<std::string> versions;
+  reader_->ForEachReport({"Velmora", {}, {}, {}, {}, {}}, [&](const StoredReport& report) {
+    versions.push_back(report.version);
+    return true;
+  });
+  EXPECT_EQ(versions, (std::vector<std::string>{"1.0", "1.0", "1.0", "", "1.1", "1.0", "1.1", "1.1",
+                                                "2.0", "2.0"}));
+  const TypedTextPage texts = reader_->TypedTexts({"Velmora", {}, {}, {}, {}, "1.0"}, {});
+  ASSERT_EQ(texts.rows.size(), 2u);
+  EXPECT_EQ(texts.rows[0].day + texts.rows[1].day, 2 * Oct30 + 3);
+  EXPECT_EQ(reader_->CountReports({"Velmora", {}, {}, {}, {}, "1.1"}, "SLOW"), 1);
+}
+
+TEST_P(ReportReaderTest, ProductVersionsListTheVersionsOfThePeriodNewestFirst) {
+  store_->StoreBatch(VersionedReports());
+  constexpr std::int64_t Oct30 = 20026;
+  const auto read = [&](const ReportFilter& filter) {
+    std::vector<std::tuple<std::string, std::int64_t, std::int64_t, std::int64_t,
+                           std::map<int, std::int64_t>>>
+        rows;
+    for (const VersionTotal& version : reader_->ProductVersions(filter)) {
+      std::map<int, std::int64_t> reasons;
+      for (const ReasonTotal& reason : version.reasons) reasons[reason.reason] = reason.count;
+      rows.emplace_back(version.version, version.firstDay, version.allDays, version.total, reasons);
+    }
+    return rows;
+  };
+  using Rows = decltype(read({}));
+  EXPECT_EQ(read({"Velmora", {}, {}, {}, {}, {}}),
+            (Rows{{"2.0", Oct30 + 41, 2, 2, {{UnknownReason, 1}, {4, 1}}},
+                  {"1.1", Oct30 + 2, 3, 3, {{0, 1}, {4, 1}, {6, 1}}},
+                  {"1.0", Oct30, 4, 4, {{0, 2}, {6, 2}}},
+                  {"", Oct30 + 1, 1, 1, {{4, 1}}}}));
+  // A period and an OS narrow the counts, not the first days; the version and reason chosen
+  // narrow nothing, since the list is what they are chosen from.
+  EXPECT_EQ(
+      read({"Velmora", Oct30 + 2, Oct30 + 40, "Windows XP", 0, "1.0"}),
+      (Rows{{"1.1", Oct30 + 2, 3, 3, {{0, 1}, {4, 1}, {6, 1}}}, {"1.0", Oct30, 4, 1, {{6, 1}}}}));
+  EXPECT_TRUE(read({}).empty());
+  EXPECT_TRUE(read({"Nobody", {}, {}, {}, {}, {}}).empty());
+}
+
 TEST_P(ReportReaderTest, TypedTextPagesFollowEachOtherWithoutGapsOrRepeats) {
   std::vector<IngestReport> more;
   for (int i = 0; i < 23; ++i) {
@@ -524,7 +609,7 @@ TEST_P(ReportReaderTest, TypedTextPagesFollowEachOtherWithoutGapsOrRepeats) {
   std::vector<std::string> texts;
   std::vector<std::pair<std::int64_t, std::int64_t>> keys;
   for (int pages = 0; pages < 10; ++pages) {
-    const TypedTextPage page = reader_->TypedTexts({"Gamma", {}, {}, {}, {}}, query);
+    const TypedTextPage page = reader_->TypedTexts({"Gamma", {}, {}, {}, {}, {}}, query);
     for (const TypedText& text : page.rows) {
       texts.push_back(text.text);
       keys.emplace_back(text.day, text.lastId);
@@ -545,8 +630,8 @@ TEST_P(ReportReaderTest, ChoicesListEveryProductAndTheSystemsOfTheProductAndPeri
     std::vector<std::string> systems;
   } cases[] = {
       {"everything", {}, {"Windows 2000", "Windows 98", "Windows ME", "Windows XP"}},
-      {"one product, whatever the OS", {"Beta", {}, {}, "Windows XP", 0}, {"Windows ME"}},
-      {"a period", {"Alpha", Day0 + 2, Day0 + 3, {}, {}}, {"Windows 2000", "Windows XP"}},
+      {"one product, whatever the OS", {"Beta", {}, {}, "Windows XP", 0, {}}, {"Windows ME"}},
+      {"a period", {"Alpha", Day0 + 2, Day0 + 3, {}, {}, {}}, {"Windows 2000", "Windows XP"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
