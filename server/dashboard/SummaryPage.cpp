@@ -359,7 +359,8 @@ std::string SummaryPage(const DashboardSummary& summary) {
           "\" download>JSON lines</a> <a id=\"api\" href=\"/api/summary?" + query +
           "\">API</a></p>";
   // The breakdowns side by side on a wide screen, one under the other on a narrow one
-  // (dashboard.css): the chart of days and the wide tables take a whole row of the grid.
+  // (dashboard.css): the chart of days and the wide tables take a whole row of the grid, and so
+  // does any section of it with class="span"; the narrower sections fill a column each.
   html += "<div id=\"breakdowns\" class=\"grid\">";
   html += DaysSection(summary);
   html += ReasonsSection(summary);
