@@ -90,7 +90,15 @@ DashboardView Without(DashboardView view, ViewFilter filter) {
   return FirstPages(std::move(view));
 }
 
-std::string ViewHref(const DashboardView& view) { return "/?" + Html(ExportQuery(view)); }
+std::string ViewHref(const DashboardView& view) {
+  // The query holds unreserved characters, %XX, "=" and "&" only (FormEncode). An "&" followed by
+  // a key and "=" is no character reference in HTML, so it stays as it is: the chart of a year
+  // has 366 of these links, and "&amp;" is five bytes. Anything else still goes through Html().
+  const std::string query = ExportQuery(view);
+  std::string href = "/?";
+  for (const char c : query) href += c == '&' ? std::string(1, c) : Html(std::string_view(&c, 1));
+  return href;
+}
 
 std::vector<FilterChip> FilterChips(const DashboardView& view) {
   std::vector<FilterChip> chips;

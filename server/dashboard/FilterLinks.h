@@ -29,7 +29,8 @@ DashboardView WithDays(DashboardView view, std::int64_t first, std::int64_t last
 // which named period the days were picked from); without its product a view has no version.
 DashboardView Without(DashboardView view, ViewFilter filter);
 
-// The page's address of a view (its filters and search, no paging), HTML-escaped for an href.
+// The page's address of a view (its filters and search, no paging), ready for an href: its "&"
+// need no escape there.
 std::string ViewHref(const DashboardView& view);
 
 // One active filter as the page shows it: "Windows: Windows XP", a link to the view without it.

@@ -90,7 +90,10 @@ std::string DayChart(const std::string& title, const std::vector<DayTotal>& days
   const std::string barWidth = Number(std::max(step - 1, 0.5));
   svg += "<defs><rect id=\"dh\" y=\"" + std::to_string(top) + "\" width=\"" + barWidth +
          "\" height=\"" + std::to_string(plotHeight) + "\"/></defs>";
+  // The bars' path moves from one bar's foot to the next: relative steps are shorter, and taken
+  // between rounded positions they do not drift.
   std::string bars;
+  double foot = 0;  // where the path stands, rounded as written
   for (std::size_t i = 0; i < days.size(); ++i) {
     const double barHeight = static_cast<double>(plotHeight) * static_cast<double>(days[i].count) /
                              static_cast<double>(highest);
@@ -102,10 +105,13 @@ std::string DayChart(const std::string& title, const std::vector<DayTotal>& days
     } else {
       svg += "<use href=\"#dh\" x=\"" + x + "\">" + tip + "</use>";
     }
-    if (days[i].count > 0) {
-      bars += "M" + x + " " + Number(top + plotHeight - barHeight) + "h" + barWidth + "V" +
-              std::to_string(top + plotHeight) + "h-" + barWidth + "z";
-    }
+    const std::string rise = Number(barHeight);
+    if (rise == "0.0") continue;
+    const double at = std::stod(x);
+    bars += bars.empty() ? "M" + x + " " + std::to_string(top + plotHeight)
+                         : "m" + Number(at - foot) + " 0";
+    foot = at;
+    bars += "v-" + rise + "h" + barWidth + "v" + rise + "z";
   }
   if (!bars.empty()) svg += "<path class=\"bar\" d=\"" + bars + "\"/>";
   const std::size_t marks[] = {0, days.size() / 2, days.size() - 1};

@@ -19,54 +19,54 @@ TEST(FilterLinksTest, ALinkAddsOneFilterAndKeepsTheOthers) {
     const char* href;
   } rows[] = {
       {"a reason", "period=7", [](DashboardView v) { return WithReason(std::move(v), 3); },
-       "/?period=7&amp;reason=3"},
+       "/?period=7&reason=3"},
       {"none of the seven", "", [](DashboardView v) { return WithReason(std::move(v), -1); },
-       "/?period=30&amp;reason=-1"},
+       "/?period=30&reason=-1"},
       {"a reason in place of another", "reason=1&os=Windows+7",
        [](DashboardView v) { return WithReason(std::move(v), 0); },
-       "/?period=30&amp;os=Windows%207&amp;reason=0"},
+       "/?period=30&os=Windows%207&reason=0"},
       {"Windows, keeping product, zone and search",
        "product=PhotoTidy&period=90&tz=Europe%2FBerlin&q=slow",
        [](DashboardView v) { return WithOs(std::move(v), "Windows XP"); },
-       "/?product=PhotoTidy&amp;period=90&amp;os=Windows%20XP&amp;tz=Europe%2FBerlin&amp;q=slow"},
+       "/?product=PhotoTidy&period=90&os=Windows%20XP&tz=Europe%2FBerlin&q=slow"},
       {"a product, back to the first pages", "q=x&after=20080.4711&common_after=12.345",
        [](DashboardView v) { return WithProduct(std::move(v), "A&B"); },
-       "/?product=A%26B&amp;period=30&amp;q=x"},
+       "/?product=A%26B&period=30&q=x"},
       {"a day", "product=P&period=30&reason=2",
        [](DashboardView v) { return WithDays(std::move(v), 20080, 20080); },
-       "/?product=P&amp;since=2024-12-23&amp;until=2024-12-23&amp;reason=2"},
+       "/?product=P&day=2024-12-23&reason=2"},
       {"a bar of seven days", "period=365&product_search=tidy",
        [](DashboardView v) { return WithDays(std::move(v), 20060, 20066); },
-       "/?since=2024-12-03&amp;until=2024-12-09&amp;product_search=tidy"},
+       "/?since=2024-12-03&until=2024-12-09&product_search=tidy"},
       {"hostile Windows name", "",
        [](DashboardView v) { return WithOs(std::move(v), "\"><script>x</script>&reason=1#"); },
-       "/?period=30&amp;os=%22%3E%3Cscript%3Ex%3C%2Fscript%3E%26reason%3D1%23"},
+       "/?period=30&os=%22%3E%3Cscript%3Ex%3C%2Fscript%3E%26reason%3D1%23"},
       {"hostile search kept", "q=%22%3E%3Cb%3E%27",
        [](DashboardView v) { return WithReason(std::move(v), 6); },
-       "/?period=30&amp;reason=6&amp;q=%22%3E%3Cb%3E%27"},
+       "/?period=30&reason=6&q=%22%3E%3Cb%3E%27"},
       {"a version, keeping the versions compared", "product=P&compare=2.0&against=1.0",
        [](DashboardView v) { return WithVersion(std::move(v), "2.0 beta&1"); },
-       "/?product=P&amp;period=30&amp;version=2.0%20beta%261&amp;compare=2.0&amp;against=1.0"},
+       "/?product=P&period=30&version=2.0%20beta%261&compare=2.0&against=1.0"},
       {"another product: not its version", "product=P&version=2.0&compare=2.0&against=1.0&os=X",
        [](DashboardView v) { return WithProduct(std::move(v), "Q"); },
-       "/?product=Q&amp;period=30&amp;os=X"},
+       "/?product=Q&period=30&os=X"},
       {"the same product keeps its version", "product=P&version=2.0",
        [](DashboardView v) { return WithProduct(std::move(v), "P"); },
-       "/?product=P&amp;period=30&amp;version=2.0"},
+       "/?product=P&period=30&version=2.0"},
       {"without the version", "product=P&version=2.0&compare=2.0",
        [](DashboardView v) { return Without(std::move(v), ViewFilter::Version); },
-       "/?product=P&amp;period=30&amp;compare=2.0"},
+       "/?product=P&period=30&compare=2.0"},
       {"without the product, nor its version", "product=P&version=2.0&against=1.0&period=7",
        [](DashboardView v) { return Without(std::move(v), ViewFilter::Product); }, "/?period=7"},
       {"without the product", "product=P&os=Windows+XP&period=7",
        [](DashboardView v) { return Without(std::move(v), ViewFilter::Product); },
-       "/?period=7&amp;os=Windows%20XP"},
+       "/?period=7&os=Windows%20XP"},
       {"without the days", "period=custom&since=2024-12-01&until=2024-12-02&reason=0&tz=UTC",
        [](DashboardView v) { return Without(std::move(v), ViewFilter::Days); },
-       "/?period=30&amp;reason=0&amp;tz=UTC"},
+       "/?period=30&reason=0&tz=UTC"},
       {"without the search, first pages", "q=slow&after=20080.4711&os=X",
        [](DashboardView v) { return Without(std::move(v), ViewFilter::Search); },
-       "/?period=30&amp;os=X"},
+       "/?period=30&os=X"},
       {"without a reason not set", "period=all",
        [](DashboardView v) { return Without(std::move(v), ViewFilter::Reason); }, "/?period=all"},
   };
@@ -76,7 +76,7 @@ TEST(FilterLinksTest, ALinkAddsOneFilterAndKeepsTheOthers) {
   }
 }
 
-// What a browser does with an href: undo the HTML escape, take the query.
+// What a browser does with an href: undo the HTML escapes (none are expected), take the query.
 std::string QueryOf(const std::string& href) {
   std::string query = href.substr(2);
   for (std::size_t at; (at = query.find("&amp;")) != std::string::npos;) query.replace(at, 5, "&");
@@ -91,7 +91,8 @@ TEST(FilterLinksTest, HostileValuesComeBackAsTheyWere) {
   for (const std::string& value : values) {
     SCOPED_TRACE(value);
     const std::string href = ViewHref(WithOs(WithProduct(View("q=x%26y"), value), value));
-    EXPECT_EQ(href.find_first_of("<>\"' "), std::string::npos) << href;
+    // Nothing that ends an attribute or starts markup or a character reference's name.
+    EXPECT_EQ(href.find_first_of("<>\"' ;#"), std::string::npos) << href;
     const DashboardView again = View(QueryOf(href).c_str());
     EXPECT_EQ(again.filter.product, value);
     EXPECT_EQ(again.filter.os, value);
@@ -112,23 +113,23 @@ TEST(FilterLinksTest, EachActiveFilterIsAChipThatRemovesItAlone) {
   } expected[] = {
       // Without the product, its version goes too.
       {ViewFilter::Product, "Product", "P\"",
-       "/?since=2024-12-01&amp;until=2024-12-07&amp;os=Windows%20XP&amp;"
-       "reason=-1&amp;tz=Asia%2FTokyo&amp;q=slow"},
+       "/?since=2024-12-01&until=2024-12-07&os=Windows%20XP&"
+       "reason=-1&tz=Asia%2FTokyo&q=slow"},
       {ViewFilter::Days, "Days", "2024-12-01 to 2024-12-07",
-       "/?product=P%22&amp;period=30&amp;os=Windows%20XP&amp;reason=-1&amp;version=3.1&amp;"
-       "tz=Asia%2FTokyo&amp;q=slow"},
+       "/?product=P%22&period=30&os=Windows%20XP&reason=-1&version=3.1&"
+       "tz=Asia%2FTokyo&q=slow"},
       {ViewFilter::Os, "Windows", "Windows XP",
-       "/?product=P%22&amp;since=2024-12-01&amp;until=2024-12-07&amp;"
-       "reason=-1&amp;version=3.1&amp;tz=Asia%2FTokyo&amp;q=slow"},
+       "/?product=P%22&since=2024-12-01&until=2024-12-07&"
+       "reason=-1&version=3.1&tz=Asia%2FTokyo&q=slow"},
       {ViewFilter::Reason, "Reason", "(none of the seven)",
-       "/?product=P%22&amp;since=2024-12-01&amp;until=2024-12-07&amp;"
-       "os=Windows%20XP&amp;version=3.1&amp;tz=Asia%2FTokyo&amp;q=slow"},
+       "/?product=P%22&since=2024-12-01&until=2024-12-07&"
+       "os=Windows%20XP&version=3.1&tz=Asia%2FTokyo&q=slow"},
       {ViewFilter::Version, "Version", "3.1",
-       "/?product=P%22&amp;since=2024-12-01&amp;until=2024-12-07&amp;"
-       "os=Windows%20XP&amp;reason=-1&amp;tz=Asia%2FTokyo&amp;q=slow"},
+       "/?product=P%22&since=2024-12-01&until=2024-12-07&"
+       "os=Windows%20XP&reason=-1&tz=Asia%2FTokyo&q=slow"},
       {ViewFilter::Search, "Typed text", "slow",
-       "/?product=P%22&amp;since=2024-12-01&amp;until=2024-12-07&amp;"
-       "os=Windows%20XP&amp;reason=-1&amp;version=3.1&amp;tz=Asia%2FTokyo"},
+       "/?product=P%22&since=2024-12-01&until=2024-12-07&"
+       "os=Windows%20XP&reason=-1&version=3.1&tz=Asia%2FTokyo"},
   };
   ASSERT_EQ(chips.size(), std::size(expected));
   for (std::size_t i = 0; i < chips.size(); ++i) {
@@ -140,9 +141,12 @@ TEST(FilterLinksTest, EachActiveFilterIsAChipThatRemovesItAlone) {
   }
   // A named period, the zone and the product search are no filters to remove.
   EXPECT_TRUE(FilterChips(View("period=90&tz=UTC&product_search=x")).empty());
-  const auto single = FilterChips(View("since=2024-12-05&until=2024-12-05"));
-  ASSERT_EQ(single.size(), 1u);
-  EXPECT_EQ(single[0].value, "2024-12-05");
+  for (const char* query : {"since=2024-12-05&until=2024-12-05", "day=2024-12-05"}) {
+    SCOPED_TRACE(query);
+    const auto single = FilterChips(View(query));
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0].value, "2024-12-05");
+  }
 }
 
 }  // namespace

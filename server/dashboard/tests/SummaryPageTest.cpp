@@ -166,21 +166,19 @@ TEST(SummaryPageTest, RowsAndBarsLinkTheirFilterAndTheFiltersAreChips) {
   const std::string page = SummaryPage(summary);
   const auto days = page.substr(page.find("<svg class=\"days\""));
   EXPECT_EQ(Count(days.substr(0, days.find("</svg>")), "<a href="), summary.days.size());
-  EXPECT_NE(page.find("<a href=\"/?product=P&amp;since=2025-01-01&amp;until=2025-01-01&amp;"
-                      "reason=2&amp;tz=UTC\"><title>2025-01-01: 6</title>"),
+  EXPECT_NE(page.find("<a href=\"/?product=P&day=2025-01-01&reason=2&tz=UTC\"><title>"
+                      "2025-01-01: 6</title>"),
             std::string::npos);
-  EXPECT_NE(page.find("<a href=\"/?product=P&amp;period=30&amp;reason=0&amp;tz=UTC\">"),
-            std::string::npos);
-  EXPECT_NE(page.find("<a href=\"/?product=P&amp;period=30&amp;os=Windows%20ME&amp;reason=2&amp;"
+  EXPECT_NE(page.find("<a href=\"/?product=P&period=30&reason=0&tz=UTC\">"), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"/?product=P&period=30&os=Windows%20ME&reason=2&"
                       "tz=UTC\">"),
             std::string::npos);
   // The other values together are no filter: their row and column are no link.
   const auto systems = page.substr(page.find("<section id=\"systems\""));
   EXPECT_EQ(Count(systems.substr(0, systems.find("</section>")), "<a href="), 4u);
   // The chips: product and reason, each a link without it.
-  EXPECT_NE(page.find("<a class=\"chip\" href=\"/?period=30&amp;reason=2&amp;tz=UTC\""),
-            std::string::npos);
-  EXPECT_NE(page.find("<a class=\"chip\" href=\"/?product=P&amp;period=30&amp;tz=UTC\""),
+  EXPECT_NE(page.find("<a class=\"chip\" href=\"/?period=30&reason=2&tz=UTC\""), std::string::npos);
+  EXPECT_NE(page.find("<a class=\"chip\" href=\"/?product=P&period=30&tz=UTC\""),
             std::string::npos);
   EXPECT_EQ(Count(page, "class=\"chip\""), 2u);
   // A phone's reason-by-Windows table: XP, 7 and 98 or ME (ties in the order of the chart), and

@@ -510,7 +510,7 @@ describe("the dashboard in chromium", () => {
     const day = dayText(Number(busiest));
     const bar = page.locator("#days svg a", { has: page.locator("title", { hasText: new RegExp(`^${day}: `) }) });
     assert.equal(await bar.count(), 1, `one bar of ${day}`);
-    await Promise.all([page.waitForURL(new RegExp(`since=${day}&until=${day}`), Bound), bar.click()]);
+    await Promise.all([page.waitForURL(new RegExp(`day=${day}`), Bound), bar.click()]);
     keeps(page.url(), ["reason", "0"], ["os", "Windows XP"]);
     conditions[0] = `day = ${busiest}`;
     await expectTotal(`after the bar of ${day}`);
@@ -521,11 +521,11 @@ describe("the dashboard in chromium", () => {
     // Each chip removes its own filter and nothing else.
     await Promise.all([page.waitForURL((url) => !url.search.includes("reason="), Bound),
       page.click("#chips a.chip:has-text('Reason: Unstable')")]);
-    keeps(page.url(), ["os", "Windows XP"], ["since", day]);
+    keeps(page.url(), ["os", "Windows XP"], ["day", day]);
     conditions.splice(conditions.indexOf("reason = 0"), 1);
     await expectTotal("without the reason");
     await Promise.all([page.waitForURL(/period=30/, Bound), page.click("#chips a.chip:has-text('Days:')")]);
-    keeps(page.url(), ["os", "Windows XP"], ["since", null]);
+    keeps(page.url(), ["os", "Windows XP"], ["day", null]);
     conditions[0] = `day BETWEEN ${today - 29} AND ${today}`;
     await expectTotal("back to the default period");
     await Promise.all([page.waitForURL((url) => !url.search.includes("version="), Bound),
