@@ -2,7 +2,8 @@
 // ReportStore::StoreBatch at batch sizes 1, 64 and 1024, rows per second, on a real file in the
 // folder given by STATS_BENCH_DIR (default: the working directory; it must be on a real disk, not
 // tmpfs, or no fsync is measured). With STATS_BENCH_POSTGRESQL set to a libpq URI of a database
-// that may be written to, the same batch sizes run on PostgreSQL too.
+// that may be written to, the same batch sizes run on PostgreSQL too. BM_SqliteFullOneKey stores
+// batches whose reports share one product, system and reason: what the summaries' upserts cost.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "IngestReport.h"
@@ -52,11 +54,26 @@ std::string BenchDir() {
   return dir != nullptr ? dir : ".";
 }
 
+// The same batch with every report of one product, system and reason, no typed text: each
+// summary table gets one upsert a batch, so that the difference to MakeBatch's is what the
+// summaries' upserts cost (what keeping the counts in memory between commits could save).
+std::vector<stats::IngestReport> OneKey(std::vector<stats::IngestReport> batch) {
+  for (stats::IngestReport& report : batch) {
+    report.product = report.productRaw = "Demo";
+    report.os = report.osRaw = "Windows XP";
+    report.reason = stats::Reason::Unstable;
+    report.reasonText = report.reasonRaw = stats::ReasonName(stats::Reason::Unstable);
+    report.typedText.reset();
+  }
+  return batch;
+}
+
 void StoreBatches(benchmark::State& state, const std::string& database,
-                  const stats::StoreOptions& options) {
+                  const stats::StoreOptions& options, bool oneKey = false) {
   const auto batchSize = static_cast<std::size_t>(state.range(0));
   auto store = stats::OpenReportStore(database, options);
-  const auto batch = MakeBatch(batchSize, 1767225600000, static_cast<int>(state.range(1)));
+  auto batch = MakeBatch(batchSize, 1767225600000, oneKey ? 0 : static_cast<int>(state.range(1)));
+  if (oneKey) batch = OneKey(std::move(batch));
   for (auto _ : state) store->StoreBatch(batch);
   const auto rows = static_cast<double>(state.iterations() * batchSize);
   state.counters["rows/s"] = benchmark::Counter(rows, benchmark::Counter::kIsRate);
@@ -66,20 +83,23 @@ void StoreBatches(benchmark::State& state, const std::string& database,
 }
 
 // A fresh file for every run, so that every batch size starts from the same empty database.
-void SqliteStoreBatch(benchmark::State& state, bool synchronousFull) {
+void SqliteStoreBatch(benchmark::State& state, bool synchronousFull, bool oneKey = false) {
   const std::filesystem::path file =
       std::filesystem::path(BenchDir()) /
-      ("store-batch-" + std::string(synchronousFull ? "full" : "normal") + "-" +
-       std::to_string(state.range(0)) + "-" + std::to_string(state.range(1)) + ".db");
+      ("store-batch-" + std::string(synchronousFull ? "full" : "normal") +
+       (oneKey ? "-one-key-" + std::to_string(state.range(0))
+               : "-" + std::to_string(state.range(0)) + "-" + std::to_string(state.range(1))) +
+       ".db");
   for (const char* suffix : {"", "-wal", "-shm"}) {
     std::filesystem::remove(file.string() + suffix);
   }
   stats::StoreOptions options;
   options.sqliteSynchronousFull = synchronousFull;
-  StoreBatches(state, "sqlite:" + file.string(), options);
+  StoreBatches(state, "sqlite:" + file.string(), options, oneKey);
 }
 
 void BM_SqliteFull(benchmark::State& state) { SqliteStoreBatch(state, true); }
+void BM_SqliteFullOneKey(benchmark::State& state) { SqliteStoreBatch(state, true, true); }
 void BM_SqliteNormal(benchmark::State& state) { SqliteStoreBatch(state, false); }
 
 void BM_PostgreSql(benchmark::State& state) {
@@ -93,6 +113,7 @@ void BM_PostgreSql(benchmark::State& state) {
 // The second argument: versions per product (0: codes without versions, as before them).
 BENCHMARK(BM_SqliteFull)->ArgsProduct({{1, 64, 1024}, {0, 3}})->UseRealTime();
 BENCHMARK(BM_SqliteNormal)->ArgsProduct({{1, 64, 1024}, {0, 3}})->UseRealTime();
+BENCHMARK(BM_SqliteFullOneKey)->Arg(64)->Arg(1024)->UseRealTime();
 
 int main(int argc, char** argv) {
   if (std::getenv("STATS_BENCH_POSTGRESQL") != nullptr) {

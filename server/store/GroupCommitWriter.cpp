@@ -1,5 +1,7 @@
 #include "GroupCommitWriter.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <exception>
 #include <iostream>
@@ -42,8 +44,9 @@ void GroupCommitWriter::Submit(IngestReport report, std::function<void(bool stor
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!stopping_) {
-      wake = queue_.empty();
-      queue_.push_back(Pending{std::move(report), std::move(done)});
+      wake = queue_.size() == 0;
+      queue_.reports.push_back(std::move(report));
+      queue_.dones.push_back(std::move(done));
       queued = true;
       if (gatherTarget_ != 0 && queue_.size() == gatherTarget_) wake = true;
     }
@@ -96,6 +99,9 @@ void GroupCommitWriter::Log(LogPriority priority, const std::string& line) const
 }
 
 void GroupCommitWriter::Run() {
+  // Named so that per-thread figures (top -H, perf, /proc/PID/task) tell the writer apart; at
+  // most 15 characters.
+  pthread_setname_np(pthread_self(), "stats-writer");
   Clock::time_point nextRetention = Clock::now();
   std::size_t queuedAfter = 0;
   std::unique_lock<std::mutex> lock(mutex_);
@@ -106,7 +112,7 @@ void GroupCommitWriter::Run() {
       lock.lock();
       nextRetention = Clock::now() + options_.retentionInterval;
     }
-    if (queue_.empty()) {
+    if (queue_.size() == 0) {
       if (stopping_) return;
       if (!healthy_) {
         // Nobody is waiting for a batch: find out whether the store is back, so that /health
@@ -114,7 +120,7 @@ void GroupCommitWriter::Run() {
         lock.unlock();
         Probe();
         lock.lock();
-        if (queue_.empty() && !stopping_) wake_.wait_for(lock, options_.probeInterval);
+        if (queue_.size() == 0 && !stopping_) wake_.wait_for(lock, options_.probeInterval);
         continue;
       }
       // Idle and healthy: a store may refuse writes without any write failing (its disk went
@@ -122,7 +128,7 @@ void GroupCommitWriter::Run() {
       auto wakeAt = Clock::now() + options_.probeInterval;
       if (options_.retainDays) wakeAt = std::min(wakeAt, nextRetention);
       wake_.wait_until(lock, wakeAt);
-      if (queue_.empty() && !stopping_) {
+      if (queue_.size() == 0 && !stopping_) {
         lock.unlock();
         CheckRefusal();
         store_->Tidy();
@@ -131,13 +137,17 @@ void GroupCommitWriter::Run() {
       continue;
     }
     Gather(lock, queuedAfter);
-    std::deque<Pending> batch;
+    Batch batch = TakeSpare();
     if (queue_.size() <= options_.maxBatch) {
-      batch.swap(queue_);
+      std::swap(batch, queue_);
     } else {
-      const auto end = queue_.begin() + static_cast<std::ptrdiff_t>(options_.maxBatch);
-      batch.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(end));
-      queue_.erase(queue_.begin(), end);
+      const auto take = static_cast<std::ptrdiff_t>(options_.maxBatch);
+      batch.reports.assign(std::make_move_iterator(queue_.reports.begin()),
+                           std::make_move_iterator(queue_.reports.begin() + take));
+      batch.dones.assign(std::make_move_iterator(queue_.dones.begin()),
+                         std::make_move_iterator(queue_.dones.begin() + take));
+      queue_.reports.erase(queue_.reports.begin(), queue_.reports.begin() + take);
+      queue_.dones.erase(queue_.dones.begin(), queue_.dones.begin() + take);
     }
     lock.unlock();
     CommitBatch(std::move(batch));
@@ -162,11 +172,16 @@ void GroupCommitWriter::Gather(std::unique_lock<std::mutex>& lock, std::size_t q
   gatherTarget_ = 0;
 }
 
-void GroupCommitWriter::CommitBatch(std::deque<Pending> batch) {
-  std::vector<IngestReport> reports;
-  reports.reserve(batch.size());
-  for (Pending& pending : batch) reports.push_back(std::move(pending.report));
+GroupCommitWriter::Batch GroupCommitWriter::TakeSpare() {
+  std::lock_guard<std::mutex> lock(finishedMutex_);
+  if (spare_.empty()) return {};
+  Batch batch = std::move(spare_.back());
+  spare_.pop_back();
+  return batch;
+}
 
+void GroupCommitWriter::CommitBatch(Batch batch) {
+  const std::vector<IngestReport>& reports = batch.reports;
   const Clock::time_point start = Clock::now();
   bool stored = false;
   std::string failure;
@@ -208,12 +223,13 @@ void GroupCommitWriter::CommitBatch(std::deque<Pending> batch) {
   }
   {
     std::lock_guard<std::mutex> lock(finishedMutex_);
-    finished_.push_back(Finished{std::move(batch), std::move(reports), stored});
+    finished_.push_back(Finished{std::move(batch), stored});
   }
   finishedWake_.notify_one();
 }
 
 void GroupCommitWriter::RunCompletions() {
+  pthread_setname_np(pthread_self(), "stats-commit");
   std::unique_lock<std::mutex> lock(finishedMutex_);
   while (true) {
     finishedWake_.wait(lock, [this] { return !finished_.empty() || writerDone_; });
@@ -222,12 +238,17 @@ void GroupCommitWriter::RunCompletions() {
     ready.swap(finished_);
     lock.unlock();
     for (Finished& finished : ready) {
-      for (Pending& pending : finished.batch) {
-        if (pending.done) pending.done(finished.stored);
+      for (auto& done : finished.batch.dones) {
+        if (done) done(finished.stored);
       }
+      // The reports are freed here, off the writer's thread; the vectors keep their room.
+      finished.batch.clear();
+    }
+    lock.lock();
+    for (Finished& finished : ready) {
+      if (spare_.size() < 4) spare_.push_back(std::move(finished.batch));
     }
     ready.clear();
-    lock.lock();
   }
 }
 

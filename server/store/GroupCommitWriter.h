@@ -31,8 +31,12 @@ struct WriterOptions {
   // Before a transaction the writer waits, at most half as long as the last commit took and
   // never longer than this, for the reports of the batch it has just answered to come back, so
   // that one commit takes them together with those already waiting (BatchGathering.h). Zero
-  // commits what is waiting at once.
-  std::chrono::microseconds gatherWait = std::chrono::microseconds(500);
+  // commits what is waiting at once. 1 ms rather than less: with the completions on their own
+  // thread the clients otherwise fall into two halves that take turns, each batch holding one
+  // half (docs/server-benchmarks.md, section 13: at 256 keep-alive clients the batch went from
+  // about 130 to about 220 and the rate up 13-27 %; the cap at half the last commit keeps a
+  // quiet server's latency as it was).
+  std::chrono::microseconds gatherWait = std::chrono::microseconds(1000);
   // One line per event (outage, recovery, retention); stderr when empty. Called on the writer
   // thread.
   EventLogger log;
@@ -66,21 +70,31 @@ class GroupCommitWriter {
   WriterMetrics Metrics() const;
 
  private:
-  struct Pending {
-    IngestReport report;
-    std::function<void(bool)> done;
+  // Reports and their `done`s, side by side, in the order they came. The vectors go round: the
+  // completion thread empties a finished batch and hands its vectors back (spare_), and the
+  // writer makes them the next queue, so that a report costs no allocation of the writer's own
+  // once the vectors have grown to the batches' size.
+  struct Batch {
+    std::vector<IngestReport> reports;
+    std::vector<std::function<void(bool)>> dones;
+    std::size_t size() const { return reports.size(); }
+    void clear() {
+      reports.clear();
+      dones.clear();
+    }
   };
 
   // A batch whose fate is known, waiting for its completions to run (and its reports to be
   // freed) on the completion thread.
   struct Finished {
-    std::deque<Pending> batch;
-    std::vector<IngestReport> reports;
+    Batch batch;
     bool stored = false;
   };
 
   void Run();
-  void CommitBatch(std::deque<Pending> batch);
+  void CommitBatch(Batch batch);
+  // An emptied batch from the completion thread, or a new one.
+  Batch TakeSpare();
   // Waits, with the lock held by `lock`, until the target of BatchGathering.h is queued or its
   // time is up.
   void Gather(std::unique_lock<std::mutex>& lock, std::size_t queuedAfter);
@@ -100,7 +114,7 @@ class GroupCommitWriter {
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<Pending> queue_;
+  Batch queue_;
   bool stopping_ = false;
   bool healthy_ = true;
   std::string trouble_;
@@ -117,6 +131,7 @@ class GroupCommitWriter {
   std::mutex finishedMutex_;
   std::condition_variable finishedWake_;
   std::deque<Finished> finished_;
+  std::vector<Batch> spare_;  // at most a few: one is in the queue, one being stored
   bool writerDone_ = false;
 
   std::thread thread_;

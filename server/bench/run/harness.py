@@ -65,6 +65,12 @@ class Bench:
         os.chmod(self.work, 0o755)
         self.started = []
         self.clusters = set()
+        # While set (pinned mode): the processor that every server started runs on, and the
+        # processors left to wrk (see pinned()).
+        self.server_cpu = None
+        self.load_cpus = None
+        # Whether a perf probe on malloc counts allocations (threads.py).
+        self.malloc_probe = False
         # A new port for every server started, so that no run waits for the sockets that the one
         # before left closing; the first comes from this process's id, so that a run right after
         # another does not either. All below the ephemeral range (32768 and up), so wrk's own
@@ -123,16 +129,37 @@ class Bench:
                      "stop what listens there")
         return self.port
 
+    def pinned(self, on):
+        """Pinned mode on or off: every server started after it runs on one processor (the last
+        one this process may use), wrk on the others, as on a one-processor host."""
+        if not on:
+            self.server_cpu = self.load_cpus = None
+            return
+        cpus = sorted(os.sched_getaffinity(0))
+        if len(cpus) < 2:
+            sys.exit("bench-server: pinned mode needs two processors, one for the server")
+        self.server_cpu = cpus[-1]
+        self.load_cpus = ",".join(map(str, cpus[:-1]))
+
+    @property
+    def threads(self):
+        """Threads of every server (nginx's workers, this server's --threads): one when pinned."""
+        return 1 if self.server_cpu is not None else SERVER_THREADS
+
     def start(self, name, *argv):
         """A server in the background, its output in the temporary folder."""
+        if self.server_cpu is not None:
+            argv = ("taskset", "-c", str(self.server_cpu), *argv)
         with open(os.path.join(self.work, f"{name}.log"), "w") as log:
             process = subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT)
         self.started.append(process)
         return process
 
-    def serve(self, port, database, *options, threads=SERVER_THREADS, name="server"):
+    def serve(self, port, database, *options, threads=0, name="server"):
         """uninstall-stats serve on 127.0.0.1:PORT, once it listens; THREADS None for the
-        server's default."""
+        server's default, 0 for the bench's (self.threads)."""
+        if threads == 0:
+            threads = self.threads
         if threads is not None:
             options = ("--threads", str(threads), *options)
         process = self.start(name, self.program("uninstall-stats"), "serve", "--listen",
@@ -140,25 +167,43 @@ class Bench:
         wait_port(port)
         return process
 
-    def wrk(self, url, script, connections, seconds, timeout, threads=WRK_THREADS, headers=()):
-        """One bounded wrk run; the figures that report.lua prints."""
+    def wrk(self, url, script, connections, seconds, timeout, threads=WRK_THREADS, headers=(),
+            env=None, during=None):
+        """One bounded wrk run; the figures that report.lua prints. DURING, when given, is called
+        once wrk has started, with the run's length, and its result is kept as "during"."""
         argv = ["wrk", "-t", str(threads), "-c", str(connections), "-d", f"{seconds}s",
                 "--timeout", timeout]
+        if self.load_cpus is not None:
+            argv = ["taskset", "-c", self.load_cpus, *argv]
         for header in headers:
             argv += ["-H", header]
         argv += ["-s", os.path.join(BENCH_DIR, script), url]
-        done = subprocess.run(argv, capture_output=True, text=True, timeout=seconds + 60)
-        if done.returncode != 0:
-            raise RuntimeError(f"wrk failed ({done.returncode}): {done.stderr}")
-        return parse_report(done.stdout)
+        process = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True, env=None if env is None else {**os.environ, **env})
+        try:
+            seen = during(seconds) if during is not None else None
+            stdout, stderr = process.communicate(timeout=seconds + 60)
+        except BaseException:
+            process.kill()
+            process.wait()
+            raise
+        if process.returncode != 0:
+            raise RuntimeError(f"wrk failed ({process.returncode}): {stderr}")
+        figures = parse_report(stdout)
+        figures["during"] = seen
+        return figures
 
-    def load(self, port, mode, connections):
+    def load(self, port, mode, connections, during=None, delay_ms=None):
         """The report URLs for the run's length. Mode keep-alive reuses connections; close sends
         "Connection: close", so the server closes after each reply and wrk opens a new connection
-        for every request."""
+        for every request. With DELAY_MS each connection waits that long after each reply
+        (paced.lua): a load below the peak."""
         headers = ["Connection: close"] if mode == "close" else []
-        return self.wrk(f"http://127.0.0.1:{port}/", "ingest.lua", connections, self.duration,
-                        "5s", headers=headers)
+        script, env = "ingest.lua", None
+        if delay_ms is not None:
+            script, env = "paced.lua", {"STATS_BENCH_DELAY_MS": str(delay_ms)}
+        return self.wrk(f"http://127.0.0.1:{port}/", script, connections, self.duration, "5s",
+                        headers=headers, env=env, during=during)
 
     def row_header(self):
         self.say(f"{'target':<30} {'connection':<10} {'conns':>5} {'req/s':>10} {'p50 ms':>9} "

@@ -6,7 +6,7 @@ import os
 import shutil
 import time
 
-from harness import BENCH_DIR, SERVER_THREADS, fill, output, peak_kib, sql, stop, wait_port
+from harness import BENCH_DIR, fill, output, peak_kib, sql, stop, wait_port
 
 
 def check_stored(bench, label, stored, figures):
@@ -27,7 +27,7 @@ def start_nginx(bench, name, location):
     os.makedirs(folder, exist_ok=True)
     conf = os.path.join(folder, "nginx.conf")
     with open(conf, "w") as out:
-        out.write(fill("nginx.conf", workers=SERVER_THREADS, dir=folder, port=port,
+        out.write(fill("nginx.conf", workers=bench.threads, dir=folder, port=port,
                        location=location))
     process = bench.start(name, "nginx", "-c", conf, "-p", folder)
     wait_port(port)
@@ -71,32 +71,35 @@ def nginx_php(bench, mode, connections):
     return figures
 
 
-def this_server(bench, label, database, mode, connections, *options):
+def this_server(bench, label, database, mode, connections, *options, during=None,
+                delay_ms=None):
     """This server with a fresh store. wrk's connections all come from 127.0.0.1: one client,
-    whose share of connections must hold them all."""
+    whose share of connections must hold them all. DURING (called with the server's pid and the
+    run's length once wrk runs) and DELAY_MS as for Bench.load."""
     port = bench.next_port()
     server = bench.serve(port, database, "--max-connections-per-client", "4096", *options)
-    figures = bench.load(port, mode, connections)
+    watch = None if during is None else (lambda seconds: during(server.pid, seconds))
+    figures = bench.load(port, mode, connections, during=watch, delay_ms=delay_ms)
     bench.row(label, mode, connections, figures, peak_kib(server.pid))
     stop(server)
     check_stored(bench, label, int(sql(database, "SELECT count(*) FROM reports")), figures)
     return figures
 
 
-def sqlite_server(bench, label, mode, connections, *options):
+def sqlite_server(bench, label, mode, connections, *options, **watch):
     folder = os.path.join(bench.work, "server-sqlite")
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     database = "sqlite:" + os.path.join(folder, "reports.db")
-    return this_server(bench, label, database, mode, connections, *options)
+    return this_server(bench, label, database, mode, connections, *options, **watch)
 
 
-def pg_server(bench, cluster_uri, mode, connections):
+def pg_server(bench, cluster_uri, mode, connections, **watch):
     """This server on PostgreSQL, a fresh database for every run."""
     name = f"bench_{os.getpid()}_{bench.port}"
     output(["psql", cluster_uri, "-qc", f"CREATE DATABASE {name}"])
     uri = cluster_uri.rsplit("/", 1)[0] + "/" + name
-    figures = this_server(bench, "this server, PostgreSQL", uri, mode, connections)
+    figures = this_server(bench, "this server, PostgreSQL", uri, mode, connections, **watch)
     output(["psql", cluster_uri, "-qc", f"DROP DATABASE {name}"])
     return figures
 

@@ -84,6 +84,7 @@ struct SqliteReportStore::Statements {
 SqliteReportStore::SqliteReportStore(const std::string& path, const StoreOptions& options)
     : path_(path),
       openOptions_{false, options.sqliteSynchronousFull, options.sqliteBusyTimeout},
+      checkpointer_(std::make_unique<SqliteCheckpointer>(path, openOptions_)),
       journalSizeLimit_(options.sqliteJournalSizeLimit),
       walTruncateBytes_(options.sqliteWalTruncateBytes) {
   Open();
@@ -97,6 +98,7 @@ SqliteReportStore::~SqliteReportStore() { Close(); }
 
 void SqliteReportStore::Open() {
   db_.emplace(path_, openOptions_);
+  checkpointer_->Watch(db_->Handle());
   try {
     // Without a limit the log keeps the size of its largest moment for good (a slow reader once
     // made it hundreds of MB); with one, each restart of the log cuts it back.

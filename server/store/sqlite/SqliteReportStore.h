@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ReportStore.h"
+#include "SqliteCheckpointer.h"
 #include "SqliteDatabase.h"
 
 namespace stats {
@@ -57,6 +58,8 @@ class SqliteReportStore : public ReportStore {
 
   std::string path_;
   SqliteOpenOptions openOptions_;
+  // Before the connection: it watches each connection's commits from its opening on.
+  std::unique_ptr<SqliteCheckpointer> checkpointer_;
   // Empty after a failure that gave the connection up, until the next call opens it again.
   std::optional<SqliteDatabase> db_;
   std::unique_ptr<Statements> statements_;

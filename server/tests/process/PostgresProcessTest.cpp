@@ -72,30 +72,40 @@ TEST(PostgresProcess, TwoServersOnOneDatabaseKeepTheTotalsRight) {
   EXPECT_EQ(serverB->WaitForExit(), 0);
 }
 
+// The test's own cluster (not the shared one of the other tests), which it may stop and start
+// under a server; stopped at the end of the scope whatever happens.
+struct OwnCluster {
+  const std::string dir = STATS_TEST_OUTAGE_DIR;
+  const std::string port = STATS_TEST_OUTAGE_PORT;
+  const std::string start =
+      std::string(STATS_PG_CLUSTER_SCRIPT) + " start " + dir + " " + port + " >/dev/null";
+  const std::string stop = std::string(STATS_PG_CLUSTER_SCRIPT) + " stop " + dir + " >/dev/null";
+  ~OwnCluster() { [[maybe_unused]] int ignored = std::system(stop.c_str()); }
+
+  bool Start() const { return std::system(start.c_str()) == 0; }
+  bool Stop() const { return std::system(stop.c_str()) == 0; }
+  // A new, empty database of `name` on the cluster, as a URI.
+  std::string NewDatabase(const std::string& name) const {
+    const std::string cluster = "postgresql://postgres@127.0.0.1:" + port + "/uninstall_stats";
+    testing::ExecutePostgres(cluster, "DROP DATABASE IF EXISTS " + name);
+    testing::ExecutePostgres(cluster, "CREATE DATABASE " + name);
+    return testing::WithDatabase(cluster, name);
+  }
+};
+
 // The database stops under load: no report is confirmed while it is down (503), the outage is
 // logged once, and once it is back the same server stores reports again.
 TEST(PostgresProcess, DatabaseOutageGivesNoOkWhileDownAndRecoversWithoutARestart) {
-  const std::string script = STATS_PG_CLUSTER_SCRIPT;
-  const std::string dir = STATS_TEST_OUTAGE_DIR;
-  const std::string port = STATS_TEST_OUTAGE_PORT;
-  const std::string start = script + " start " + dir + " " + port + " >/dev/null";
-  const std::string stop = script + " stop " + dir + " >/dev/null";
-  ASSERT_EQ(std::system(start.c_str()), 0) << "the test's own cluster did not start";
-  struct StopAtEnd {
-    std::string command;
-    ~StopAtEnd() { [[maybe_unused]] int ignored = std::system(command.c_str()); }
-  } stopAtEnd{stop};
-  const std::string cluster = "postgresql://postgres@127.0.0.1:" + port + "/uninstall_stats";
-  testing::ExecutePostgres(cluster, "DROP DATABASE IF EXISTS test_outage");
-  testing::ExecutePostgres(cluster, "CREATE DATABASE test_outage");
-  const std::string database = testing::WithDatabase(cluster, "test_outage");
+  const OwnCluster cluster;
+  ASSERT_TRUE(cluster.Start()) << "the test's own cluster did not start";
+  const std::string database = cluster.NewDatabase("test_outage");
 
   std::uint16_t serverPort = 0;
   auto server = StartOn(database, serverPort);
   auto before = std::make_unique<ReportLoad>(serverPort, "before", 8, 100000);
   ASSERT_TRUE(WaitUntil([&] { return before->ConfirmedCount() >= 200; }, std::chrono::seconds(60)))
       << server->Log();
-  ASSERT_EQ(std::system(stop.c_str()), 0) << "the cluster did not stop";
+  ASSERT_TRUE(cluster.Stop()) << "the cluster did not stop";
   before->Stop();
   before->Join();
   const std::set<std::string> confirmedBefore = before->Confirmed();
@@ -110,7 +120,7 @@ TEST(PostgresProcess, DatabaseOutageGivesNoOkWhileDownAndRecoversWithoutARestart
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 503);
 
-  ASSERT_EQ(std::system(start.c_str()), 0) << "the cluster did not start again";
+  ASSERT_TRUE(cluster.Start()) << "the cluster did not start again";
   const auto afterSet =
       testing::ExpectRecoveredWithoutARestart(*server, serverPort, 8, 50, std::chrono::seconds(60));
   EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM reports WHERE product LIKE 'during-%'"), 0);
@@ -145,22 +155,11 @@ std::size_t LinesWith(const std::string& path, const std::string& text) {
 // connections. The attempts, the database's FATAL lines and the time to the first OK are
 // printed (and kept as test properties): figures of a run, not a timed check.
 TEST(PostgresProcess, AnOutageUnderLoadTakesAHandfulOfConnectionAttempts) {
-  const std::string script = STATS_PG_CLUSTER_SCRIPT;
-  const std::string dir = STATS_TEST_OUTAGE_DIR;
-  const std::string port = STATS_TEST_OUTAGE_PORT;
-  const std::string start = script + " start " + dir + " " + port + " >/dev/null";
-  const std::string stop = script + " stop " + dir + " >/dev/null";
-  ASSERT_EQ(std::system(start.c_str()), 0) << "the test's own cluster did not start";
-  struct StopAtEnd {
-    std::string command;
-    ~StopAtEnd() { [[maybe_unused]] int ignored = std::system(command.c_str()); }
-  } stopAtEnd{stop};
-  const std::string cluster = "postgresql://postgres@127.0.0.1:" + port + "/uninstall_stats";
-  testing::ExecutePostgres(cluster, "DROP DATABASE IF EXISTS test_reconnect");
-  testing::ExecutePostgres(cluster, "CREATE DATABASE test_reconnect");
-  const std::string database = testing::WithDatabase(cluster, "test_reconnect");
+  const OwnCluster cluster;
+  ASSERT_TRUE(cluster.Start()) << "the test's own cluster did not start";
+  const std::string database = cluster.NewDatabase("test_reconnect");
   const std::string token = std::string(40, 'm');
-  const std::string tokenFile = dir + "/metrics-token";
+  const std::string tokenFile = cluster.dir + "/metrics-token";
   { std::ofstream(tokenFile) << token << "\n"; }
   const std::string attemptsMetric = "uninstall_stats_store_connect_attempts_total";
 
@@ -175,12 +174,12 @@ TEST(PostgresProcess, AnOutageUnderLoadTakesAHandfulOfConnectionAttempts) {
   ASSERT_EQ(attemptsBefore, 0) << "no attempt is made while the database is up";
 
   using Clock = std::chrono::steady_clock;
-  ASSERT_EQ(std::system(stop.c_str()), 0) << "the cluster did not stop";
+  ASSERT_TRUE(cluster.Stop()) << "the cluster did not stop";
   const Clock::time_point down = Clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(3));
   const std::size_t confirmedWhileDown = load.ConfirmedCount();
   const std::size_t refusedWhileDown = load.Statuses()[503];
-  ASSERT_EQ(std::system(start.c_str()), 0) << "the cluster did not start again";
+  ASSERT_TRUE(cluster.Start()) << "the cluster did not start again";
   const Clock::time_point accepting = Clock::now();
   const bool recovered = WaitUntil([&] { return load.ConfirmedCount() > confirmedWhileDown; },
                                    std::chrono::seconds(30));
@@ -191,7 +190,7 @@ TEST(PostgresProcess, AnOutageUnderLoadTakesAHandfulOfConnectionAttempts) {
   load.Join();
   ASSERT_TRUE(recovered) << "no report was confirmed within 30 s of the restart\n" << server->Log();
   const double outageMs = std::chrono::duration<double, std::milli>(accepting - down).count();
-  const std::size_t fatalLines = LinesWith(dir + "/log", "FATAL");
+  const std::size_t fatalLines = LinesWith(cluster.dir + "/log", "FATAL");
   std::cout << "database down for " << outageMs << " ms: " << attempts << " connection attempts, "
             << refusedWhileDown << " reports answered 503, " << fatalLines
             << " FATAL lines in the database's log since its restart; first OK " << recoveryMs

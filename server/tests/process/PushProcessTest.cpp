@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -47,20 +49,26 @@ std::size_t FilesEndingIn(const std::filesystem::path& folder, const std::string
   return count;
 }
 
-// A free port of 127.0.0.1 (the kernel's choice, released again for the receiver to take).
+// A free port of 127.0.0.1 for a receiver that starts later, below the kernel's range of
+// ephemeral ports (ip_local_port_range, 32768 by default), so that no other test's socket on
+// port 0 is given it while it is free: a random one that binds now.
 std::uint16_t FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  int ephemeralFrom = 32768;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeralFrom;
+  std::random_device random;
+  std::uniform_int_distribution<int> pick(10000, std::max(10001, ephemeralFrom - 1));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto port = static_cast<std::uint16_t>(pick(random));
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
-    return 0;
+    if (free) return port;
   }
-  ::close(fd);
-  return ntohs(address.sin_port);
+  return 0;
 }
 
 // One of the receivers in tests/support (Debian's python3, for its python3-aiosmtpd), on

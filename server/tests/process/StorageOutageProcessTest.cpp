@@ -61,8 +61,8 @@ std::string EnterPrivateMountNamespace() {
 
 class StorageOutageProcessTest : public ::testing::Test {
  protected:
-  // An 8 MiB tmpfs on a new directory, where the database goes: room for the test's reports
-  // and SQLite's log, and quickly filled.
+  // A 16 MiB tmpfs on a new directory, where the database goes: room for the test's reports
+  // and SQLite's log (up to a fifth past its 1,000-page mark, about 5 MB), and quickly filled.
   void SetUp() override {
     const std::string refused = EnterPrivateMountNamespace();
     if (!refused.empty()) GTEST_SKIP() << refused;
@@ -70,7 +70,7 @@ class StorageOutageProcessTest : public ::testing::Test {
         (std::filesystem::temp_directory_path() / "storage-outage-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=8m") != 0) {
+    if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=16m") != 0) {
       const std::string why = SystemError("mounting a tmpfs refused");
       std::filesystem::remove(dir_);
       dir_.clear();
@@ -102,7 +102,7 @@ class StorageOutageProcessTest : public ::testing::Test {
     if (fd < 0) return false;
     static const char zeros[64 * 1024] = {};
     bool full = false;
-    // The tmpfs holds 8 MiB: the loop ends long before this bound.
+    // The tmpfs holds 16 MiB: the loop ends long before this bound.
     for (int i = 0; i < 1024 && !full; ++i) {
       const ssize_t written = ::write(fd, zeros, sizeof zeros);
       full = written < 0 && errno == ENOSPC;
@@ -122,8 +122,8 @@ class StorageOutageProcessTest : public ::testing::Test {
     if (fd < 0) return false;
     static const char zeros[16 * 1024] = {};
     bool there = false;
-    // The tmpfs holds 8 MiB: the loop ends long before this bound.
-    for (int i = 0; i < 1024 && !there; ++i) {
+    // The tmpfs holds 16 MiB: the loop ends long before this bound.
+    for (int i = 0; i < 4096 && !there; ++i) {
       if (::write(fd, zeros, sizeof zeros) != static_cast<ssize_t>(sizeof zeros)) break;
       struct statvfs info {};
       there = ::statvfs(dir_.c_str(), &info) == 0 &&
@@ -140,7 +140,7 @@ class StorageOutageProcessTest : public ::testing::Test {
     const std::string image = dir_ + "/ext4.img";
     ext4_ = dir_ + "/ext4";
     std::filesystem::create_directory(ext4_);
-    if (std::system(("truncate -s 6m " + image + " && mkfs.ext4 -q -F " + image).c_str()) != 0) {
+    if (std::system(("truncate -s 12m " + image + " && mkfs.ext4 -q -F " + image).c_str()) != 0) {
       ext4_.clear();
       return "mkfs.ext4 could not make a file system (e2fsprogs missing?)";
     }
