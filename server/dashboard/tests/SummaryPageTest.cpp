@@ -60,6 +60,7 @@ DashboardSummary HostileSummary() {
   summary.view.period = "7";
   summary.view.search = "\"><b>";
   const std::string hostile = "\"><img src=x onerror=alert(1)><script>alert(2)</script>";
+  summary.view.filter.os = hostile;  // a chip, and in every link of the page
   summary.products = {hostile};
   summary.systems = {hostile};
   summary.total = 3;
