@@ -87,8 +87,9 @@ std::string DayChart(const std::string& title, const std::vector<DayTotal>& days
   // it carries the tooltip and, with `links`, the link, so that a day of few reports is as easy
   // to pick as a busy one. The bars themselves are one path above the columns that takes no
   // clicks: a year of days is 366 columns, and the page has to stay light.
+  // The columns as wide as a bar's step, so that no click falls between two of them.
   const std::string barWidth = Number(std::max(step - 1, 0.5));
-  svg += "<defs><rect id=\"dh\" y=\"" + std::to_string(top) + "\" width=\"" + barWidth +
+  svg += "<defs><rect id=\"dh\" y=\"" + std::to_string(top) + "\" width=\"" + Number(step) +
          "\" height=\"" + std::to_string(plotHeight) + "\"/></defs>";
   // The bars' path moves from one bar's foot to the next: relative steps are shorter, and taken
   // between rounded positions they do not drift.
