@@ -94,7 +94,7 @@ std::discrete_distribution<int> Distribution(const Weighted (&table)[N]) {
 const std::vector<std::string>& DemoProductNames() { return ProductNames; }
 
 DemoReports::DemoReports(const DemoSettings& settings)
-    : settings_(settings), random_(settings.seed) {
+    : settings_(settings), random_(settings.seed), rise_(settings.seed + 1) {
   if (settings_.products < 1 || settings_.products > static_cast<int>(ProductNames.size())) {
     throw std::invalid_argument("products must be 1 to " + std::to_string(ProductNames.size()));
   }
@@ -195,6 +195,17 @@ IngestReport DemoReports::Make(std::int64_t receivedAtMs) {
     report.reasonRaw = "Other: " + typedRaw_[static_cast<std::size_t>(typed)];
   } else {
     report.reasonText = report.reasonRaw = reasonText;
+  }
+  const std::int64_t riseFirst = settings_.lastDay - settings_.riseDays + 1;
+  if (settings_.riseDays > 0 && day >= riseFirst && product == 0 &&
+      report.reason != Reason::Unstable) {
+    const double chance =
+        0.4 * static_cast<double>(day - riseFirst + 1) / static_cast<double>(settings_.riseDays);
+    if (std::uniform_real_distribution<double>(0, 1)(rise_) < chance) {
+      report.reason = Reason::Unstable;
+      report.typedText.reset();
+      report.reasonText = report.reasonRaw = ReasonName(Reason::Unstable);
+    }
   }
   return report;
 }

@@ -18,6 +18,11 @@ struct DemoSettings {
   // No report is later than this (Unix ms): the demo of today ends now, not at midnight.
   std::optional<std::int64_t> latestMs;
   std::uint64_t seed = 1;
+  // Over the last this many days the first product's "Unstable" share rises, from its usual 24 %
+  // to about 54 % on the last day (each of its other answers turns to "Unstable" with a chance
+  // growing from 0 to 40 %), so that a demo shows a change in the cards, the chart of shares and
+  // the findings; 0: the shares stay as they are.
+  int riseDays = 0;
   // Each report's product code ends in the version its user had ("PhotoTidy 1.4"), as a maker
   // who passes it sends it; split off as the server splits it, or kept whole when false.
   bool splitVersions = true;
@@ -47,6 +52,7 @@ class DemoReports {
 
   DemoSettings settings_;
   std::mt19937_64 random_;
+  std::mt19937_64 rise_;  // apart, so that the other reports are the same with or without a rise
   std::vector<std::int64_t> perDay_;
   std::discrete_distribution<int> product_, reason_, os_, typed_;
   std::vector<std::string> typedRaw_;  // each typed sample in its code page

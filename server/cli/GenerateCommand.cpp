@@ -27,6 +27,7 @@ struct GenerateSettings {
   std::string until;
   std::uint64_t seed = 1;
   std::size_t batch = 50000;
+  int riseDays = 0;
   bool noVersionSplit = false;
 };
 
@@ -41,6 +42,7 @@ void RunGenerate(const GenerateSettings& settings) {
   demo.lastDay = settings.until.empty() ? DayOfMs(now) : *ParseUtcDay(settings.until);
   demo.latestMs = now;
   demo.seed = settings.seed;
+  demo.riseDays = settings.riseDays;
   demo.splitVersions = !settings.noVersionSplit;
   DemoReports source(demo);
 
@@ -105,6 +107,12 @@ void AddGenerateCommand(CLI::App& app) {
       ->capture_default_str();
   command->add_option("--batch", settings->batch, "Reports per transaction")
       ->check(WholeNumberFrom(1, 1000000))
+      ->capture_default_str();
+  command
+      ->add_option("--rise-days", settings->riseDays,
+                   "Over the last N days the first product's Unstable share rises to about "
+                   "twice its usual share (for demos of the cards and the findings); 0: none")
+      ->check(WholeNumberFrom(0, 36500))
       ->capture_default_str();
   command->add_flag("--no-version-split", settings->noVersionSplit,
                     "Store each demo product code whole, its version included, as serve "

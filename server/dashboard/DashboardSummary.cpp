@@ -75,6 +75,7 @@ DashboardSummary ReadSummary(ReportReader& reader, const DashboardView& view, st
     const std::int64_t span = last - first + 1;
     summary.daysPerBar = static_cast<int>((span + MaxDayBars - 1) / MaxDayBars);
     summary.days = DayBars(totals.days, first, last, summary.daysPerBar);
+    summary.shares = ReadShareTrend(reader, view, first, last);
   }
   summary.systemTotals = std::move(totals.systems);
   summary.reasonBySystem = std::move(totals.reasonBySystem);

@@ -8,6 +8,7 @@
 #include "DashboardView.h"
 #include "Findings.h"
 #include "ReportReader.h"
+#include "ShareTrendReading.h"
 #include "VersionComparison.h"
 
 namespace stats {
@@ -38,6 +39,8 @@ struct DashboardSummary {
   // What changed in the last 7 days (FindingsPart.h): the chosen product's, or those of the most
   // reported products of those days; whatever the view's period, OS and reason.
   std::vector<Finding> findings;
+  // The headline cards and the chart of shares (HeadlineCards.h, ShareTrendChart.h).
+  ShareTrendData shares;
   // The chosen product's versions and the two compared (VersionComparison.h); empty without a
   // product.
   VersionView versions;

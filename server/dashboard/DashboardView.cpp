@@ -124,6 +124,8 @@ DashboardView ParseDashboardView(std::string_view query, std::int64_t today) {
       view.commonAfter = ParseCommonCursor(value);
     } else if (key == "tz") {
       view.timeZone = value;
+    } else if (key == "overlay") {
+      view.overlayPrevious = value == "previous";
     }
   }
   // Dates without a period are a custom period: a hand-written link needs no period=custom.
@@ -175,6 +177,7 @@ std::string FilterQuery(const DashboardView& view) {
   if (!view.against.empty()) Append(query, "against", view.against);
   if (!view.productSearch.empty()) Append(query, "product_search", view.productSearch);
   if (!view.timeZone.empty()) Append(query, "tz", view.timeZone);
+  if (view.overlayPrevious) Append(query, "overlay", "previous");
   return query;
 }
 

@@ -20,7 +20,8 @@ namespace stats {
 // list: codes containing it), q (typed-text search), after (where the typed-text page starts),
 // common_after (where the page of the most common texts starts), tz (the zone of the days, an
 // IANA name; ViewZone.h), compare and against (the two versions whose reasons the page compares;
-// default the newest and the one before).
+// default the newest and the one before), overlay (overlay=previous: the chart of shares draws
+// the period before over the period).
 struct DashboardView {
   std::string period = "30";
   std::string timeZone;       // the query's tz, kept for the links; "" for the server's zone
@@ -29,6 +30,7 @@ struct DashboardView {
   std::string search;
   std::optional<TypedTextCursor> after;
   std::optional<CommonTextCursor> commonAfter;
+  bool overlayPrevious = false;
   std::string compare, against;  // "" for the default
 };
 

@@ -5,6 +5,7 @@
 #include "CommonTextsJson.h"
 #include "FindingObject.h"
 #include "JsonText.h"
+#include "ShareTrendJson.h"
 #include "UtcDay.h"
 #include "VersionsJson.h"
 #include "ViewZone.h"
@@ -96,6 +97,7 @@ std::string SummaryJson(const DashboardSummary& summary) {
   }
   typed["next"] = summary.typed.next ? Json(FormatCursor(*summary.typed.next)) : Json(nullptr);
   json["common_texts"] = CommonTextsJson(summary);
+  json["shares"] = ShareTrendJson(summary.shares);
   AddVersionsJson(summary, json);
   return EscapeJsonControls(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }

@@ -8,8 +8,10 @@
 #include "CommonTextsSection.h"
 #include "FilterLinks.h"
 #include "FindingsPart.h"
+#include "HeadlineCards.h"
 #include "HtmlText.h"
 #include "Reason.h"
+#include "ShareTrendChart.h"
 #include "SvgCharts.h"
 #include "TypedTextHtml.h"
 #include "UtcDay.h"
@@ -73,6 +75,7 @@ std::string FilterForm(const DashboardSummary& summary) {
   if (!view.timeZone.empty()) {
     form += "<input type=\"hidden\" name=\"tz\" value=\"" + Html(view.timeZone) + "\">";
   }
+  if (view.overlayPrevious) form += "<input type=\"hidden\" name=\"overlay\" value=\"previous\">";
   form += "<button type=\"submit\">Show</button></form>";
   return form;
 }
@@ -325,6 +328,14 @@ std::string TypedSection(const DashboardSummary& summary) {
   return html;
 }
 
+// The chart of shares, its link turning the overlay of the period before on or off.
+std::string SharesSection(const DashboardSummary& summary) {
+  DashboardView toggled = summary.view;
+  toggled.overlayPrevious = !toggled.overlayPrevious;
+  return ShareTrendSection(summary.shares, summary.view.overlayPrevious, VersionMarkers(summary),
+                           "/?" + ViewQuery(toggled) + "#shares", ZoneLabel(summary.view.filter));
+}
+
 std::string EmptyDatabase() {
   return "<section id=\"empty\"><h2>No reports yet</h2><p>This server stores what "
          "Uninstall.exe sends to <code>/stat/uninstall.php</code>. Build the program with this "
@@ -347,6 +358,7 @@ std::string SummaryPage(const DashboardSummary& summary) {
   if (summary.databaseEmpty) return html + EmptyDatabase() + "</main></body></html>";
   html += FindingsPart(summary.findings);
   html += FilterForm(summary) + FilterChipsPart(summary.view);
+  if (!summary.shares.runs.empty()) html += HeadlineCardsPart(summary.shares);
   const std::string query = Html(FilterQuery(summary.view));
   const std::string exportQuery = Html(ExportQuery(summary.view));
   const ReportFilter& filter = summary.view.filter;
@@ -361,8 +373,9 @@ std::string SummaryPage(const DashboardSummary& summary) {
   // The breakdowns side by side on a wide screen, one under the other on a narrow one
   // (dashboard.css): the chart of days and the wide tables take a whole row of the grid, and so
   // does any section of it with class="span"; the narrower sections fill a column each.
-  html += "<div id=\"breakdowns\" class=\"grid\">";
+  html += "<div id=\"breakdowns\">";
   html += DaysSection(summary);
+  if (!summary.shares.runs.empty()) html += SharesSection(summary);
   html += ReasonsSection(summary);
   html += SystemsSection(summary);
   html += ProductsTable(summary);

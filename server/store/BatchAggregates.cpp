@@ -2,10 +2,15 @@
 
 #include <algorithm>
 
+#include "LocalDays.h"
 #include "ReportStore.h"
 #include "UtcDay.h"
 
 namespace stats {
+
+bool GaveNoAnswer(const IngestReport& report) {
+  return report.reason == Reason::Other && report.reasonRaw == wire::OtherPrefix;
+}
 
 int ReasonKey(const IngestReport& report) {
   return report.reason ? static_cast<int>(*report.reason) : -1;
@@ -18,6 +23,11 @@ BatchAggregates AggregateBatch(const std::vector<IngestReport>& reports,
     const IngestReport& report = reports[i];
     const std::int64_t day = DayOfMs(report.receivedAtMs);
     ++aggregates.dailyCounts[{report.product, day, ReasonKey(report), report.os, report.version}];
+    if (GaveNoAnswer(report)) {
+      ++aggregates.noAnswerDays[{report.product, day, report.os, report.version}];
+      ++aggregates.noAnswerHours[{report.product, HourOfMs(report.receivedAtMs), report.os,
+                                  report.version}];
+    }
     BatchAggregates::VersionCount& version =
         aggregates.productVersions[{report.product, report.version}];
     version.firstDay = version.count == 0 ? day : std::min(version.firstDay, day);

@@ -33,11 +33,20 @@ struct BatchAggregates {
   };
   // (product, version) -> reports and the batch's first day of them
   std::map<std::pair<std::string, std::string>, VersionCount> productVersions;
+  // The reports that gave no answer (GaveNoAnswer), for no_answer_days and no_answer_hours:
+  // (product, UTC day or hour, os, version) -> reports.
+  using NoAnswerKey = std::tuple<std::string, std::int64_t, std::string, std::string>;
+  std::map<NoAnswerKey, std::int64_t> noAnswerDays, noAnswerHours;
 };
 
 // `ids[i]` is the id that reports[i] got. Expects ids.size() == reports.size().
 BatchAggregates AggregateBatch(const std::vector<IngestReport>& reports,
                                const std::vector<std::int64_t>& ids);
+
+// Whether the report gave no answer: "Other" with nothing typed, its reason's raw bytes exactly
+// "Other: ", as the dialog sends it when the user presses Enter or closes it
+// (0012_no_answer_counts).
+bool GaveNoAnswer(const IngestReport& report);
 
 // The `reason` column's value for daily_counts: the index, or -1 for an unknown text.
 int ReasonKey(const IngestReport& report);

@@ -41,4 +41,35 @@ struct ShareTest {
 // The test of `counts`. Counts outside 0..total give `enough` false.
 ShareTest TestShareRise(const ShareCounts& counts);
 
+// Which way a share or a count moved, when the test allows saying so.
+enum class ChangeDirection { None, Rose, Fell };
+
+// The same test both ways, for the page's cards: a rise as TestShareRise claims it, or a fall by
+// the mirrored one-sided test at the same p < RiseSignificance (so two-sided the cards claim a
+// change at p < 0.02), the minimum of MinRecentReasonReports applying to the window where the
+// reason has more reports: a fall to nothing from 9 reports is as little evidence as a rise from
+// nothing to 9.
+struct ShareChange {
+  bool enough = false;
+  double recentShare = 0, beforeShare = 0;
+  double z = 0;       // positive when the share rose
+  double pValue = 1;  // one-sided, in the direction the share moved
+  ChangeDirection direction = ChangeDirection::None;
+};
+ShareChange TestShareChange(const ShareCounts& counts);
+
+// Whether a count of reports changed between two windows of the same length more than chance
+// would make it: given the reports of both, each falls in either window with one half when
+// nothing changed, so the recent window's part is tested against one half (the normal
+// approximation of the binomial, one-sided in the direction it moved, at p < RiseSignificance).
+// Nothing is claimed below MinWindowReports reports in both windows together.
+struct CountChange {
+  bool enough = false;
+  std::int64_t difference = 0;  // recent - before
+  double z = 0;
+  double pValue = 1;
+  ChangeDirection direction = ChangeDirection::None;
+};
+CountChange TestCountChange(std::int64_t recent, std::int64_t before);
+
 }  // namespace stats

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "DemoReports.h"
+#include "Findings.h"
 #include "TextDecoder.h"
 
 namespace stats {
@@ -124,6 +125,43 @@ TEST(DemoReportsTest, TheSameSeedGivesTheSameReports) {
     EXPECT_EQ(first[i].receivedAtMs, second[i].receivedAtMs);
     EXPECT_EQ(first[i].reasonRaw, second[i].reasonRaw);
     EXPECT_EQ(first[i].os, second[i].os);
+  }
+}
+
+// With a rise, the first product's Unstable share of the last 7 days is one the findings claim
+// against the 28 days before; without one it is not, and the other products are untouched.
+TEST(DemoReportsTest, ARiseOfUnstableIsOneTheFindingsClaim) {
+  for (const int riseDays : {0, 21}) {
+    SCOPED_TRACE("rise over " + std::to_string(riseDays) + " days");
+    DemoSettings settings;
+    settings.reports = 20000;
+    settings.days = 60;
+    settings.lastDay = LastDay;
+    settings.riseDays = riseDays;
+    const FindingPeriod period = DaysEndingOn(LastDay);
+    std::map<std::string, std::vector<ReasonWindowCounts>> counts;
+    for (const IngestReport& report : All(settings)) {
+      const std::int64_t day = report.receivedAtMs / MsPerDay;
+      if (day < period.beforeFirst) continue;
+      std::vector<ReasonWindowCounts>& product = counts[report.product];
+      if (product.empty()) {
+        for (int reason = -1; reason < ReasonCount; ++reason) product.push_back({reason, 0, 0});
+      }
+      ReasonWindowCounts& reason =
+          product[static_cast<std::size_t>(report.reason ? static_cast<int>(*report.reason) : -1) +
+                  1];
+      ++(day >= period.recentFirst ? reason.recent : reason.before);
+    }
+    ASSERT_EQ(counts.size(), 3u);
+    for (const auto& [product, reasons] : counts) {
+      SCOPED_TRACE(product);
+      const std::vector<Finding> findings = FindRises(product, period, reasons);
+      const bool risen = riseDays > 0 && product == DemoProductNames()[0];
+      ASSERT_EQ(findings.size(), risen ? 1u : 0u);
+      if (risen) {
+        EXPECT_EQ(findings[0].reason, static_cast<int>(Reason::Unstable));
+      }
+    }
   }
 }
 

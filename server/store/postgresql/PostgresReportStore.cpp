@@ -58,6 +58,7 @@ WITH batch AS (
   ORDER BY b.position  -- ids in the batch's order, which the join alone does not keep
   RETURNING id, day, product, reason, os, version,
     floor(received_at / 3600000.0)::integer AS hour,
+    reason = 6 AND reason_raw = '\x4f746865723a20'::bytea AS no_answer,
     CASE WHEN reason = 6 THEN substring(sha256(substring(
       coalesce(convert_to(reason_text, 'UTF8'), reason_raw) FROM 8)) FROM 1 FOR 16) END AS text_key
 ), counts AS (
@@ -118,6 +119,16 @@ WITH batch AS (
   SELECT hour, count(*) FROM inserted
   GROUP BY 1 ORDER BY 1
   ON CONFLICT (hour) DO UPDATE SET count = a.count + excluded.count
+), no_answer_day_counts AS (
+  INSERT INTO no_answer_days AS nd (product, day, os, version, count)
+  SELECT product, day, os, version, count(*) FROM inserted WHERE no_answer
+  GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
+  ON CONFLICT (product, day, os, version) DO UPDATE SET count = nd.count + excluded.count
+), no_answer_hour_counts AS (
+  INSERT INTO no_answer_hours AS nh (product, hour, os, version, count)
+  SELECT product, hour, os, version, count(*) FROM inserted WHERE no_answer
+  GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
+  ON CONFLICT (product, hour, os, version) DO UPDATE SET count = nh.count + excluded.count
 )
 INSERT INTO typed_texts AS t (product, day, os, text_key, version, count, last_id, search_key)
 SELECT i.product, i.day, i.os, i.text_key, i.version, count(*), max(i.id), min(k.search_key)

@@ -12,6 +12,7 @@
 #include "FilterCondition.h"
 #include "Findings.h"
 #include "ReportFilter.h"
+#include "ShareTrend.h"
 #include "SqlSession.h"
 #include "StoredReport.h"
 
@@ -217,6 +218,12 @@ class ReportReader {
   std::vector<ReasonWindowCounts> ReasonWindows(const std::string& product,
                                                 const FindingPeriod& period);
 
+  // The reports of the filter's product, OS, version and reason by reason in each of `runs` (days
+  // of the filter's zone, oldest first, without gaps), with those that gave no answer: one query
+  // over the runs' UTC days of the daily counts and one of the days without an answer, and in a
+  // zone other than UTC two more for the hours between each run's local midnight and the
+  // nearest UTC one (ReasonRuns.cpp). One entry a run.
+  std::vector<ReasonCounts> ReasonRuns(const ReportFilter& filter, const std::vector<DayRun>& runs);
   // The versions of the filter's product with reports in its period and OS (its reason and
   // version are ignored: the list is what a version is chosen from and compared in), newest
   // first by their first day, then by name, the reports that name none ("") last. Empty without

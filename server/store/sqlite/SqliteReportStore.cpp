@@ -74,10 +74,18 @@ struct SqliteReportStore::Statements {
             "ON CONFLICT (product, day, os, text_key, version) "
             "DO UPDATE SET count = count + excluded.count, "
             "last_id = max(last_id, excluded.last_id)"),
+        upsertNoAnswerDay(db,
+                          "INSERT INTO no_answer_days (product, day, os, version, count) "
+                          "VALUES (?, ?, ?, ?, ?) ON CONFLICT (product, day, os, version) "
+                          "DO UPDATE SET count = count + excluded.count"),
+        upsertNoAnswerHour(db,
+                           "INSERT INTO no_answer_hours (product, hour, os, version, count) "
+                           "VALUES (?, ?, ?, ?, ?) ON CONFLICT (product, hour, os, version) "
+                           "DO UPDATE SET count = count + excluded.count"),
         hourly(db) {}
 
   SqliteStatement begin, commit, insertReport, insertCodePage, upsertCount, upsertVersion,
-      upsertDayTotal, upsertMonthTotal, upsertText;
+      upsertDayTotal, upsertMonthTotal, upsertText, upsertNoAnswerDay, upsertNoAnswerHour;
   SqliteHourlyCounts hourly;
 };
 
@@ -221,6 +229,20 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
     version.BindInt(3, versionCount.firstDay);
     version.BindInt(4, versionCount.count);
     version.Run();
+  }
+  // The reports without an answer from the batch's sums: a trigger on each report cost a third
+  // of the rate of large batches (docs/server-benchmarks.md, section 19).
+  for (auto [statement, rows] :
+       {std::pair{&statements_->upsertNoAnswerDay, &aggregates.noAnswerDays},
+        std::pair{&statements_->upsertNoAnswerHour, &aggregates.noAnswerHours}}) {
+    for (const auto& [key, reportCount] : *rows) {
+      statement->BindText(1, std::get<0>(key));
+      statement->BindInt(2, std::get<1>(key));
+      statement->BindText(3, std::get<2>(key));
+      statement->BindText(4, std::get<3>(key));
+      statement->BindInt(5, reportCount);
+      statement->Run();
+    }
   }
   // The totals over every product from the batch's own sums rather than by a trigger on each
   // daily count: a batch of many products then adds to a row per day, reason and OS once

@@ -87,7 +87,7 @@ describe("the dashboard in chromium", () => {
     folder = temporaryFolder();
     database = path.join(folder, "reports.db");
     run(["generate", "--database", `sqlite:${database}`, "--reports", "3000", "--products", "3",
-      "--days", "60", "--until", dayText(today), "--seed", "7"]);
+      "--days", "60", "--until", dayText(today), "--seed", "7", "--rise-days", "30"]);
     server = await new Server(["--listen", "127.0.0.1:0", "--database", `sqlite:${database}`,
       "--dashboard-token-file", writeToken(folder, Token), "--threads", "2"]).start();
     for (const [product, reason] of [
@@ -359,6 +359,73 @@ describe("the dashboard in chromium", () => {
     assert.ok(slowReports > 0);
     assert.equal(searched.length, slowReports);
     for (const record of searched) assert.match(record[6], /slow/i);
+  });
+
+  test("the headline cards give the counts, the shares of answers and their changes", { timeout: 60000 }, async () => {
+    // The last 30 days of PhotoTidy, whose Unstable share `generate` made rise over them,
+    // against the 30 days before.
+    await open("product=PhotoTidy&period=30");
+    const product = "product = 'PhotoTidy'";
+    const now = `day BETWEEN ${today - 29} AND ${today}`;
+    const was = `day BETWEEN ${today - 59} AND ${today - 30}`;
+    const noAnswer = "reason = 6 AND reason_raw = X'4F746865723A20'";
+    const count = (where) => sqlNumber(database, `SELECT count(*) FROM reports WHERE ${product} AND ${where}`);
+    const reports = count(now), reportsBefore = count(was);
+    const card = (id, part) => page.textContent(`#${id} .${part}`);
+    assert.equal(Number(await card("card-reports", "value")), reports);
+    const difference = reports - reportsBefore;
+    assert.match(await card("card-reports", "change"),
+      new RegExp(`^${difference > 0 ? "\\+" : difference < 0 ? "\u2212" : "\u00b1"}${Math.abs(difference)} against ${reportsBefore}`));
+    // Unstable's share of the answers, no answer left out of the base.
+    const answers = (where) => count(`${where} AND reason IS NOT NULL AND NOT (${noAnswer})`);
+    const unstable = count(`${now} AND reason = 0`), unstableBefore = count(`${was} AND reason = 0`);
+    const share = unstable / answers(now), shareBefore = unstableBefore / answers(was);
+    assert.equal(await card("card-reason-0", "value"), `${Math.round(100 * share)} %`);
+    assert.match(await card("card-reason-0", "change"),
+      new RegExp(`^\\+${(100 * (share - shareBefore)).toFixed(1)} points against ${Math.round(100 * shareBefore)} %, significant rise$`));
+    assert.match(await page.getAttribute("#card-reason-0", "class"), /\brose\b/);
+    // The reports without an answer, as a share of all reports and apart from Other's typed ones.
+    const unanswered = count(`${now} AND ${noAnswer}`);
+    assert.ok(unanswered > 0);
+    assert.equal(await card("card-no-answer", "detail"), `of all reports (${unanswered})`);
+    assert.equal(await card("card-no-answer", "value"), `${Math.round((100 * unanswered) / reports)} %`);
+    const typed = count(`${now} AND reason = 6 AND NOT (${noAnswer})`);
+    assert.equal(await card("card-typed", "value"), `${Math.round((100 * typed) / answers(now))} %`);
+    // Only a significant change is coloured: the cards without a mark are drawn in the page's
+    // own border colour.
+    const colours = await page.$$eval("#cards .card", (cards) =>
+      cards.map((element) => [element.className, getComputedStyle(element).borderTopColor]));
+    for (const [name, colour] of colours) {
+      if (name === "card") assert.equal(colour, "rgb(227, 230, 235)", name);
+      else assert.notEqual(colour, "rgb(227, 230, 235)", name);
+    }
+  });
+
+  test("the chart of shares draws the period before on request and tables its numbers", { timeout: 60000 }, async () => {
+    // Six weeks, against the six before, which `generate`'s 60 days partly hold.
+    const first = today - 41;
+    await open(`product=PhotoTidy&period=custom&since=${dayText(first)}&until=${dayText(today)}`);
+    assert.equal(await page.textContent("#shares h2"), "Share of answers per week");
+    assert.equal(await page.locator("#shares polyline.before").count(), 0);
+    assert.ok((await page.locator("#shares polyline.now").count()) >= 6);
+    await Promise.all([page.waitForURL(/overlay=previous/, Bound), page.click("#overlay-toggle")]);
+    assert.ok((await page.locator("#shares polyline.before").count()) >= 6);
+    assert.match(await page.textContent("#shares-table caption"), /period before in brackets/);
+    // The filter form keeps the overlay when another filter is chosen.
+    assert.equal(await page.inputValue("#filters input[name=overlay]"), "previous");
+    // The answers of the six weeks as the database counts them.
+    const rows = await page.$$eval("#shares-table tbody tr", (trs) =>
+      trs.map((tr) => [tr.cells[0].textContent, tr.cells[1].textContent]));
+    assert.equal(rows.length, 6);
+    assert.equal(rows[0][0], dayText(first));
+    let sum = 0;
+    for (const [, answers] of rows) sum += Number(answers.split(" ")[0]);
+    assert.equal(sum, sqlNumber(database,
+      `SELECT count(*) FROM reports WHERE product = 'PhotoTidy' AND day BETWEEN ${first} AND ${today} ` +
+      "AND reason IS NOT NULL AND NOT (reason = 6 AND reason_raw = X'4F746865723A20')"));
+    await Promise.all([page.waitForURL((url) => !url.search.includes("overlay"), Bound),
+      page.click("#overlay-toggle")]);
+    assert.equal(await page.locator("#shares polyline.before").count(), 0);
   });
 
   test("a product's versions: their list, their first days on the chart and two compared", { timeout: 60000 }, async () => {

@@ -232,6 +232,10 @@ IngestReport WithVersion(IngestReport report, const std::string& version) {
 std::string SchemaBeforeVersions(const std::string& kind) {
   if (kind == "sqlite") {
     return R"sql(
+DROP TRIGGER no_answer_days_delete;
+DROP TRIGGER no_answer_hours_delete;
+DROP TABLE no_answer_days;
+DROP TABLE no_answer_hours;
 DROP TABLE sent_findings;
 DROP TABLE sent_digests;
 DROP TRIGGER typed_text_days_insert;
@@ -267,6 +271,12 @@ UPDATE schema_version SET version = 7;
 )sql";
   }
   return R"sql(
+DROP TRIGGER no_answer_days_delete ON daily_counts;
+DROP FUNCTION no_answer_days_delete();
+DROP TRIGGER no_answer_hours_delete ON hourly_counts;
+DROP FUNCTION no_answer_hours_delete();
+DROP TABLE no_answer_days;
+DROP TABLE no_answer_hours;
 DROP TABLE sent_findings;
 DROP TABLE sent_digests;
 DROP TRIGGER typed_text_days_follow ON typed_texts;

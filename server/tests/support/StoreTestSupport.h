@@ -80,10 +80,11 @@ IngestReport WithVersion(IngestReport report, const std::string& version);
 
 // SQL that takes a database of this program back to what the step before the versions
 // (0008_versions) left, with the data it holds, for the tests of the steps from there: what the
-// later steps made goes first (0011's pushes, 0010's typed texts by day, 0009's hourly counts),
-// then the versions, their table, trigger and views, and the keys are what they were (on SQLite the
-// keys of daily_counts and typed_texts keep the column, since a key cannot change in place; the
-// step copies both tables anew all the same). `kind` as for MakeBackend.
+// later steps made goes first (0012's counts without an answer, 0011's pushes, 0010's typed texts
+// by day, 0009's hourly counts), then the versions, their table, trigger and views, and the keys
+// are what they were (on SQLite the keys of daily_counts and typed_texts keep the column, since a
+// key cannot change in place; the step copies both tables anew all the same). `kind` as for
+// MakeBackend.
 std::string SchemaBeforeVersions(const std::string& kind);
 
 constexpr std::int64_t MsPerDay = 86400000;
