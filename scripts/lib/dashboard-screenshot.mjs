@@ -11,7 +11,7 @@ const browser = await chromium.launch({
   args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--no-first-run"],
 });
 try {
-  for (const [path, width, height, scale] of [[wide, 1280, 1500, 1], [phone, 390, 1700, 2]]) {
+  for (const [path, width, height, scale] of [[wide, 1280, 1640, 1], [phone, 390, 1900, 2]]) {
     const context = await browser.newContext({
       viewport: { width, height },
       deviceScaleFactor: scale,

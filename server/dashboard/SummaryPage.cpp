@@ -375,10 +375,10 @@ std::string SummaryPage(const DashboardSummary& summary) {
   // does any section of it with class="span"; the narrower sections fill a column each.
   html += "<div id=\"breakdowns\">";
   html += DaysSection(summary);
-  if (!summary.shares.runs.empty()) html += SharesSection(summary);
   html += ReasonsSection(summary);
   html += SystemsSection(summary);
   html += ProductsTable(summary);
+  if (!summary.shares.runs.empty()) html += SharesSection(summary);
   html += VersionsSection(summary);
   html += CrossTable(summary);
   html += "</div><div id=\"texts\">";
