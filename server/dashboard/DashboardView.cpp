@@ -108,6 +108,8 @@ DashboardView ParseDashboardView(std::string_view query, std::int64_t today) {
           periodGiven = true;
         }
       }
+    } else if (key == "day") {
+      since = until = ParseUtcDay(value);
     } else if (key == "since") {
       since = ParseUtcDay(value);
     } else if (key == "until") {
@@ -156,10 +158,17 @@ std::optional<std::string> ViewRefusal(std::string_view query) {
 std::string FilterQuery(const DashboardView& view) {
   std::string query;
   if (view.filter.product) Append(query, "product", *view.filter.product);
-  Append(query, "period", view.period);
-  if (view.period == "custom") {
-    if (view.filter.sinceDay) Append(query, "since", FormatUtcDay(*view.filter.sinceDay));
-    if (view.filter.untilDay) Append(query, "until", FormatUtcDay(*view.filter.untilDay));
+  if (view.period == "custom" && (view.filter.sinceDay || view.filter.untilDay)) {
+    // Dates alone are a custom period (ParseDashboardView), and one day is day=: the page links
+    // every bar of a year of days, and each byte of its link is 366 of the page.
+    if (view.filter.sinceDay && view.filter.sinceDay == view.filter.untilDay) {
+      Append(query, "day", FormatUtcDay(*view.filter.sinceDay));
+    } else {
+      if (view.filter.sinceDay) Append(query, "since", FormatUtcDay(*view.filter.sinceDay));
+      if (view.filter.untilDay) Append(query, "until", FormatUtcDay(*view.filter.untilDay));
+    }
+  } else {
+    Append(query, "period", view.period);
   }
   if (view.filter.os) Append(query, "os", *view.filter.os);
   if (view.filter.reason) Append(query, "reason", std::to_string(*view.filter.reason));

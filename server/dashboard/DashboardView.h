@@ -14,7 +14,8 @@ namespace stats {
 
 // What one request to the page, the API or an export asks to see, read from the URL's query,
 // so that a link shows the same view. Keys: product, period (7, 30, 90, 365, all or custom;
-// default 30), since and until (YYYY-MM-DD, UTC, for custom), os, reason (0..6, or -1 for a text
+// default 30), since and until (YYYY-MM-DD, UTC, for custom; day for a single one), os, reason
+// (0..6, or -1 for a text
 // that is none of the seven), version (the product's version), product_search (the products
 // list: codes containing it), q (typed-text search), after (where the typed-text page starts),
 // common_after (where the page of the most common texts starts), tz (the zone of the days, an

@@ -1,11 +1,13 @@
 #include "SummaryPage.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "CommonTextsSection.h"
 #include "CountsExport.h"
+#include "FilterLinks.h"
 #include "FindingsPart.h"
 #include "HeadlineCards.h"
 #include "HtmlText.h"
@@ -79,6 +81,19 @@ std::string FilterForm(const DashboardSummary& summary) {
   if (view.overlayPrevious) form += "<input type=\"hidden\" name=\"overlay\" value=\"previous\">";
   form += "<button type=\"submit\">Show</button></form>";
   return form;
+}
+
+// The active filters as links that remove them, one each; nothing when none is set.
+std::string FilterChipsPart(const DashboardView& view) {
+  const std::vector<FilterChip> chips = FilterChips(view);
+  if (chips.empty()) return "";
+  std::string html = "<nav id=\"chips\" aria-label=\"Active filters\">";
+  for (const FilterChip& chip : chips) {
+    html += "<a class=\"chip\" href=\"" + chip.href + "\" title=\"Remove this filter\">" +
+            Html(chip.name) + ": <strong>" + Html(chip.value) +
+            "</strong><span aria-hidden=\"true\"> \u00d7</span></a>";
+  }
+  return html + "</nav>";
 }
 
 std::string PeriodText(const DashboardSummary& summary) {
@@ -155,15 +170,21 @@ std::string DaysSection(const DashboardSummary& summary) {
                                 ? std::string("Reports per day")
                                 : "Reports per " + std::to_string(summary.daysPerBar) + " days";
   std::string html = "<section id=\"days\"><h2>" + title + "</h2>";
-  html += DayChart(title, summary.days, VersionMarkers(summary));
+  // A bar's link narrows the page to its days (a run of days for a long period's bars).
+  std::vector<std::string> links;
+  for (const DayTotal& day : summary.days) {
+    links.push_back(ViewHref(WithDays(summary.view, day.day, day.day + summary.daysPerBar - 1)));
+  }
+  html += DayChart(title, summary.days, VersionMarkers(summary), links);
   html += "<details><summary>Numbers</summary><table><thead><tr><th>" +
           std::string(summary.daysPerBar == 1 ? "Day (" : "From (") +
           Html(ZoneLabel(summary.view.filter)) + ")" +
           "</th>"
           "<th class=\"n\">Reports</th></tr></thead><tbody>";
   for (const DayTotal& day : summary.days) {
-    html += "<tr><td>" + FormatUtcDay(day.day) + "</td><td class=\"n\">" +
-            std::to_string(day.count) + "</td></tr>";
+    // A year is 366 rows: the counts are right-aligned by the style sheet rather than a class
+    // per cell, and the cells' and rows' end tags, which HTML lets a table leave out, are.
+    html += "<tr><td>" + FormatUtcDay(day.day) + "<td>" + std::to_string(day.count);
   }
   html += "</tbody></table></details>" +
           CountsExportLinks(summary.view, CountDimensions{false, false, false, false}) +
@@ -174,7 +195,8 @@ std::string DaysSection(const DashboardSummary& summary) {
 std::string ReasonsSection(const DashboardSummary& summary) {
   std::vector<BarRow> rows;
   for (const ReasonTotal& reason : summary.reasons) {
-    rows.push_back(BarRow{ReasonLabel(reason.reason), reason.count});
+    rows.push_back(BarRow{ReasonLabel(reason.reason), reason.count,
+                          ViewHref(WithReason(summary.view, reason.reason))});
   }
   return "<section id=\"reasons\"><h2>Reasons</h2>" +
          HorizontalBarChart("Reasons", rows, summary.total) +
@@ -189,12 +211,19 @@ std::string SystemLabel(const DashboardSummary& summary, const OsTotal& os) {
 std::string SystemsSection(const DashboardSummary& summary) {
   std::vector<BarRow> rows;
   for (const OsTotal& os : summary.systemTotals) {
-    rows.push_back(BarRow{SystemLabel(summary, os), os.count});
+    // The other values together are no one value to filter by.
+    rows.push_back(BarRow{SystemLabel(summary, os), os.count,
+                          os.other ? std::string() : ViewHref(WithOs(summary.view, os.os))});
   }
   return "<section id=\"systems\"><h2>Windows versions</h2>" +
          HorizontalBarChart("Windows versions", rows, summary.total) +
          CountsExportLinks(summary.view, CountDimensions{false, false, true, false}) + "</section>";
 }
+
+// The Windows columns of the reason-by-Windows table that a phone and a middling screen keep; the
+// rest are one column of their sum there (dashboard.css picks by the width), so that the table
+// fits instead of scrolling sideways.
+constexpr std::size_t NarrowCrossColumns = 3, MediumCrossColumns = 6;
 
 std::string CrossTable(const DashboardSummary& summary) {
   // A column per entry of the systems chart, keyed by the OS name; the other values together
@@ -203,6 +232,25 @@ std::string CrossTable(const DashboardSummary& summary) {
   for (const OsTotal& os : summary.systemTotals) {
     systems.push_back(os.other ? std::nullopt : std::optional<std::string>(os.os));
   }
+  // Each column's rank among the named versions by reports; the other values' entry ranks last,
+  // being a sum already.
+  std::vector<std::size_t> byCount;
+  for (std::size_t i = 0; i < summary.systemTotals.size(); ++i) {
+    if (!summary.systemTotals[i].other) byCount.push_back(i);
+  }
+  std::stable_sort(byCount.begin(), byCount.end(), [&](std::size_t a, std::size_t b) {
+    return summary.systemTotals[a].count > summary.systemTotals[b].count;
+  });
+  std::vector<std::size_t> rank(systems.size(), byCount.size());
+  for (std::size_t i = 0; i < byCount.size(); ++i) rank[byCount[i]] = i;
+  // "rest": left out on a phone; "far": left out on a middling screen too.
+  const auto columnClass = [&](std::size_t i) {
+    return std::string(rank[i] < NarrowCrossColumns   ? "n"
+                       : rank[i] < MediumCrossColumns ? "n rest"
+                                                      : "n rest far");
+  };
+  const bool narrowSum = systems.size() > NarrowCrossColumns;
+  const bool mediumSum = systems.size() > MediumCrossColumns;
   std::map<std::pair<int, std::optional<std::string>>, std::int64_t> cells;
   std::set<int> reasons;
   for (const ReasonOsTotal& cell : summary.reasonBySystem) {
@@ -213,21 +261,35 @@ std::string CrossTable(const DashboardSummary& summary) {
   std::string html =
       "<section id=\"cross\"><h2>Reason by Windows version</h2><div class=\"wide\"><table>"
       "<thead><tr><th>Reason</th>";
-  for (const OsTotal& os : summary.systemTotals) {
-    html += "<th class=\"n\">" + Html(SystemLabel(summary, os)) + "</th>";
+  for (std::size_t i = 0; i < summary.systemTotals.size(); ++i) {
+    const OsTotal& os = summary.systemTotals[i];
+    const std::string label = Html(SystemLabel(summary, os));
+    html +=
+        "<th class=\"" + columnClass(i) + "\">" +
+        (os.other ? label
+                  : "<a href=\"" + ViewHref(WithOs(summary.view, os.os)) + "\">" + label + "</a>") +
+        "</th>";
   }
+  if (mediumSum) html += "<th class=\"n sum medium\">Others</th>";
+  if (narrowSum) html += "<th class=\"n sum narrow\">Others</th>";
   html += "</tr></thead><tbody>";
   // The seven in their order, then the texts that are none of them, as in the reasons chart.
   std::vector<int> order(reasons.begin(), reasons.end());
   if (!order.empty() && order.front() == UnknownReason) order.push_back(UnknownReason);
   if (!order.empty() && order.front() == UnknownReason) order.erase(order.begin());
   for (int reason : order) {
-    html += "<tr><th>" + Html(ReasonLabel(reason)) + "</th>";
-    for (const auto& os : systems) {
-      const auto found = cells.find({reason, os});
-      html += "<td class=\"n\">" +
-              (found == cells.end() ? std::string("0") : std::to_string(found->second)) + "</td>";
+    html += "<tr><th><a href=\"" + ViewHref(WithReason(summary.view, reason)) + "\">" +
+            Html(ReasonLabel(reason)) + "</a></th>";
+    std::int64_t rest = 0, far = 0;
+    for (std::size_t i = 0; i < systems.size(); ++i) {
+      const auto found = cells.find({reason, systems[i]});
+      const std::int64_t count = found == cells.end() ? 0 : found->second;
+      if (rank[i] >= NarrowCrossColumns) rest += count;
+      if (rank[i] >= MediumCrossColumns) far += count;
+      html += "<td class=\"" + columnClass(i) + "\">" + std::to_string(count) + "</td>";
     }
+    if (mediumSum) html += "<td class=\"n sum medium\">" + std::to_string(far) + "</td>";
+    if (narrowSum) html += "<td class=\"n sum narrow\">" + std::to_string(rest) + "</td>";
     html += "</tr>";
   }
   html += "</tbody></table></div>" +
@@ -305,7 +367,7 @@ std::string SummaryPage(const DashboardSummary& summary) {
           Html(ZoneNote(summary.view.filter, summary.today)) + "</p></header><main>";
   if (summary.databaseEmpty) return html + EmptyDatabase() + "</main></body></html>";
   html += FindingsPart(summary.findings);
-  html += FilterForm(summary);
+  html += FilterForm(summary) + FilterChipsPart(summary.view);
   if (!summary.shares.runs.empty()) html += HeadlineCardsPart(summary.shares);
   const std::string query = Html(FilterQuery(summary.view));
   const std::string exportQuery = Html(ExportQuery(summary.view));
@@ -321,16 +383,23 @@ std::string SummaryPage(const DashboardSummary& summary) {
             "\" download>CSV</a> <a id=\"export-json\" href=\"/export.json?" + exportQuery +
             "\" download>JSON lines</a> <a id=\"api\" href=\"/api/summary?" + query +
             "\">API</a></p>";
-    html += ProductsTable(summary);
   }
+  // The breakdowns side by side on a wide screen, one under the other on a narrow one
+  // (dashboard.css): the chart of days and the wide tables take a whole row of the grid, and so
+  // does any section of it with class="span"; the narrower sections fill a column each.
+  html += "<div id=\"breakdowns\">";
   html += DaysSection(summary);
+  html += ReasonsSection(summary);
+  html += SystemsSection(summary);
+  // A shared page names no other product.
+  if (!summary.shared) html += ProductsTable(summary);
   if (!summary.shares.runs.empty()) html += SharesSection(summary);
   html += VersionsSection(summary);
-  html += "<div class=\"pair\">" + ReasonsSection(summary) + SystemsSection(summary) + "</div>";
   html += CrossTable(summary);
+  html += "</div><div id=\"texts\">";
   html += CommonTextsSection(summary);
   html += TypedSection(summary);
-  html += "</main></body></html>";
+  html += "</div></main></body></html>";
   return html;
 }
 

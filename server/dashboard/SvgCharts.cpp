@@ -25,7 +25,9 @@ std::string ShareText(std::int64_t count, std::int64_t total) {
 
 std::string HorizontalBarChart(const std::string& title, const std::vector<BarRow>& rows,
                                std::int64_t total) {
-  constexpr int rowHeight = 24, labelWidth = 190, barWidth = 330, width = 680;
+  // Narrow enough to stay legible in one column of the page's grid and on a phone, where the
+  // chart is scaled down to the column's width.
+  constexpr int rowHeight = 24, labelWidth = 165, barWidth = 185, width = 460;
   std::int64_t highest = 1;
   for (const BarRow& row : rows) highest = std::max(highest, row.count);
   std::string description = title + ":";
@@ -42,12 +44,18 @@ std::string HorizontalBarChart(const std::string& title, const std::vector<BarRo
     const auto length =
         static_cast<int>(static_cast<double>(barWidth) * static_cast<double>(row.count) /
                          static_cast<double>(highest));
+    if (!row.href.empty()) {
+      svg += "<a href=\"" + row.href + "\"><title>Show only " + Html(row.label) +
+             "</title><rect class=\"hit\" y=\"" + std::to_string(y) + "\" width=\"" +
+             std::to_string(width) + "\" height=\"" + std::to_string(rowHeight) + "\"/>";
+    }
     svg += "<g class=\"row\"><text class=\"label\" x=\"0\" y=\"" + std::to_string(y + 16) + "\">" +
            Html(row.label) + "</text><rect x=\"" + std::to_string(labelWidth) + "\" y=\"" +
            std::to_string(y + 4) + "\" width=\"" + std::to_string(std::max(length, 1)) +
            "\" height=\"16\"/><text class=\"value\" x=\"" +
            std::to_string(labelWidth + length + 6) + "\" y=\"" + std::to_string(y + 16) + "\">" +
            std::to_string(row.count) + " \u00b7 " + ShareText(row.count, total) + "</text></g>";
+    if (!row.href.empty()) svg += "</a>";
     y += rowHeight;
   }
   svg += "</svg>";
@@ -55,7 +63,7 @@ std::string HorizontalBarChart(const std::string& title, const std::vector<BarRo
 }
 
 std::string DayChart(const std::string& title, const std::vector<DayTotal>& days,
-                     const std::vector<DayMarker>& markers) {
+                     const std::vector<DayMarker>& markers, const std::vector<std::string>& links) {
   constexpr int width = 720, height = 170, left = 44, top = 8, plotHeight = 130;
   if (days.empty()) return "";
   std::int64_t highest = 1, total = 0;
@@ -75,14 +83,38 @@ std::string DayChart(const std::string& title, const std::vector<DayTotal>& days
                     "\"><text class=\"axis\" x=\"0\" y=\"" + std::to_string(top + 10) + "\">" +
                     std::to_string(highest) + "</text><text class=\"axis\" x=\"0\" y=\"" +
                     std::to_string(top + plotHeight) + "\">0</text>";
+  // Each day is a column over the plot's whole height, drawn once (defs) and placed by <use>:
+  // it carries the tooltip and, with `links`, the link, so that a day of few reports is as easy
+  // to pick as a busy one. The bars themselves are one path above the columns that takes no
+  // clicks: a year of days is 366 columns, and the page has to stay light.
+  // The columns as wide as a bar's step, so that no click falls between two of them.
+  const std::string barWidth = Number(std::max(step - 1, 0.5));
+  svg += "<defs><rect id=\"dh\" y=\"" + std::to_string(top) + "\" width=\"" + Number(step) +
+         "\" height=\"" + std::to_string(plotHeight) + "\"/></defs>";
+  // The bars' path moves from one bar's foot to the next: relative steps are shorter, and taken
+  // between rounded positions they do not drift.
+  std::string bars;
+  double foot = 0;  // where the path stands, rounded as written
   for (std::size_t i = 0; i < days.size(); ++i) {
     const double barHeight = static_cast<double>(plotHeight) * static_cast<double>(days[i].count) /
                              static_cast<double>(highest);
-    svg += "<rect x=\"" + Number(left + step * static_cast<double>(i)) + "\" y=\"" +
-           Number(top + plotHeight - barHeight) + "\" width=\"" + Number(std::max(step - 1, 0.5)) +
-           "\" height=\"" + Number(barHeight) + "\"><title>" + FormatUtcDay(days[i].day) + ": " +
-           std::to_string(days[i].count) + "</title></rect>";
+    const std::string x = Number(left + step * static_cast<double>(i));
+    const std::string tip =
+        "<title>" + FormatUtcDay(days[i].day) + ": " + std::to_string(days[i].count) + "</title>";
+    if (i < links.size()) {
+      svg += "<a href=\"" + links[i] + "\">" + tip + "<use href=\"#dh\" x=\"" + x + "\"/></a>";
+    } else {
+      svg += "<use href=\"#dh\" x=\"" + x + "\">" + tip + "</use>";
+    }
+    const std::string rise = Number(barHeight);
+    if (rise == "0.0") continue;
+    const double at = std::stod(x);
+    bars += bars.empty() ? "M" + x + " " + std::to_string(top + plotHeight)
+                         : "m" + Number(at - foot) + " 0";
+    foot = at;
+    bars += "v-" + rise + "h" + barWidth + "v" + rise + "z";
   }
+  if (!bars.empty()) svg += "<path class=\"bar\" d=\"" + bars + "\"/>";
   const std::size_t marks[] = {0, days.size() / 2, days.size() - 1};
   const char* anchors[] = {"start", "middle", "end"};
   for (int m = 0; m < 3; ++m) {

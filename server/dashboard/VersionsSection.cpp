@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "CountsExport.h"
+#include "FilterLinks.h"
 #include "HtmlText.h"
 #include "Reason.h"
 #include "UtcDay.h"
@@ -49,16 +50,13 @@ std::string VersionsTable(const DashboardSummary& summary) {
   }
   html += "</tr></thead><tbody>";
   for (const VersionTotal& version : versions.versions) {
-    DashboardView narrowed = summary.view;
-    narrowed.filter.version = version.version;
-    narrowed.search.clear();
-    narrowed.after.reset();
     const bool chosen = summary.view.filter.version == version.version;
     html += std::string("<tr") + (chosen ? " class=\"chosen\"" : "") + " data-version=\"" +
             Html(version.version) + "\"><td>" +
-            (version.version.empty() ? Html(VersionLabel(version.version))
-                                     : "<a href=\"/?" + Html(FilterQuery(narrowed)) + "\">" +
-                                           Html(version.version) + "</a>") +
+            (version.version.empty()
+                 ? Html(VersionLabel(version.version))
+                 : "<a href=\"" + ViewHref(WithVersion(summary.view, version.version)) + "\">" +
+                       Html(version.version) + "</a>") +
             "</td><td>" + FormatUtcDay(version.firstDay) + "</td><td class=\"n\">" +
             std::to_string(version.total) + "</td>";
     std::int64_t counts[ReasonCount] = {};
@@ -126,9 +124,8 @@ std::string VersionsSection(const DashboardSummary& summary) {
       "first by the day each was first reported; shares of each version's own reports.</p>" +
       VersionsTable(summary);
   if (summary.view.filter.version) {
-    DashboardView all = summary.view;
-    all.filter.version.reset();
-    html += "<p><a id=\"all-versions\" href=\"/?" + Html(FilterQuery(all)) +
+    html += "<p><a id=\"all-versions\" href=\"" +
+            ViewHref(Without(summary.view, ViewFilter::Version)) +
             "#versions\">Every version</a></p>";
   }
   if (versions.newer && versions.older) {

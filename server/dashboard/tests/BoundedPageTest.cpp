@@ -76,7 +76,8 @@ TEST_P(BoundedPageTest, ListsAreCutAndTheOtherValuesAreOneEntry) {
   const std::string page = SummaryPage(summary);
   // Without the cut the page holds every code and name: far more than 200 KB here.
   EXPECT_LT(page.size(), 40u * 1024) << "the page grew with the stored values";
-  EXPECT_NE(page.find("<th class=\"n\">other values (600 distinct)</th>"), std::string::npos);
+  // A column of the reason-by-Windows table that a phone sums with the others ("rest").
+  EXPECT_NE(page.find("<th class=\"n rest\">other values (600 distinct)</th>"), std::string::npos);
   EXPECT_GE(Occurrences(page, "other values (600 distinct)"), 2u);  // the chart and the table
   EXPECT_EQ(Occurrences(page, "Made up"), 0u);
   EXPECT_NE(page.find("The 50 most reported of 2002 products"), std::string::npos);

@@ -23,6 +23,8 @@ TEST(DashboardViewTest, QueriesBecomeFilters) {
       {"period=all&os=Windows%20XP", "all", {}, "Windows XP", {}, {}, {}, ""},
       {"period=custom&since=2024-12-01&until=2024-12-10", "custom", {}, {}, 20058, 20067, {}, ""},
       {"since=2024-12-01", "custom", {}, {}, 20058, {}, {}, ""},
+      {"day=2024-12-01&reason=0", "custom", {}, {}, 20058, 20058, 0, ""},
+      {"day=2024-12-01&period=7", "7", {}, {}, Today - 6, Today, {}, ""},
       {"period=7&since=2024-12-01", "7", {}, {}, Today - 6, Today, {}, ""},
       {"period=custom&since=2024-02-30", "custom", {}, {}, {}, {}, {}, ""},
       {"reason=6&q=%3Cscript%3E", "30", {}, {}, Today - 29, Today, 6, "<script>"},
@@ -49,6 +51,7 @@ TEST(DashboardViewTest, ALinkGivesTheSameViewBack) {
       "&q=caf%C3%A9+%22x%22&after=20080.4711",
       "period=all&common_after=12.345",
       "product=%E2%80%AE&period=90&reason=0",
+      "day=2024-12-24&os=Windows+7",
       "product=Velmora+Studio&version=2.4.1%2Bbeta&compare=2.4.1%2Bbeta&against=2.3",
   };
   for (const char* query : queries) {

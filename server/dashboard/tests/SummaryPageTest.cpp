@@ -60,6 +60,7 @@ DashboardSummary HostileSummary() {
   summary.view.period = "7";
   summary.view.search = "\"><b>";
   const std::string hostile = "\"><img src=x onerror=alert(1)><script>alert(2)</script>";
+  summary.view.filter.os = hostile;  // a chip, and in every link of the page
   summary.products = {hostile};
   summary.systems = {hostile};
   summary.total = 3;
@@ -140,6 +141,57 @@ TEST(SummaryPageTest, TheMostCommonTextsArePagedAndSayWhatTheyCounted) {
   EXPECT_EQ(json.at("next"), "7.300");
   EXPECT_EQ(json.at("counted_from"), "2024-12-13");
   EXPECT_EQ(json.at("groups"), 40);
+}
+
+// How often `needle` occurs in `text`.
+std::size_t Count(const std::string& text, const std::string& needle) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos;
+       at = text.find(needle, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(SummaryPageTest, RowsAndBarsLinkTheirFilterAndTheFiltersAreChips) {
+  DashboardSummary summary;
+  summary.today = 20089;
+  summary.view = ParseDashboardView("product=P&reason=2&tz=UTC", summary.today);
+  summary.total = 10;
+  summary.days = {{20087, 4}, {20088, 0}, {20089, 6}};
+  summary.reasons = {{0, 4}, {2, 6}};
+  summary.systemTotals = {
+      {"Windows XP", 5}, {"Windows 7", 3}, {"Windows 98", 1}, {"Windows ME", 1}, {"Mac", 0, true}};
+  summary.reasonBySystem = {{0, "Windows XP", 2}, {0, "Windows ME", 1}, {0, "Mac", 1, true},
+                            {2, "Windows 7", 3},  {2, "Windows 98", 1}, {2, "Windows XP", 2}};
+  const std::string page = SummaryPage(summary);
+  const auto days = page.substr(page.find("<svg class=\"days\""));
+  EXPECT_EQ(Count(days.substr(0, days.find("</svg>")), "<a href="), summary.days.size());
+  EXPECT_NE(page.find("<a href=\"/?product=P&day=2025-01-01&reason=2&tz=UTC\"><title>"
+                      "2025-01-01: 6</title>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<a href=\"/?product=P&period=30&reason=0&tz=UTC\">"), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"/?product=P&period=30&os=Windows%20ME&reason=2&"
+                      "tz=UTC\">"),
+            std::string::npos);
+  // The other values together are no filter: their row and column are no link to a view (the
+  // section's links to its counts, /export/counts.*, are not views).
+  const auto systems = page.substr(page.find("<section id=\"systems\""));
+  EXPECT_EQ(Count(systems.substr(0, systems.find("</section>")), "<a href=\"/?"), 4u);
+  // The chips: product and reason, each a link without it.
+  EXPECT_NE(page.find("<a class=\"chip\" href=\"/?period=30&reason=2&tz=UTC\""), std::string::npos);
+  EXPECT_NE(page.find("<a class=\"chip\" href=\"/?product=P&period=30&tz=UTC\""),
+            std::string::npos);
+  EXPECT_EQ(Count(page, "class=\"chip\""), 2u);
+  // A phone's reason-by-Windows table: XP, 7 and 98 or ME (ties in the order of the chart), and
+  // the others summed per reason: Windows ME and the other values.
+  EXPECT_EQ(Count(page, "<th class=\"n rest\">"), 2u);
+  EXPECT_NE(page.find("<td class=\"n rest\">1</td><td class=\"n rest\">1</td><td class=\"n "
+                      "sum narrow\">2</td></tr>"),
+            std::string::npos)
+      << page;
+  // Five columns fit a middling screen: no sum for it.
+  EXPECT_EQ(Count(page, "sum medium"), 0u);
 }
 
 TEST(SummaryPageTest, AnEmptyDatabaseSaysHowToPointTheProgramHere) {

@@ -162,7 +162,8 @@ describe("the dashboard in chromium", () => {
     }
     assert.deepEqual(await tableCounts("#days tbody tr"), days);
 
-    const crossTotal = await page.$$eval("#cross tbody td", (cells) =>
+    // Each Windows column once: the "Others" columns sum the ones a narrower screen leaves out.
+    const crossTotal = await page.$$eval("#cross tbody td:not(.sum)", (cells) =>
       cells.reduce((sum, cell) => sum + Number(cell.textContent), 0));
     assert.equal(crossTotal, total);
 
@@ -514,14 +515,182 @@ describe("the dashboard in chromium", () => {
   });
 
   test("the page with its style and script weighs under 100 KB", { timeout: 30000 }, async () => {
-    let bytes = 0;
-    for (const target of [`/?${periodQuery}`, "/dashboard.css", "/dashboard.js"]) {
-      const response = await context.request.get(server.base + target, Bound);
-      assert.equal(response.status(), 200);
-      bytes += (await response.body()).length;
+    // The 60 days of every product, and the heaviest chart there is: a year day by day, each of
+    // its 365 bars a link, of one product with its typed texts.
+    for (const [view, what] of [[periodQuery, "60 days of 3 products"],
+      ["period=365&product=PhotoTidy&os=Windows+XP", "a year of days of one product"]]) {
+      let bytes = 0;
+      for (const target of [`/?${view}`, "/dashboard.css", "/dashboard.js"]) {
+        const response = await context.request.get(server.base + target, Bound);
+        assert.equal(response.status(), 200);
+        bytes += (await response.body()).length;
+      }
+      console.log(`page weight: ${bytes} bytes (HTML, style and script) for ${what}`);
+      assert.ok(bytes < 100 * 1024, `${what}: ${bytes} bytes`);
     }
-    console.log(`page weight: ${bytes} bytes (HTML, style and script) for 60 days of 3 products`);
-    assert.ok(bytes < 100 * 1024, `${bytes} bytes`);
+  });
+
+  test("a row or a bar adds its filter to the URL, a chip takes it away again", { timeout: 90000 }, async () => {
+    const start = `${periodQuery}&product=PhotoTidy&q=slow&tz=UTC`;
+    await open(start);
+    const conditions = [inPeriod, "product = 'PhotoTidy'"];
+    const expectTotal = async (what) =>
+      assert.equal(await pageTotal(),
+        sqlNumber(database, `SELECT count(*) FROM reports WHERE ${conditions.join(" AND ")}`), what);
+    const chips = () => page.$$eval("#chips a.chip", (links) => links.map((link) => link.textContent));
+    // Every link keeps the filters it does not change, the zone and the search.
+    const keeps = (url, ...more) => {
+      const query = new URL(url).searchParams;
+      assert.equal(query.get("product"), "PhotoTidy", url);
+      assert.equal(query.get("q"), "slow", url);
+      assert.equal(query.get("tz"), "UTC", url);
+      for (const [key, value] of more) assert.equal(query.get(key), value, url);
+    };
+    assert.deepEqual(await chips(), ["Product: PhotoTidy \u00d7", `Days: ${dayText(since)} to ${dayText(until)} \u00d7`,
+      "Typed text: slow \u00d7"]);
+
+    const reasonRow = page.locator("#reasons svg a", { has: page.locator("text.label", { hasText: /^Unstable$/ }) });
+    await Promise.all([page.waitForURL(/reason=0/, Bound), reasonRow.click()]);
+    keeps(page.url(), ["since", dayText(since)], ["until", dayText(until)]);
+    conditions.push("reason = 0");
+    await expectTotal("after the Unstable row");
+
+    const systemRow = page.locator("#systems svg a", { has: page.locator("text.label", { hasText: /^Windows XP$/ }) });
+    await Promise.all([page.waitForURL(/os=Windows(%20|\+)XP/, Bound), systemRow.click()]);
+    keeps(page.url(), ["reason", "0"]);
+    conditions.push("os = 'Windows XP'");
+    await expectTotal("after the Windows XP row");
+
+    // A version's row narrows to it: the most reported of those that name one.
+    const version = await page.$$eval("#version-list tbody tr", (rows) => rows
+      .filter((row) => row.dataset.version !== "")
+      .sort((a, b) => Number(b.cells[2].textContent) - Number(a.cells[2].textContent))[0].dataset.version);
+    await Promise.all([page.waitForURL(/version=/, Bound),
+      page.click(`#version-list tr[data-version="${version}"]`)]);
+    keeps(page.url(), ["reason", "0"], ["os", "Windows XP"], ["version", version]);
+    conditions.push(`version = ${quote(version)}`);
+    await expectTotal(`after the row of version ${version}`);
+
+    // The bar of the busiest day of those filters, three days or more ago.
+    const [[busiest]] = sql(database, `SELECT day FROM reports WHERE ${conditions.join(" AND ")} AND day < ${today - 2}
+      GROUP BY day ORDER BY count(*) DESC, day LIMIT 1`);
+    const day = dayText(Number(busiest));
+    const bar = page.locator("#days svg a", { has: page.locator("title", { hasText: new RegExp(`^${day}: `) }) });
+    assert.equal(await bar.count(), 1, `one bar of ${day}`);
+    await Promise.all([page.waitForURL(new RegExp(`day=${day}`), Bound), bar.click()]);
+    keeps(page.url(), ["reason", "0"], ["os", "Windows XP"]);
+    conditions[0] = `day = ${busiest}`;
+    await expectTotal(`after the bar of ${day}`);
+    assert.ok(await pageTotal() > 0);
+    assert.deepEqual(await chips(), ["Product: PhotoTidy \u00d7", `Days: ${day} \u00d7`, "Windows: Windows XP \u00d7",
+      "Reason: Unstable \u00d7", `Version: ${version} \u00d7`, "Typed text: slow \u00d7"]);
+
+    // Each chip removes its own filter and nothing else.
+    await Promise.all([page.waitForURL((url) => !url.search.includes("reason="), Bound),
+      page.click("#chips a.chip:has-text('Reason: Unstable')")]);
+    keeps(page.url(), ["os", "Windows XP"], ["day", day]);
+    conditions.splice(conditions.indexOf("reason = 0"), 1);
+    await expectTotal("without the reason");
+    await Promise.all([page.waitForURL(/period=30/, Bound), page.click("#chips a.chip:has-text('Days:')")]);
+    keeps(page.url(), ["os", "Windows XP"], ["day", null]);
+    conditions[0] = `day BETWEEN ${today - 29} AND ${today}`;
+    await expectTotal("back to the default period");
+    await Promise.all([page.waitForURL((url) => !url.search.includes("version="), Bound),
+      page.click("#chips a.chip:has-text('Version:')")]);
+    conditions.pop();
+    await expectTotal("without the version");
+    assert.deepEqual(await chips(), ["Product: PhotoTidy \u00d7", "Windows: Windows XP \u00d7", "Typed text: slow \u00d7"]);
+  });
+
+  test("at 1280 px the breakdowns stand side by side across the width", { timeout: 60000 }, async () => {
+    await page.setViewportSize({ width: 1280, height: 900 });
+    try {
+      await open(`${periodQuery}&product=PhotoTidy`);
+      const boxes = {};
+      for (const id of ["breakdowns", "days", "reasons", "systems", "products", "cross"]) {
+        boxes[id] = await page.locator(`#${id}`).boundingBox();
+        assert.ok(boxes[id], `#${id} is shown`);
+      }
+      assert.ok(boxes.breakdowns.width >= 1180, `the grid is ${boxes.breakdowns.width} px wide`);
+      // One row: the same top, each right of the one before, none overlapping.
+      const row = [boxes.reasons, boxes.systems, boxes.products];
+      for (let i = 1; i < row.length; ++i) {
+        assert.ok(Math.abs(row[i].y - row[0].y) < 2, `tops ${row.map((box) => box.y)}`);
+        assert.ok(row[i].x >= row[i - 1].x + row[i - 1].width, `lefts ${row.map((box) => [box.x, box.width])}`);
+      }
+      assert.ok(row[2].x + row[2].width > boxes.breakdowns.x + boxes.breakdowns.width - 2, "the row fills the grid");
+      // The chart of days and the reason-by-Windows table across the whole grid, above and below it.
+      for (const id of ["days", "cross"]) assert.ok(boxes[id].width > boxes.breakdowns.width - 2, `#${id} ${boxes[id].width}`);
+      assert.ok(boxes.days.y + boxes.days.height <= row[0].y && boxes.cross.y >= row[0].y + row[0].height);
+      // Every Windows column shows, the sums of the others do not, and the table fits.
+      assert.equal(await page.locator("#cross th.far").first().isVisible(), true);
+      assert.equal(await page.locator("#cross th.sum:visible").count(), 0);
+      const cross = await page.$eval("#cross .wide", (wide) => [wide.scrollWidth, wide.clientWidth]);
+      assert.ok(cross[0] <= cross[1], `the reason-by-Windows table scrolls sideways: ${cross}`);
+    } finally {
+      await page.setViewportSize({ width: 1280, height: 720 });
+    }
+  });
+
+  test("at 390 px nothing scrolls sideways and typed texts wrap between words", { timeout: 60000 }, async () => {
+    const words = "the installer hung at ninety percent every single time I tried to remove it from my old laptop " +
+      "so I gave up and deleted the folder by hand which left entries behind";
+    assert.match(await sendReport(server.port, "PhotoTidy", `Other: ${words}`, "Windows ME"), /\r\n\r\nOK\r\n$/);
+    await page.setViewportSize({ width: 390, height: 844 });
+    try {
+      for (const view of [`${periodQuery}&product=PhotoTidy&q=laptop`, periodQuery, `${periodQuery}&product=${encodeURIComponent(HostileProduct)}`]) {
+        await open(view);
+        const widths = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+        console.log(`at 390 px, ${view}: scrollWidth ${widths[0]}, clientWidth ${widths[1]}`);
+        assert.ok(widths[0] <= widths[1], `the page scrolls sideways: ${widths}`);
+        const cross = await page.evaluate(() => {
+          const wide = document.querySelector("#cross .wide");
+          return [wide.scrollWidth, wide.clientWidth];
+        });
+        assert.ok(cross[0] <= cross[1], `the reason-by-Windows table scrolls sideways: ${cross}`);
+      }
+      await open(`${periodQuery}&product=PhotoTidy&q=laptop`);
+      // Lines of the text: the distinct tops of its line boxes; a word broken over two lines
+      // would have two boxes of its own.
+      const layout = await page.$eval("#typed td.text", (cell) => {
+        const node = cell.firstChild;
+        const range = document.createRange();
+        range.selectNodeContents(node);
+        const lines = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size;
+        const broken = [];
+        for (const match of node.textContent.matchAll(/\S+/g)) {
+          range.setStart(node, match.index);
+          range.setEnd(node, match.index + match[0].length);
+          if (new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size !== 1) broken.push(match[0]);
+        }
+        const probe = document.createElement("span");
+        probe.style.whiteSpace = "nowrap";
+        probe.textContent = node.textContent;
+        cell.appendChild(probe);
+        const oneLine = probe.getBoundingClientRect().width;
+        probe.remove();
+        return { text: node.textContent, lines, broken, oneLine, width: cell.clientWidth };
+      });
+      assert.equal(layout.text, words);
+      assert.deepEqual(layout.broken, [], "words broken over lines");
+      assert.ok(layout.width > 250, `the text is ${layout.width} px wide`);
+      // As many lines as its width on one line needs, give or take the words that did not fit.
+      const needed = Math.ceil(layout.oneLine / layout.width);
+      assert.ok(layout.lines >= needed && layout.lines <= needed + 2, JSON.stringify(layout));
+      // The narrow reason-by-Windows table: its top columns and one column of the rest, which
+      // adds up what the hidden columns hold.
+      assert.equal(await page.locator("#cross th.narrow").isVisible(), true);
+      assert.equal(await page.locator("#cross th.rest").first().isVisible(), false);
+      const rows = await page.$$eval("#cross tbody tr", (trs) => trs.map((tr) => [
+        [...tr.querySelectorAll("td.rest")].reduce((sum, cell) => sum + Number(cell.textContent), 0),
+        Number(tr.querySelector("td.narrow").textContent)]));
+      assert.ok(rows.length > 0);
+      for (const [hidden, others] of rows) assert.equal(others, hidden);
+      const shown = await page.$$eval("#cross thead th", (ths) => ths.filter((th) => th.offsetParent !== null).length);
+      assert.equal(shown, 1 + 3 + 1, "the reason, three Windows columns and the others");
+    } finally {
+      await page.setViewportSize({ width: 1280, height: 720 });
+    }
   });
 
   // Runs after every test that sends the token in a header: the wrong tokens here slow this
