@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Reason.h"
+
 namespace stats {
 
 std::vector<ReasonWindowCounts> ReportReader::ReasonWindows(const std::string& product,
@@ -18,6 +20,21 @@ std::vector<ReasonWindowCounts> ReportReader::ReasonWindows(const std::string& p
     const int reason = static_cast<int>(row.Int(0));
     if (counts.empty() || counts.back().reason != reason) counts.push_back({reason, 0, 0});
     (row.Int(1) == 1 ? counts.back().recent : counts.back().before) += row.Int(2);
+  }
+  // "Other" with nothing typed is no answer: a share is a share of those who answered, as on
+  // the page's cards, so those reports leave "Other" and the windows' totals.
+  const auto none = session_->Query(
+      "SELECT CASE WHEN day >= ? THEN 1 ELSE 0 END AS recent, SUM(count) "
+      "FROM no_answer_days WHERE product = ? AND day >= ? AND day <= ? GROUP BY recent",
+      {period.recentFirst, product, period.beforeFirst, period.recentLast});
+  const auto other = std::find_if(counts.begin(), counts.end(), [](const ReasonWindowCounts& c) {
+    return c.reason == static_cast<int>(Reason::Other);
+  });
+  if (other != counts.end()) {
+    for (const SqlRow& row : none) {
+      (row.Int(0) == 1 ? other->recent : other->before) -= row.Int(1);
+    }
+    if (other->recent <= 0 && other->before <= 0) counts.erase(other);
   }
   return counts;
 }

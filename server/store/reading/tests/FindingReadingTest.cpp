@@ -38,6 +38,10 @@ class FindingReadingTest : public testing::BackendTest {
     Add(reports, "Rising", "Too expensive", 36, period.beforeFirst, 28);
     Add(reports, "Rising", "Unstable", 20, period.recentFirst, 7);
     Add(reports, "Rising", "Too expensive", 20, period.recentFirst, 7);
+    // No answer ("Other" with nothing typed) in both windows: not in any share or total. An
+    // "Other" with a text is an answer like the named reasons.
+    Add(reports, "Rising", "Other: ", 30, period.beforeFirst, 35);
+    Add(reports, "Rising", "Other: slow", 2, period.beforeFirst, 28);
     // Outside both windows: the day before the first and the day after today.
     Add(reports, "Rising", "Unstable", 10, period.beforeFirst - 1, 1);
     Add(reports, "Rising", "Unstable", 10, Today + 1, 1);
@@ -56,13 +60,16 @@ class FindingReadingTest : public testing::BackendTest {
 TEST_P(FindingReadingTest, CountsEachReasonInBothWindowsFromTheDailyCounts) {
   const std::vector<ReasonWindowCounts> counts =
       reader_->ReasonWindows("Rising", DaysEndingOn(Today));
-  ASSERT_EQ(counts.size(), 2u);
+  ASSERT_EQ(counts.size(), 3u);
   EXPECT_EQ(counts[0].reason, 0);
   EXPECT_EQ(counts[0].recent, 20);
   EXPECT_EQ(counts[0].before, 4);
   EXPECT_EQ(counts[1].reason, 4);
   EXPECT_EQ(counts[1].recent, 20);
   EXPECT_EQ(counts[1].before, 36);
+  EXPECT_EQ(counts[2].reason, 6);
+  EXPECT_EQ(counts[2].recent, 0);
+  EXPECT_EQ(counts[2].before, 2);
   EXPECT_TRUE(reader_->ReasonWindows("Nobody", DaysEndingOn(Today)).empty());
 }
 
