@@ -9,6 +9,11 @@
 
 namespace stats {
 
+int DaysPerBar(std::int64_t span) {
+  if (span <= DayByDayAtMost) return 1;
+  return static_cast<int>(std::max<std::int64_t>(7, (span + MaxDayBars - 1) / MaxDayBars));
+}
+
 std::vector<DayTotal> DayBars(const std::vector<DayTotal>& counted, std::int64_t first,
                               std::int64_t last, int daysPerBar) {
   std::vector<DayTotal> bars;
@@ -73,7 +78,7 @@ DashboardSummary ReadSummary(ReportReader& reader, const DashboardView& view, st
         std::max(first, filter.untilDay ? *filter.untilDay
                                         : (totals.days.empty() ? today : totals.days.back().day));
     const std::int64_t span = last - first + 1;
-    summary.daysPerBar = static_cast<int>((span + MaxDayBars - 1) / MaxDayBars);
+    summary.daysPerBar = DaysPerBar(span);
     summary.days = DayBars(totals.days, first, last, summary.daysPerBar);
     summary.shares = ReadShareTrend(reader, view, first, last);
   }

@@ -26,8 +26,8 @@ struct DashboardSummary {
   // view's product search; `productsMatching` of them in all.
   std::vector<ProductTotal> productTotals;
   std::int64_t productsMatching = 0;
-  // Every day of the period, days without reports as 0; a period longer than MaxDayBars days in
-  // runs of `daysPerBar` days, each entry named by its first day.
+  // Every day of the period, days without reports as 0; a period longer than DayByDayAtMost days
+  // in runs of `daysPerBar` days (DaysPerBar), each entry named by its first day.
   std::vector<DayTotal> days;
   int daysPerBar = 1;
   std::vector<ReasonTotal> reasons;
@@ -59,8 +59,16 @@ std::string ReasonLabel(int reason);
 // or "" when there is nothing to compare with.
 std::string TrendText(const ProductTotal& total);
 
-// The most bars the chart of days draws (a year and a day: a year shows day by day).
+// The most bars the chart of days draws.
 constexpr std::int64_t MaxDayBars = 366;
+// The longest period the chart of days shows day by day: half a year, whose bars are still some
+// 4 px wide to click. A longer one shows weeks (runs of 7 days from its first), so that a year's
+// page is not 365 links of a pixel or two, each carrying the view's query.
+constexpr std::int64_t DayByDayAtMost = 184;
+
+// The days one bar of the chart stands for over a period of `span` days: 1 up to DayByDayAtMost,
+// then 7, then as many as keep the bars to MaxDayBars.
+int DaysPerBar(std::int64_t span);
 
 // The days of `counted` (days with reports, oldest first) over the whole period from `first` to
 // `last`, in runs of `daysPerBar` days.

@@ -224,6 +224,18 @@ TEST(SummaryJsonTest, HoldsWhatThePageShows) {
 namespace stats {
 namespace {
 
+TEST(DayBarsTest, HalfAYearDayByDayThenWeeksThenLongerRuns) {
+  const struct {
+    std::int64_t span;
+    int perBar;
+  } rows[] = {{1, 1},   {31, 1},      {184, 1},         {185, 7},
+              {365, 7}, {366 * 7, 7}, {366 * 7 + 1, 8}, {36500, 100}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.span);
+    EXPECT_EQ(DaysPerBar(row.span), row.perBar);
+  }
+}
+
 TEST(DayBarsTest, EveryDayOfThePeriodOrRunsOfDaysWhenItIsLong) {
   const std::vector<DayTotal> counted = {{10, 1}, {12, 2}, {13, 3}, {40, 4}};
   const struct {
