@@ -336,12 +336,20 @@ std::string TypedSection(const DashboardSummary& summary) {
   return html;
 }
 
-// The chart of shares, its link turning the overlay of the period before on or off.
+// The chart of shares, its link turning the overlay of the period before on or off, and the
+// counts it is drawn from (by reason and day) at its end, inside the section.
 std::string SharesSection(const DashboardSummary& summary) {
   DashboardView toggled = summary.view;
   toggled.overlayPrevious = !toggled.overlayPrevious;
-  return ShareTrendSection(summary.shares, summary.view.overlayPrevious, VersionMarkers(summary),
-                           "/?" + ViewQuery(toggled) + "#shares", ZoneLabel(summary.view.filter));
+  std::string html =
+      ShareTrendSection(summary.shares, summary.view.overlayPrevious, VersionMarkers(summary),
+                        "/?" + ViewQuery(toggled) + "#shares", ZoneLabel(summary.view.filter));
+  const std::string end = "</section>";
+  if (html.size() >= end.size() && html.compare(html.size() - end.size(), end.size(), end) == 0) {
+    html.insert(html.size() - end.size(),
+                CountsExportLinks(summary.view, CountDimensions{false, true, false, false}));
+  }
+  return html;
 }
 
 std::string EmptyDatabase() {

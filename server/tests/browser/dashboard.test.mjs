@@ -408,6 +408,9 @@ describe("the dashboard in chromium", () => {
     assert.equal(await page.textContent("#shares h2"), "Share of answers per week");
     assert.equal(await page.locator("#shares polyline.before").count(), 0);
     assert.ok((await page.locator("#shares polyline.now").count()) >= 6);
+    // The chart links the counts it is drawn from: by reason, with the view's filters.
+    const countsLink = await page.getAttribute('#shares a[href^="/export/counts.csv?"]', "href");
+    assert.match(countsLink, /group=reason(&|$)/);
     await Promise.all([page.waitForURL(/overlay=previous/, Bound), page.click("#overlay-toggle")]);
     assert.ok((await page.locator("#shares polyline.before").count()) >= 6);
     assert.match(await page.textContent("#shares-table caption"), /period before in brackets/);
