@@ -25,6 +25,13 @@ struct ReportFilter {
   std::shared_ptr<const TimeZone> zone = nullptr;
 };
 
+// Whether the filter chooses an OS, a reason or a version: what only the counts kept per kind
+// (daily_counts, hourly_counts) tell apart, where the totals per product and day or hour
+// (product_days, product_hours) serve otherwise.
+inline bool KindChosen(const ReportFilter& filter) {
+  return filter.os || filter.reason || filter.version;
+}
+
 // The reason value of ReportFilter and of the counts for a text that is none of the seven.
 constexpr int UnknownReason = -1;
 

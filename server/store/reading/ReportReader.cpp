@@ -223,10 +223,10 @@ CountTotals ReportReader::Totals(const ReportFilter& filter) {
   const SqlCondition named = NamedSystems(filter);
   for (const CountPart& part : CountParts(PeriodOf(filter))) AddReasonOs(builder, named, part);
   if (!filter.os) builder.SetOtherSystems(CountOtherSystems(CountParts(KindsOf(filter)), named));
-  // The chart of days: for one product a row a day from its totals per day, unless an OS or
-  // a reason is chosen, which only the daily counts tell apart; for every product the day's
-  // rows of the totals over the products.
-  const bool kindChosen = filter.os || filter.reason || filter.version;
+  // The chart of days: for one product a row a day from its totals per day, unless an OS, a
+  // reason or a version is chosen, which only the daily counts tell apart; for every product the
+  // day's rows of the totals over the products.
+  const bool kindChosen = KindChosen(filter);
   const SqlCondition where =
       FilterCondition(kindChosen ? filter : PeriodOf(filter), FilteredTable::DailyCounts);
   const auto rows = session_->Stream(kindChosen || !filter.product
@@ -409,7 +409,7 @@ std::int64_t ReportReader::Sum(const ReportFilter& filter) {
     const SqlCondition counts = CountsOf(filter, {});
     return sum("(" + counts.sql + ") AS counts", {"1 = 1", counts.params});
   }
-  if (filter.product && !filter.os && !filter.reason && !filter.version) {
+  if (filter.product && !KindChosen(filter)) {
     return sum("product_days", FilterCondition(filter, FilteredTable::DailyCounts));
   }
   const MonthSplit split = SplitOf(filter);
@@ -438,7 +438,7 @@ SqlCondition ReportReader::CountsOf(const ReportFilter& filter, const SqlConditi
     query.params.insert(query.params.end(), where.params.begin(), where.params.end());
     query.params.insert(query.params.end(), extra.params.begin(), extra.params.end());
   };
-  if (!filter.os && !filter.reason && !filter.version) {
+  if (!KindChosen(filter)) {
     add("product_days", FilterCondition(filter, FilteredTable::DailyCounts));
     return query;
   }

@@ -119,7 +119,7 @@ CountTotals ReportReader::TotalsInZone(const ReportFilter& filter) {
     if (!first) first = bounds.Int(0);
     if (!end) end = bounds.Int(1) + 1;
   }
-  const bool kindChosen = filter.os || filter.reason || filter.version;
+  const bool kindChosen = KindChosen(filter);
   const std::string table =
       kindChosen ? (filter.product || filter.version ? "hourly_counts" : "hourly_totals")
                  : (filter.product ? "product_hours" : "hour_totals");
@@ -144,7 +144,7 @@ SqlCondition ReportReader::CountsInZone(const ReportFilter& filter, const SqlCon
   const UtcDaySplit split = SplitAtUtcDays(FilterHours(filter));
   SqlCondition query;
   if (split.hasDays) query = CountsOf(UtcDaysOf(filter, split), extra);
-  const bool kindChosen = filter.os || filter.reason || filter.version;
+  const bool kindChosen = KindChosen(filter);
   const std::string table = kindChosen ? "hourly_counts" : "product_hours";
   for (const HourRange& hours : split.hours) {
     const SqlCondition where = HoursCondition(filter, hours.first, hours.end);
