@@ -27,6 +27,14 @@ struct SqliteOpenOptions {
   bool create = true;  // create the file when it is not there (unless readOnly)
 };
 
+// A connection of its own beside the writer's to a database the writer made (the pushes' ledger,
+// the share links): the defaults, but a missing file is an error rather than made anew.
+inline SqliteOpenOptions ExistingDatabaseOptions() {
+  SqliteOpenOptions options;
+  options.create = false;
+  return options;
+}
+
 // Owns one sqlite3 connection, opened in WAL mode (readers never block the writer) with the
 // given synchronous level and busy timeout. One thread at a time uses it. Move-only.
 class SqliteDatabase {

@@ -13,7 +13,7 @@ namespace {
 class SqlitePushLedger : public PushLedger {
  public:
   explicit SqlitePushLedger(const std::string& path)
-      : db_(path, SqliteOpenOptions{false, true, std::chrono::milliseconds(5000), false}) {}
+      : db_(path, ExistingDatabaseOptions()) {}
 
   bool FindingSent(const SentFinding& finding) override {
     SqliteStatement query(db_,

@@ -28,7 +28,7 @@ ShareLink LinkOf(const SqliteStatement& row) {
 class SqliteShareLinks : public ShareLinks {
  public:
   explicit SqliteShareLinks(const std::string& path)
-      : db_(path, SqliteOpenOptions{false, true, std::chrono::milliseconds(5000), false}) {}
+      : db_(path, ExistingDatabaseOptions()) {}
 
   void Add(const ShareLink& link) override {
     SqliteStatement insert(db_,
