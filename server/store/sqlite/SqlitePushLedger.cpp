@@ -12,8 +12,7 @@ namespace {
 // waits for it (its busy timeout) rather than failing a batch.
 class SqlitePushLedger : public PushLedger {
  public:
-  explicit SqlitePushLedger(const std::string& path)
-      : db_(path, ExistingDatabaseOptions()) {}
+  explicit SqlitePushLedger(const std::string& path) : db_(path, ExistingDatabaseOptions()) {}
 
   bool FindingSent(const SentFinding& finding) override {
     SqliteStatement query(db_,

@@ -27,8 +27,7 @@ ShareLink LinkOf(const SqliteStatement& row) {
 // ledger's.
 class SqliteShareLinks : public ShareLinks {
  public:
-  explicit SqliteShareLinks(const std::string& path)
-      : db_(path, ExistingDatabaseOptions()) {}
+  explicit SqliteShareLinks(const std::string& path) : db_(path, ExistingDatabaseOptions()) {}
 
   void Add(const ShareLink& link) override {
     SqliteStatement insert(db_,
