@@ -4,10 +4,13 @@
 #include <thread>
 #include <utility>
 
+#include "SqliteProcessSettings.h"
+
 namespace stats {
 
 SqliteDatabase::SqliteDatabase(const std::string& path, const SqliteOpenOptions& options)
     : path_(path) {
+  ApplySqliteProcessSettings();
   const int flags =
       (options.readOnly ? SQLITE_OPEN_READONLY
                         : SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0)) |
