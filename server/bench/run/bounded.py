@@ -25,8 +25,8 @@ def today():
 
 
 def poisoned_sqlite(bench):
-    """The triggers of daily_counts keep the rollups; the totals over the products are added as a
-    batch adds them."""
+    """The rollups and the totals over the products are added as a batch adds them (only
+    deletions from daily_counts are followed by triggers)."""
     path = os.path.join(bench.work, "poisoned.db")
     generate(bench, "sqlite:" + path, 100_000)
     output(["sqlite3", path, f"""WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n
@@ -35,6 +35,18 @@ def poisoned_sqlite(bench):
     SELECT printf('JUNK%06d', i), {today()} - i % 30, i % 7,
            CASE WHEN i < 20000 THEN printf('Made up Windows %05d', i) ELSE 'Windows XP' END, 1
     FROM n;
+    INSERT INTO product_days (product, day, count)
+    SELECT product, day, sum(count) FROM daily_counts WHERE product LIKE 'JUNK%' GROUP BY 1, 2
+    ON CONFLICT (product, day) DO UPDATE SET count = count + excluded.count;
+    INSERT INTO monthly_counts (product, month, reason, os, count)
+    SELECT product, day - CAST(strftime('%d', day * 86400, 'unixepoch') AS INTEGER) + 1, reason,
+           os, sum(count)
+    FROM daily_counts WHERE product LIKE 'JUNK%' GROUP BY 1, 2, 3, 4
+    ON CONFLICT (product, month, reason, os) DO UPDATE SET count = count + excluded.count;
+    INSERT INTO version_days (product, day, version, reason, count)
+    SELECT product, day, version, reason, sum(count) FROM daily_counts WHERE product LIKE 'JUNK%'
+    GROUP BY 1, 2, 3, 4
+    ON CONFLICT (product, day, version, reason) DO UPDATE SET count = count + excluded.count;
     INSERT INTO daily_totals (day, reason, os, count)
     SELECT day, reason, os, sum(count) FROM daily_counts WHERE product LIKE 'JUNK%' GROUP BY 1, 2, 3
     ON CONFLICT (day, reason, os) DO UPDATE SET count = count + excluded.count;

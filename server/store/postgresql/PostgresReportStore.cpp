@@ -129,6 +129,14 @@ WITH batch AS (
   SELECT product, hour, os, version, count(*) FROM inserted WHERE no_answer
   GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
   ON CONFLICT (product, hour, os, version) DO UPDATE SET count = nh.count + excluded.count
+), text_days AS (
+  INSERT INTO typed_text_days AS td (product, day, text_key, count, last_id, search_key)
+  SELECT i.product, i.day, i.text_key, count(*), max(i.id), min(k.search_key)
+  FROM inserted AS i
+  JOIN unnest($11::bytea[], $12::text[]) AS k (text_key, search_key) ON k.text_key = i.text_key
+  GROUP BY 1, 2, 3 ORDER BY 1, 2, 3
+  ON CONFLICT (product, day, text_key)
+  DO UPDATE SET count = td.count + excluded.count, last_id = greatest(td.last_id, excluded.last_id)
 )
 INSERT INTO typed_texts AS t (product, day, os, text_key, version, count, last_id, search_key)
 SELECT i.product, i.day, i.os, i.text_key, i.version, count(*), max(i.id), min(k.search_key)
@@ -374,6 +382,19 @@ FROM unnest($1::bytea[], $2::text[]) AS k (text_key, search_key)
 WHERE t.text_key = k.text_key AND t.search_key = ''
 )sql";
 
+// The texts counted again, with their keys, added to their days' rows over the Windows versions
+// (the clearing took the old counts off by trigger).
+constexpr const char* AddTextDaysSql = R"sql(
+INSERT INTO typed_text_days AS td (product, day, text_key, count, last_id, search_key)
+SELECT t.product, t.day, t.text_key, sum(t.count), max(t.last_id), min(t.search_key)
+FROM typed_texts AS t
+JOIN unnest($1::text[], $2::integer[], $3::text[]) AS g (product, day, os)
+  ON t.product = g.product AND t.day = g.day AND t.os = g.os
+GROUP BY 1, 2, 3 ORDER BY 1, 2, 3
+ON CONFLICT (product, day, text_key)
+DO UPDATE SET count = td.count + excluded.count, last_id = greatest(td.last_id, excluded.last_id)
+)sql";
+
 // The bytes of a hex text (what encode(..., 'hex') gives).
 std::string FromHex(std::string_view hex) {
   const auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
@@ -473,6 +494,7 @@ void PostgresReportStore::WriteRedecoded(const std::vector<RedecodedReport>& rep
         }
         Run("write decoded texts", FillSearchKeysSql, searchParams);
       }
+      Run("write decoded texts", AddTextDaysSql, keyParams);
     }
     Run("write decoded texts", "COMMIT", {});
   } catch (const StoreUnavailable&) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "SearchKey.h"
 #include "Sha256.h"
 #include "SqliteHourlyCounts.h"
+#include "SqliteRollups.h"
 #include "UtcDay.h"
 
 namespace stats {
@@ -82,11 +84,13 @@ struct SqliteReportStore::Statements {
                            "INSERT INTO no_answer_hours (product, hour, os, version, count) "
                            "VALUES (?, ?, ?, ?, ?) ON CONFLICT (product, hour, os, version) "
                            "DO UPDATE SET count = count + excluded.count"),
-        hourly(db) {}
+        hourly(db),
+        rollups(db) {}
 
   SqliteStatement begin, commit, insertReport, insertCodePage, upsertCount, upsertVersion,
       upsertDayTotal, upsertMonthTotal, upsertText, upsertNoAnswerDay, upsertNoAnswerHour;
   SqliteHourlyCounts hourly;
+  SqliteRollups rollups;
 };
 
 SqliteReportStore::SqliteReportStore(const std::string& path, const StoreOptions& options)
@@ -184,6 +188,8 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
   std::vector<std::int64_t> ids;
   ids.reserve(reports.size());
   SqliteStatement& insert = statements_->insertReport;
+  // Each code page's name is added once a batch, not once a report that has it.
+  std::vector<std::string_view> codePages;
   for (const IngestReport& report : reports) {
     insert.BindInt(1, report.receivedAtMs);
     insert.BindInt(2, DayOfMs(report.receivedAtMs));
@@ -203,8 +209,11 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
     if (report.codePage.empty()) {
       insert.BindNull(10);
     } else {
-      statements_->insertCodePage.BindText(1, report.codePage);
-      statements_->insertCodePage.Run();
+      if (std::find(codePages.begin(), codePages.end(), report.codePage) == codePages.end()) {
+        codePages.push_back(report.codePage);
+        statements_->insertCodePage.BindText(1, report.codePage);
+        statements_->insertCodePage.Run();
+      }
       insert.BindText(10, report.codePage);
     }
     insert.BindText(11, report.version);
@@ -222,6 +231,7 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
     count.BindInt(6, reportCount);
     count.Run();
   }
+  statements_->rollups.AddDailyCounts(aggregates);
   SqliteStatement& version = statements_->upsertVersion;
   for (const auto& [key, versionCount] : aggregates.productVersions) {
     version.BindText(1, key.first);
@@ -271,6 +281,8 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
     text.BindText(7, searchKey);
     text.BindText(8, std::get<4>(key));
     text.Run();
+    statements_->rollups.AddTypedText(std::get<0>(key), std::get<1>(key), textKey, textCount.count,
+                                      textCount.lastId, searchKey);
   }
   statements_->hourly.Add(reports);
 }
@@ -509,6 +521,8 @@ void SqliteReportStore::WriteRedecoded(const std::vector<RedecodedReport>& repor
         upsert.BindText(7, searchKey);
         upsert.BindText(8, key.second);
         upsert.Run();
+        statements_->rollups.AddTypedText(product, day, key.first, counted.count, counted.last,
+                                          searchKey);
       }
     }
     return true;

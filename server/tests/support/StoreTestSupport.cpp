@@ -231,7 +231,27 @@ IngestReport WithVersion(IngestReport report, const std::string& version) {
 
 std::string SchemaBeforeVersions(const std::string& kind) {
   if (kind == "sqlite") {
+    // The rollups' insert and update triggers are back as schema 7 had them (0003), since 0015
+    // dropped them and 0008 replaces them.
     return R"sql(
+CREATE TRIGGER daily_counts_rollup_insert AFTER INSERT ON daily_counts
+BEGIN
+  INSERT INTO product_days (product, day, count) VALUES (NEW.product, NEW.day, NEW.count)
+  ON CONFLICT (product, day) DO UPDATE SET count = count + excluded.count;
+  INSERT INTO monthly_counts (product, month, reason, os, count)
+  VALUES (NEW.product, NEW.day - CAST(strftime('%d', NEW.day * 86400, 'unixepoch') AS INTEGER) + 1,
+          NEW.reason, NEW.os, NEW.count)
+  ON CONFLICT (product, month, reason, os) DO UPDATE SET count = count + excluded.count;
+END;
+CREATE TRIGGER daily_counts_rollup_update AFTER UPDATE OF count ON daily_counts
+BEGIN
+  UPDATE product_days SET count = count + NEW.count - OLD.count
+  WHERE product = NEW.product AND day = NEW.day;
+  UPDATE monthly_counts SET count = count + NEW.count - OLD.count
+  WHERE product = NEW.product
+    AND month = NEW.day - CAST(strftime('%d', NEW.day * 86400, 'unixepoch') AS INTEGER) + 1
+    AND reason = NEW.reason AND os = NEW.os;
+END;
 DROP TABLE share_links;
 DROP TRIGGER no_answer_days_delete;
 DROP TRIGGER no_answer_hours_delete;
@@ -239,8 +259,6 @@ DROP TABLE no_answer_days;
 DROP TABLE no_answer_hours;
 DROP TABLE sent_findings;
 DROP TABLE sent_digests;
-DROP TRIGGER typed_text_days_insert;
-DROP TRIGGER typed_text_days_update;
 DROP TRIGGER typed_text_days_delete;
 DROP TABLE typed_text_days;
 DROP TABLE hourly_counts;
@@ -250,8 +268,6 @@ DROP TABLE hour_totals;
 DROP VIEW typed_text_rows;
 DROP VIEW report_texts;
 DROP TRIGGER daily_counts_versions_delete;
-DROP TRIGGER daily_counts_version_days_insert;
-DROP TRIGGER daily_counts_version_days_update;
 DROP TABLE product_versions;
 DROP TABLE version_days;
 ALTER TABLE reports DROP COLUMN version;
