@@ -112,6 +112,16 @@ void SqliteStatement::BindBlob(int index, std::string_view bytes) {
                       SQLITE_STATIC);
 }
 
+void SqliteStatement::BindTextCopy(int index, std::string_view text) {
+  sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+void SqliteStatement::BindBlobCopy(int index, std::string_view bytes) {
+  static const char empty = 0;
+  sqlite3_bind_blob64(statement_, index, bytes.empty() ? &empty : bytes.data(), bytes.size(),
+                      SQLITE_TRANSIENT);
+}
+
 bool SqliteStatement::Step() {
   const int code = sqlite3_step(statement_);
   if (code == SQLITE_ROW) return true;

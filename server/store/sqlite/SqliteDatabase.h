@@ -79,6 +79,9 @@ class SqliteStatement {
   // the next Step or Reset.
   void BindText(int index, std::string_view text);
   void BindBlob(int index, std::string_view bytes);
+  // The same, copied by SQLite at once: for values that do not live until the statement runs.
+  void BindTextCopy(int index, std::string_view text);
+  void BindBlobCopy(int index, std::string_view bytes);
 
   // True while a row is there to read; false when done. Throws SqliteError.
   bool Step();

@@ -4,6 +4,7 @@
 
 #include "IngestReport.h"
 #include "SqliteDatabase.h"
+#include "SqliteRowsUpsert.h"
 
 namespace stats {
 
@@ -16,7 +17,7 @@ class SqliteHourlyCounts {
   void Add(const std::vector<IngestReport>& reports);
 
  private:
-  SqliteStatement upsertCount_, upsertTotal_, upsertProductHour_, upsertHourTotal_;
+  SqliteRowsUpsert counts_, totals_, productHours_, hourTotals_;
 };
 
 }  // namespace stats

@@ -18,6 +18,7 @@
 #include "Sha256.h"
 #include "SqliteHourlyCounts.h"
 #include "SqliteRollups.h"
+#include "SqliteRowsUpsert.h"
 #include "UtcDay.h"
 
 namespace stats {
@@ -50,45 +51,34 @@ struct SqliteReportStore::Statements {
                      "?, ?, ?, ?, ?, (SELECT id FROM code_pages WHERE name = ?10), ?11)"),
         insertCodePage(db,
                        "INSERT INTO code_pages (name) VALUES (?) ON CONFLICT (name) DO NOTHING"),
-        upsertCount(db,
-                    "INSERT INTO daily_counts (product, day, reason, os, version, count) "
-                    "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (product, day, reason, os, version) "
-                    "DO UPDATE SET count = count + excluded.count"),
-        upsertVersion(db,
-                      "INSERT INTO product_versions (product, version, first_day, count) "
-                      "VALUES (?, ?, ?, ?) ON CONFLICT (product, version) DO UPDATE SET "
-                      "count = count + excluded.count, "
-                      "first_day = min(first_day, excluded.first_day)"),
-        upsertDayTotal(
-            db,
-            "INSERT INTO daily_totals (day, reason, os, count) VALUES (?, ?, ?, ?) "
-            "ON CONFLICT (day, reason, os) DO UPDATE SET count = count + excluded.count"),
-        upsertMonthTotal(
-            db,
-            "INSERT INTO monthly_totals (month, reason, os, count) "
-            "VALUES (?1 - CAST(strftime('%d', ?1 * 86400, 'unixepoch') AS INTEGER) + 1, "
-            "?2, ?3, ?4) ON CONFLICT (month, reason, os) "
-            "DO UPDATE SET count = count + excluded.count"),
-        upsertText(
-            db,
-            "INSERT INTO typed_texts (product, day, os, text_key, count, last_id, search_key, "
-            "version) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
-            "ON CONFLICT (product, day, os, text_key, version) "
-            "DO UPDATE SET count = count + excluded.count, "
-            "last_id = max(last_id, excluded.last_id)"),
-        upsertNoAnswerDay(db,
-                          "INSERT INTO no_answer_days (product, day, os, version, count) "
-                          "VALUES (?, ?, ?, ?, ?) ON CONFLICT (product, day, os, version) "
-                          "DO UPDATE SET count = count + excluded.count"),
-        upsertNoAnswerHour(db,
-                           "INSERT INTO no_answer_hours (product, hour, os, version, count) "
-                           "VALUES (?, ?, ?, ?, ?) ON CONFLICT (product, hour, os, version) "
-                           "DO UPDATE SET count = count + excluded.count"),
+        counts(db, "INSERT INTO daily_counts (product, day, reason, os, version, count)", 6,
+               "ON CONFLICT (product, day, reason, os, version) "
+               "DO UPDATE SET count = count + excluded.count"),
+        versions(db, "INSERT INTO product_versions (product, version, first_day, count)", 4,
+                 "ON CONFLICT (product, version) DO UPDATE SET count = count + excluded.count, "
+                 "first_day = min(first_day, excluded.first_day)"),
+        dayTotals(db, "INSERT INTO daily_totals (day, reason, os, count)", 4,
+                  "ON CONFLICT (day, reason, os) DO UPDATE SET count = count + excluded.count"),
+        monthTotals(db, "INSERT INTO monthly_totals (month, reason, os, count)", 4,
+                    "ON CONFLICT (month, reason, os) DO UPDATE SET count = count + excluded.count"),
+        texts(db,
+              "INSERT INTO typed_texts (product, day, os, text_key, count, last_id, search_key, "
+              "version)",
+              8,
+              "ON CONFLICT (product, day, os, text_key, version) "
+              "DO UPDATE SET count = count + excluded.count, "
+              "last_id = max(last_id, excluded.last_id)"),
+        noAnswerDays(db, "INSERT INTO no_answer_days (product, day, os, version, count)", 5,
+                     "ON CONFLICT (product, day, os, version) "
+                     "DO UPDATE SET count = count + excluded.count"),
+        noAnswerHours(db, "INSERT INTO no_answer_hours (product, hour, os, version, count)", 5,
+                      "ON CONFLICT (product, hour, os, version) "
+                      "DO UPDATE SET count = count + excluded.count"),
         hourly(db),
         rollups(db) {}
 
-  SqliteStatement begin, commit, insertReport, insertCodePage, upsertCount, upsertVersion,
-      upsertDayTotal, upsertMonthTotal, upsertText, upsertNoAnswerDay, upsertNoAnswerHour;
+  SqliteStatement begin, commit, insertReport, insertCodePage;
+  SqliteRowsUpsert counts, versions, dayTotals, monthTotals, texts, noAnswerDays, noAnswerHours;
   SqliteHourlyCounts hourly;
   SqliteRollups rollups;
 };
@@ -221,68 +211,54 @@ void SqliteReportStore::WriteReports(const std::vector<IngestReport>& reports) {
     ids.push_back(sqlite3_last_insert_rowid(db_->Handle()));
   }
   const BatchAggregates aggregates = AggregateBatch(reports, ids);
-  SqliteStatement& count = statements_->upsertCount;
+  SqliteRowsUpsert& counts = statements_->counts;
+  counts.Begin(aggregates.dailyCounts.size());
   for (const auto& [key, reportCount] : aggregates.dailyCounts) {
-    count.BindText(1, std::get<0>(key));
-    count.BindInt(2, std::get<1>(key));
-    count.BindInt(3, std::get<2>(key));
-    count.BindText(4, std::get<3>(key));
-    count.BindText(5, std::get<4>(key));
-    count.BindInt(6, reportCount);
-    count.Run();
+    const auto& [product, day, reason, os, version] = key;
+    counts.Text(product).Int(day).Int(reason).Text(os).Text(version).Int(reportCount).EndRow();
   }
   statements_->rollups.AddDailyCounts(aggregates);
-  SqliteStatement& version = statements_->upsertVersion;
+  SqliteRowsUpsert& versions = statements_->versions;
+  versions.Begin(aggregates.productVersions.size());
   for (const auto& [key, versionCount] : aggregates.productVersions) {
-    version.BindText(1, key.first);
-    version.BindText(2, key.second);
-    version.BindInt(3, versionCount.firstDay);
-    version.BindInt(4, versionCount.count);
-    version.Run();
+    versions.Text(key.first).Text(key.second).Int(versionCount.firstDay).Int(versionCount.count);
+    versions.EndRow();
   }
   // The reports without an answer from the batch's sums: a trigger on each report cost a third
   // of the rate of large batches (docs/server-benchmarks.md, section 19).
-  for (auto [statement, rows] :
-       {std::pair{&statements_->upsertNoAnswerDay, &aggregates.noAnswerDays},
-        std::pair{&statements_->upsertNoAnswerHour, &aggregates.noAnswerHours}}) {
+  for (auto [upsert, rows] : {std::pair{&statements_->noAnswerDays, &aggregates.noAnswerDays},
+                              std::pair{&statements_->noAnswerHours, &aggregates.noAnswerHours}}) {
+    upsert->Begin(rows->size());
     for (const auto& [key, reportCount] : *rows) {
-      statement->BindText(1, std::get<0>(key));
-      statement->BindInt(2, std::get<1>(key));
-      statement->BindText(3, std::get<2>(key));
-      statement->BindText(4, std::get<3>(key));
-      statement->BindInt(5, reportCount);
-      statement->Run();
+      const auto& [product, dayOrHour, os, version] = key;
+      upsert->Text(product).Int(dayOrHour).Text(os).Text(version).Int(reportCount).EndRow();
     }
   }
   // The totals over every product from the batch's own sums rather than by a trigger on each
   // daily count: a batch of many products then adds to a row per day, reason and OS once
   // (deletions take them off by trigger, see 0005_totals_over_products.sql).
-  for (SqliteStatement* total : {&statements_->upsertDayTotal, &statements_->upsertMonthTotal}) {
-    for (const auto& [key, reportCount] : aggregates.dailyTotals) {
-      total->BindInt(1, std::get<0>(key));
-      total->BindInt(2, std::get<1>(key));
-      total->BindText(3, std::get<2>(key));
-      total->BindInt(4, reportCount);
-      total->Run();
-    }
+  SqliteRowsUpsert& dayTotals = statements_->dayTotals;
+  SqliteRowsUpsert& monthTotals = statements_->monthTotals;
+  dayTotals.Begin(aggregates.dailyTotals.size());
+  monthTotals.Begin(aggregates.dailyTotals.size());
+  for (const auto& [key, reportCount] : aggregates.dailyTotals) {
+    const auto& [day, reason, os] = key;
+    dayTotals.Int(day).Int(reason).Text(os).Int(reportCount).EndRow();
+    monthTotals.Int(MonthStart(day)).Int(reason).Text(os).Int(reportCount).EndRow();
   }
-  SqliteStatement& text = statements_->upsertText;
+  SqliteRowsUpsert& texts = statements_->texts;
+  texts.Begin(aggregates.typedTexts.size());
+  statements_->rollups.BeginTypedTexts(aggregates.typedTexts.size());
   for (const auto& [key, textCount] : aggregates.typedTexts) {
-    text.BindText(1, std::get<0>(key));
-    text.BindInt(2, std::get<1>(key));
-    text.BindText(3, std::get<2>(key));
-    const std::string textKey = TypedTextKey(std::get<3>(key));
-    text.BindBlob(4, textKey);
-    text.BindInt(5, textCount.count);
-    text.BindInt(6, textCount.lastId);
+    const auto& [product, day, os, typed, version] = key;
+    const std::string textKey = TypedTextKey(typed);
     // Folded for every row of the batch, also where the text is stored already and the key is
     // not written again: asking first would cost a read per text.
-    const std::string searchKey = SearchKey(std::get<3>(key));
-    text.BindText(7, searchKey);
-    text.BindText(8, std::get<4>(key));
-    text.Run();
-    statements_->rollups.AddTypedText(std::get<0>(key), std::get<1>(key), textKey, textCount.count,
-                                      textCount.lastId, searchKey);
+    const std::string searchKey = SearchKey(typed);
+    texts.Text(product).Int(day).Text(os).Blob(textKey).Int(textCount.count);
+    texts.Int(textCount.lastId).Text(searchKey).Text(version).EndRow();
+    statements_->rollups.AddTypedText(product, day, textKey, textCount.count, textCount.lastId,
+                                      searchKey);
   }
   statements_->hourly.Add(reports);
 }
@@ -487,7 +463,7 @@ void SqliteReportStore::WriteRedecoded(const std::vector<RedecodedReport>& repor
     SqliteStatement texts(*db_,
                           "SELECT id, coalesce(reason_text, CAST(reason_raw AS TEXT)), version "
                           "FROM reports WHERE product = ? AND day = ? AND os = ? AND reason = 6");
-    SqliteStatement& upsert = statements_->upsertText;
+    SqliteRowsUpsert& upsert = statements_->texts;
     for (const auto& [product, day, os] : groups) {
       for (SqliteStatement* statement : {&clear, &texts}) {
         statement->BindText(1, product);
@@ -509,18 +485,12 @@ void SqliteReportStore::WriteRedecoded(const std::vector<RedecodedReport>& repor
         if (counted.count == 1) counted.text = typed;
       }
       texts.Reset();
+      upsert.Begin(counts.size());
+      statements_->rollups.BeginTypedTexts(counts.size());
       for (const auto& [key, counted] : counts) {
-        upsert.BindText(1, product);
-        upsert.BindInt(2, day);
-        upsert.BindText(3, os);
-        upsert.BindBlob(4, key.first);
-        upsert.BindInt(5, counted.count);
-        upsert.BindInt(6, counted.last);
-        // Bound without a copy: the key must outlive the statement's run.
         const std::string searchKey = SearchKey(counted.text);
-        upsert.BindText(7, searchKey);
-        upsert.BindText(8, key.second);
-        upsert.Run();
+        upsert.Text(product).Int(day).Text(os).Blob(key.first).Int(counted.count);
+        upsert.Int(counted.last).Text(searchKey).Text(key.second).EndRow();
         statements_->rollups.AddTypedText(product, day, key.first, counted.count, counted.last,
                                           searchKey);
       }
