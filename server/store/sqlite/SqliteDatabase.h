@@ -24,7 +24,8 @@ struct SqliteOpenOptions {
   bool readOnly = false;  // readers: never create, never write
   bool synchronousFull = true;
   std::chrono::milliseconds busyTimeout{5000};
-  bool create = true;  // create the file when it is not there (unless readOnly)
+  bool create = true;         // create the file when it is not there (unless readOnly)
+  const char* vfs = nullptr;  // the name of a registered SQLite VFS; null for the default
 };
 
 // A connection of its own beside the writer's to a database the writer made (the pushes' ledger,

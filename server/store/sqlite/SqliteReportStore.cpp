@@ -17,6 +17,7 @@
 #include "SearchKey.h"
 #include "Sha256.h"
 #include "SqliteHourlyCounts.h"
+#include "SqliteLogWriteBuffer.h"
 #include "SqliteRollups.h"
 #include "SqliteRowsUpsert.h"
 #include "UtcDay.h"
@@ -89,6 +90,10 @@ SqliteReportStore::SqliteReportStore(const std::string& path, const StoreOptions
       checkpointer_(std::make_unique<SqliteCheckpointer>(path, openOptions_)),
       journalSizeLimit_(options.sqliteJournalSizeLimit),
       walTruncateBytes_(options.sqliteWalTruncateBytes) {
+  // The writer's own connection gathers each commit's writes into the log into one (the
+  // checkpointer, which copied the options above, and the readers keep the default VFS). Only
+  // under FULL, where every commit syncs the log before it is published.
+  if (openOptions_.synchronousFull) openOptions_.vfs = LogWriteBufferVfs();
   Open();
   // Only the first open creates the file. When it is gone later (its file system unmounted
   // under the server), a new empty database in its place would take reports that nobody finds;
