@@ -190,8 +190,8 @@ class PushOnEachBackend : public PushProcessTest,
     if (GetParam() != "sqlite") {
       backend_ = stats::testing::MakeBackend(GetParam());
       if (!backend_) GTEST_SKIP() << "STATS_TEST_POSTGRESQL is not set";
-      database_ =
-          backend_->CreateDatabase(::testing::UnitTest::GetInstance()->current_test_info()->name());
+      // A name of its own, short of PostgreSQL's 63 bytes (the test's name is longer).
+      database_ = backend_->CreateDatabase("push_process");
     }
     Seed();
   }
