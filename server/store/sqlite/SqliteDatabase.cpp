@@ -140,6 +140,12 @@ void SqliteStatement::Run() {
   Reset();
 }
 
+void SqliteStatement::RunKeepingValues() {
+  while (Step()) {
+  }
+  sqlite3_reset(statement_);
+}
+
 void SqliteStatement::Reset() {
   sqlite3_reset(statement_);
   sqlite3_clear_bindings(statement_);

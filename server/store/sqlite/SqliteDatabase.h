@@ -89,6 +89,9 @@ class SqliteStatement {
   // Steps a statement that returns no row (or ignores them) and resets it.
   void Run();
   void Reset();
+  // Run, but the values bound stay bound (and their memory SQLite's): for a statement whose
+  // every value is bound again before each run.
+  void RunKeepingValues();
 
   int ColumnCount() const;
   std::int64_t ColumnInt(int column) const;

@@ -67,7 +67,9 @@ void SqliteRowsUpsert::EndRow() {
   }
   if (++rowsBound_ < Sizes[current_]) return;
   left_ -= Sizes[current_];
-  statement.Run();
+  // Every value is bound again before the next run; clearing them would free the copies'
+  // memory, which the next values' copies would allocate again.
+  statement.RunKeepingValues();
   if (left_ > 0) NextStatement();
 }
 
