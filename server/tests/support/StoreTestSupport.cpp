@@ -232,6 +232,8 @@ IngestReport WithVersion(IngestReport report, const std::string& version) {
 std::string SchemaBeforeVersions(const std::string& kind) {
   if (kind == "sqlite") {
     return R"sql(
+DROP TABLE day_hours;
+DROP TABLE product_day_hours;
 DROP TABLE share_links;
 DROP TRIGGER no_answer_days_delete;
 DROP TRIGGER no_answer_hours_delete;
@@ -272,6 +274,10 @@ UPDATE schema_version SET version = 7;
 )sql";
   }
   return R"sql(
+DROP TABLE day_hours;
+DROP TABLE product_day_hours;
+DROP FUNCTION day_hours_follow() CASCADE;
+DROP FUNCTION product_day_hours_follow() CASCADE;
 DROP TABLE share_links;
 DROP TRIGGER no_answer_days_delete ON daily_counts;
 DROP FUNCTION no_answer_days_delete();
