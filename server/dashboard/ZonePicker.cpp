@@ -11,7 +11,7 @@ std::string ZonePicker(const DashboardView& view) {
   // Without a tz the page is in the server's zone, which the filter holds.
   // data-zone names the page's zone for dashboard.js, which the selected option may not (the
   // server's default).
-  std::string html = "<label>Time zone <select name=\"tz\" id=\"zone\" data-zone=\"" +
+  std::string html = "<label>Time zone <select name=\"tz\" id=\"time-zone\" data-zone=\"" +
                      Html(ZoneLabel(view.filter)) + "\"><option value=\"\"";
   html += chosen.empty() ? " selected>" + Html(ZoneLabel(view.filter)) + " (server default)"
                          : std::string(">Server default");

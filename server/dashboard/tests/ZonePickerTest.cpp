@@ -72,7 +72,7 @@ TEST(ZonePickerTest, ThePageZoneIsSelectedAndEveryListedZoneOffered) {
     const std::string html = ZonePicker(view);
     const std::string shown = zoneName.empty() ? "UTC" : zoneName;
     EXPECT_EQ(
-        html.rfind("<label>Time zone <select name=\"tz\" id=\"zone\" data-zone=\"" + shown + "\">",
+        html.rfind("<label>Time zone <select name=\"tz\" id=\"time-zone\" data-zone=\"" + shown + "\">",
                    0),
         0u)
         << html.substr(0, 200);
