@@ -276,8 +276,7 @@ UPDATE schema_version SET version = 7;
   return R"sql(
 DROP TABLE day_hours;
 DROP TABLE product_day_hours;
-DROP FUNCTION day_hours_follow() CASCADE;
-DROP FUNCTION product_day_hours_follow() CASCADE;
+DROP FUNCTION day_hours_delete() CASCADE;
 DROP TABLE share_links;
 DROP TRIGGER no_answer_days_delete ON daily_counts;
 DROP FUNCTION no_answer_days_delete();

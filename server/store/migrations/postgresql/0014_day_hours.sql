@@ -7,11 +7,13 @@
 -- count and the sum of the hours it gives to its neighbour.
 --
 -- day_hours is hourly_counts by UTC day (same product, reason, OS and version), product_day_hours
--- is product_hours by UTC day; count is the sum of h0 to h23. Both follow their hourly table by
--- triggers, in the same transaction as every change to it (a batch's upserts, retention, a purge,
--- the health probe), so that no path that writes the hours can leave them behind. A row of the
--- hourly tables never changes its key (they are only upserted and deleted), so an update moves
--- the count's change into the same hour. day counts from 1970-01-01 UTC, floored as hour is.
+-- is product_hours by UTC day; count is the sum of h0 to h23. The batch statement adds its sums
+-- to both as it does to the hourly tables (PostgresDayHours.cpp), in key order: a row trigger
+-- in PL/pgSQL on each upserted hour took some 40 % off the rate of batches of 64. A deletion from
+-- hourly_counts (retention, a purge) takes its count off both by the trigger below, in the same
+-- transaction; product_hours loses the same count then (0009's trigger), so product_day_hours
+-- follows hourly_counts too. A row whose count falls to 0 is deleted. day counts from 1970-01-01
+-- UTC, floored as hour is.
 
 CREATE TABLE day_hours (
   product  TEXT    NOT NULL,
@@ -75,107 +77,6 @@ SELECT product, floor(hour / 24.0)::integer, reason, os, version, sum(count),
        sum(CASE (hour - 24 * floor(hour / 24.0)::integer) WHEN 23 THEN count ELSE 0 END)
 FROM hourly_counts GROUP BY 1, 2, 3, 4, 5;
 
-CREATE FUNCTION day_hours_follow() RETURNS trigger LANGUAGE plpgsql AS $body$
-DECLARE
-  utc_day     integer;
-  hour_of_day integer;
-  delta       bigint;
-BEGIN
-  IF TG_OP = 'DELETE' THEN
-    utc_day := floor(OLD.hour / 24.0)::integer;
-    hour_of_day := OLD.hour - 24 * utc_day;
-    UPDATE day_hours AS t SET
-      count = t.count - OLD.count,
-      h0 = t.h0 - CASE hour_of_day WHEN 0 THEN OLD.count ELSE 0 END,
-      h1 = t.h1 - CASE hour_of_day WHEN 1 THEN OLD.count ELSE 0 END,
-      h2 = t.h2 - CASE hour_of_day WHEN 2 THEN OLD.count ELSE 0 END,
-      h3 = t.h3 - CASE hour_of_day WHEN 3 THEN OLD.count ELSE 0 END,
-      h4 = t.h4 - CASE hour_of_day WHEN 4 THEN OLD.count ELSE 0 END,
-      h5 = t.h5 - CASE hour_of_day WHEN 5 THEN OLD.count ELSE 0 END,
-      h6 = t.h6 - CASE hour_of_day WHEN 6 THEN OLD.count ELSE 0 END,
-      h7 = t.h7 - CASE hour_of_day WHEN 7 THEN OLD.count ELSE 0 END,
-      h8 = t.h8 - CASE hour_of_day WHEN 8 THEN OLD.count ELSE 0 END,
-      h9 = t.h9 - CASE hour_of_day WHEN 9 THEN OLD.count ELSE 0 END,
-      h10 = t.h10 - CASE hour_of_day WHEN 10 THEN OLD.count ELSE 0 END,
-      h11 = t.h11 - CASE hour_of_day WHEN 11 THEN OLD.count ELSE 0 END,
-      h12 = t.h12 - CASE hour_of_day WHEN 12 THEN OLD.count ELSE 0 END,
-      h13 = t.h13 - CASE hour_of_day WHEN 13 THEN OLD.count ELSE 0 END,
-      h14 = t.h14 - CASE hour_of_day WHEN 14 THEN OLD.count ELSE 0 END,
-      h15 = t.h15 - CASE hour_of_day WHEN 15 THEN OLD.count ELSE 0 END,
-      h16 = t.h16 - CASE hour_of_day WHEN 16 THEN OLD.count ELSE 0 END,
-      h17 = t.h17 - CASE hour_of_day WHEN 17 THEN OLD.count ELSE 0 END,
-      h18 = t.h18 - CASE hour_of_day WHEN 18 THEN OLD.count ELSE 0 END,
-      h19 = t.h19 - CASE hour_of_day WHEN 19 THEN OLD.count ELSE 0 END,
-      h20 = t.h20 - CASE hour_of_day WHEN 20 THEN OLD.count ELSE 0 END,
-      h21 = t.h21 - CASE hour_of_day WHEN 21 THEN OLD.count ELSE 0 END,
-      h22 = t.h22 - CASE hour_of_day WHEN 22 THEN OLD.count ELSE 0 END,
-      h23 = t.h23 - CASE hour_of_day WHEN 23 THEN OLD.count ELSE 0 END
-    WHERE t.product = OLD.product AND t.day = utc_day AND t.reason = OLD.reason AND t.os = OLD.os AND t.version = OLD.version;
-    DELETE FROM day_hours AS t WHERE t.product = OLD.product AND t.day = utc_day AND t.reason = OLD.reason AND t.os = OLD.os AND t.version = OLD.version AND t.count <= 0;
-    RETURN NULL;
-  END IF;
-  utc_day := floor(NEW.hour / 24.0)::integer;
-  hour_of_day := NEW.hour - 24 * utc_day;
-  delta := NEW.count - CASE WHEN TG_OP = 'UPDATE' THEN OLD.count ELSE 0 END;
-  INSERT INTO day_hours AS t (product, day, reason, os, version, count, h0, h1, h2, h3, h4, h5, h6, h7, h8, h9, h10, h11, h12, h13, h14, h15, h16, h17, h18, h19, h20, h21, h22, h23)
-  VALUES (NEW.product, utc_day, NEW.reason, NEW.os, NEW.version, delta,
-         CASE hour_of_day WHEN 0 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 1 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 2 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 3 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 4 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 5 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 6 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 7 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 8 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 9 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 10 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 11 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 12 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 13 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 14 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 15 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 16 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 17 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 18 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 19 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 20 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 21 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 22 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 23 THEN delta ELSE 0 END)
-  ON CONFLICT (product, day, reason, os, version) DO UPDATE SET
-      count = t.count + excluded.count,
-      h0 = t.h0 + excluded.h0,
-      h1 = t.h1 + excluded.h1,
-      h2 = t.h2 + excluded.h2,
-      h3 = t.h3 + excluded.h3,
-      h4 = t.h4 + excluded.h4,
-      h5 = t.h5 + excluded.h5,
-      h6 = t.h6 + excluded.h6,
-      h7 = t.h7 + excluded.h7,
-      h8 = t.h8 + excluded.h8,
-      h9 = t.h9 + excluded.h9,
-      h10 = t.h10 + excluded.h10,
-      h11 = t.h11 + excluded.h11,
-      h12 = t.h12 + excluded.h12,
-      h13 = t.h13 + excluded.h13,
-      h14 = t.h14 + excluded.h14,
-      h15 = t.h15 + excluded.h15,
-      h16 = t.h16 + excluded.h16,
-      h17 = t.h17 + excluded.h17,
-      h18 = t.h18 + excluded.h18,
-      h19 = t.h19 + excluded.h19,
-      h20 = t.h20 + excluded.h20,
-      h21 = t.h21 + excluded.h21,
-      h22 = t.h22 + excluded.h22,
-      h23 = t.h23 + excluded.h23;
-  RETURN NULL;
-END
-$body$;
-
-CREATE TRIGGER day_hours_follow AFTER INSERT OR UPDATE OF count OR DELETE ON hourly_counts
-FOR EACH ROW EXECUTE FUNCTION day_hours_follow();
-
 CREATE TABLE product_day_hours (
   product  TEXT    NOT NULL,
   day      INTEGER NOT NULL,
@@ -235,16 +136,12 @@ SELECT product, floor(hour / 24.0)::integer, sum(count),
        sum(CASE (hour - 24 * floor(hour / 24.0)::integer) WHEN 23 THEN count ELSE 0 END)
 FROM product_hours GROUP BY 1, 2;
 
-CREATE FUNCTION product_day_hours_follow() RETURNS trigger LANGUAGE plpgsql AS $body$
+CREATE FUNCTION day_hours_delete() RETURNS trigger LANGUAGE plpgsql AS $body$
 DECLARE
-  utc_day     integer;
-  hour_of_day integer;
-  delta       bigint;
+  utc_day     integer := floor(OLD.hour / 24.0)::integer;
+  hour_of_day integer := OLD.hour - 24 * floor(OLD.hour / 24.0)::integer;
 BEGIN
-  IF TG_OP = 'DELETE' THEN
-    utc_day := floor(OLD.hour / 24.0)::integer;
-    hour_of_day := OLD.hour - 24 * utc_day;
-    UPDATE product_day_hours AS t SET
+  UPDATE day_hours AS t SET
       count = t.count - OLD.count,
       h0 = t.h0 - CASE hour_of_day WHEN 0 THEN OLD.count ELSE 0 END,
       h1 = t.h1 - CASE hour_of_day WHEN 1 THEN OLD.count ELSE 0 END,
@@ -270,68 +167,39 @@ BEGIN
       h21 = t.h21 - CASE hour_of_day WHEN 21 THEN OLD.count ELSE 0 END,
       h22 = t.h22 - CASE hour_of_day WHEN 22 THEN OLD.count ELSE 0 END,
       h23 = t.h23 - CASE hour_of_day WHEN 23 THEN OLD.count ELSE 0 END
-    WHERE t.product = OLD.product AND t.day = utc_day;
-    DELETE FROM product_day_hours AS t WHERE t.product = OLD.product AND t.day = utc_day AND t.count <= 0;
-    RETURN NULL;
-  END IF;
-  utc_day := floor(NEW.hour / 24.0)::integer;
-  hour_of_day := NEW.hour - 24 * utc_day;
-  delta := NEW.count - CASE WHEN TG_OP = 'UPDATE' THEN OLD.count ELSE 0 END;
-  INSERT INTO product_day_hours AS t (product, day, count, h0, h1, h2, h3, h4, h5, h6, h7, h8, h9, h10, h11, h12, h13, h14, h15, h16, h17, h18, h19, h20, h21, h22, h23)
-  VALUES (NEW.product, utc_day, delta,
-         CASE hour_of_day WHEN 0 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 1 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 2 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 3 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 4 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 5 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 6 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 7 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 8 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 9 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 10 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 11 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 12 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 13 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 14 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 15 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 16 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 17 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 18 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 19 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 20 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 21 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 22 THEN delta ELSE 0 END,
-         CASE hour_of_day WHEN 23 THEN delta ELSE 0 END)
-  ON CONFLICT (product, day) DO UPDATE SET
-      count = t.count + excluded.count,
-      h0 = t.h0 + excluded.h0,
-      h1 = t.h1 + excluded.h1,
-      h2 = t.h2 + excluded.h2,
-      h3 = t.h3 + excluded.h3,
-      h4 = t.h4 + excluded.h4,
-      h5 = t.h5 + excluded.h5,
-      h6 = t.h6 + excluded.h6,
-      h7 = t.h7 + excluded.h7,
-      h8 = t.h8 + excluded.h8,
-      h9 = t.h9 + excluded.h9,
-      h10 = t.h10 + excluded.h10,
-      h11 = t.h11 + excluded.h11,
-      h12 = t.h12 + excluded.h12,
-      h13 = t.h13 + excluded.h13,
-      h14 = t.h14 + excluded.h14,
-      h15 = t.h15 + excluded.h15,
-      h16 = t.h16 + excluded.h16,
-      h17 = t.h17 + excluded.h17,
-      h18 = t.h18 + excluded.h18,
-      h19 = t.h19 + excluded.h19,
-      h20 = t.h20 + excluded.h20,
-      h21 = t.h21 + excluded.h21,
-      h22 = t.h22 + excluded.h22,
-      h23 = t.h23 + excluded.h23;
+  WHERE t.product = OLD.product AND t.day = utc_day AND t.reason = OLD.reason AND t.os = OLD.os AND t.version = OLD.version;
+  DELETE FROM day_hours AS t WHERE t.product = OLD.product AND t.day = utc_day AND t.reason = OLD.reason AND t.os = OLD.os AND t.version = OLD.version AND t.count <= 0;
+  UPDATE product_day_hours AS t SET
+      count = t.count - OLD.count,
+      h0 = t.h0 - CASE hour_of_day WHEN 0 THEN OLD.count ELSE 0 END,
+      h1 = t.h1 - CASE hour_of_day WHEN 1 THEN OLD.count ELSE 0 END,
+      h2 = t.h2 - CASE hour_of_day WHEN 2 THEN OLD.count ELSE 0 END,
+      h3 = t.h3 - CASE hour_of_day WHEN 3 THEN OLD.count ELSE 0 END,
+      h4 = t.h4 - CASE hour_of_day WHEN 4 THEN OLD.count ELSE 0 END,
+      h5 = t.h5 - CASE hour_of_day WHEN 5 THEN OLD.count ELSE 0 END,
+      h6 = t.h6 - CASE hour_of_day WHEN 6 THEN OLD.count ELSE 0 END,
+      h7 = t.h7 - CASE hour_of_day WHEN 7 THEN OLD.count ELSE 0 END,
+      h8 = t.h8 - CASE hour_of_day WHEN 8 THEN OLD.count ELSE 0 END,
+      h9 = t.h9 - CASE hour_of_day WHEN 9 THEN OLD.count ELSE 0 END,
+      h10 = t.h10 - CASE hour_of_day WHEN 10 THEN OLD.count ELSE 0 END,
+      h11 = t.h11 - CASE hour_of_day WHEN 11 THEN OLD.count ELSE 0 END,
+      h12 = t.h12 - CASE hour_of_day WHEN 12 THEN OLD.count ELSE 0 END,
+      h13 = t.h13 - CASE hour_of_day WHEN 13 THEN OLD.count ELSE 0 END,
+      h14 = t.h14 - CASE hour_of_day WHEN 14 THEN OLD.count ELSE 0 END,
+      h15 = t.h15 - CASE hour_of_day WHEN 15 THEN OLD.count ELSE 0 END,
+      h16 = t.h16 - CASE hour_of_day WHEN 16 THEN OLD.count ELSE 0 END,
+      h17 = t.h17 - CASE hour_of_day WHEN 17 THEN OLD.count ELSE 0 END,
+      h18 = t.h18 - CASE hour_of_day WHEN 18 THEN OLD.count ELSE 0 END,
+      h19 = t.h19 - CASE hour_of_day WHEN 19 THEN OLD.count ELSE 0 END,
+      h20 = t.h20 - CASE hour_of_day WHEN 20 THEN OLD.count ELSE 0 END,
+      h21 = t.h21 - CASE hour_of_day WHEN 21 THEN OLD.count ELSE 0 END,
+      h22 = t.h22 - CASE hour_of_day WHEN 22 THEN OLD.count ELSE 0 END,
+      h23 = t.h23 - CASE hour_of_day WHEN 23 THEN OLD.count ELSE 0 END
+  WHERE t.product = OLD.product AND t.day = utc_day;
+  DELETE FROM product_day_hours AS t WHERE t.product = OLD.product AND t.day = utc_day AND t.count <= 0;
   RETURN NULL;
 END
 $body$;
 
-CREATE TRIGGER product_day_hours_follow AFTER INSERT OR UPDATE OF count OR DELETE ON product_hours
-FOR EACH ROW EXECUTE FUNCTION product_day_hours_follow();
+CREATE TRIGGER day_hours_delete AFTER DELETE ON hourly_counts
+FOR EACH ROW EXECUTE FUNCTION day_hours_delete();
