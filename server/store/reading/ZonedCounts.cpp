@@ -153,8 +153,9 @@ CountTotals ReportReader::TotalsInZone(const ReportFilter& filter) {
     while (rows->Next(row)) builder.AddDay(row.Int(0), row.Int(1));
   };
   for (const HourSpan& span : HourSpans(zone, *first, *end)) {
-    // Every product has no counts per day of hours (its totals per hour are a few a day
-    // already): its spans are read per hour.
+    // Every product's chart keeps to the totals per hour (hour_totals, hourly_totals), which
+    // its zoned page reads at about 1.2 times the UTC page's time: too little a gain for more
+    // rows of days to keep at every batch.
     if (!oneProduct) {
       addHours(span);
       continue;
