@@ -71,10 +71,10 @@ TEST(ZonePickerTest, ThePageZoneIsSelectedAndEveryListedZoneOffered) {
     if (!zoneName.empty()) view.filter.zone = TimeZone::Open(zoneName);
     const std::string html = ZonePicker(view);
     const std::string shown = zoneName.empty() ? "UTC" : zoneName;
-    EXPECT_EQ(
-        html.rfind("<label>Time zone <select name=\"tz\" id=\"time-zone\" data-zone=\"" + shown + "\">",
-                   0),
-        0u)
+    EXPECT_EQ(html.rfind("<label>Time zone <select name=\"tz\" id=\"time-zone\" data-zone=\"" +
+                             shown + "\">",
+                         0),
+              0u)
         << html.substr(0, 200);
     const Options options = OptionsOf(html);
     ASSERT_EQ(options.selected, std::vector<std::string>{row.selected});
