@@ -23,14 +23,13 @@ namespace {
 // the code page names, which become ids into code_pages, and $13 the versions), the counts (by
 // product, day, reason, OS and version; by product and version; by product, day, version and
 // reason; by product and day; by product, month, reason and OS; and over every product by day,
-// reason and OS and by month, reason and OS; the same per UTC hour, 0009_hourly_counts.sql, and
-// per UTC day with its 24 hours, 0014_day_hours.sql) and
-// texts are grouped from what was inserted and upserted in their key order. Data-modifying parts
-// of one statement run once each and commit together. A typed text's key is the first 16 bytes
-// of the SHA-256 of its UTF-8 bytes, which are the reason text's after "Other: " (the raw bytes
-// where no decoded text is kept: they are the same). The search keys come with the batch ($11,
-// $12: each typed text's key and search key, once per text), folded by the program
-// (SearchKey), which PostgreSQL's own functions cannot do alike.
+// reason and OS and by month, reason and OS; the same per UTC hour, 0009_hourly_counts.sql, and per
+// UTC day with its 24 hours, 0014_day_hours.sql) and texts are grouped from what was inserted and
+// upserted in their key order. Data-modifying parts of one statement run once each and commit
+// together. A typed text's key is the first 16 bytes of the SHA-256 of its UTF-8 bytes, which are
+// the reason text's after "Other: " (the raw bytes where no decoded text is kept: they are the
+// same). The search keys come with the batch ($11, $12: each typed text's key and search key, once
+// per text), folded by the program (SearchKey), which PostgreSQL's own functions cannot do alike.
 constexpr const char* StoreBatchCountsSql = R"sql(
 WITH batch AS (
   SELECT * FROM unnest($1::bigint[], $2::integer[], $3::text[], $4::integer[], $5::text[],
