@@ -18,6 +18,7 @@
 #include "UtcDay.h"
 #include "VersionsSection.h"
 #include "ViewZone.h"
+#include "ZonePicker.h"
 
 namespace stats {
 
@@ -75,9 +76,7 @@ std::string FilterForm(const DashboardSummary& summary) {
   if (!view.search.empty()) {
     form += "<input type=\"hidden\" name=\"q\" value=\"" + Html(view.search) + "\">";
   }
-  if (!view.timeZone.empty()) {
-    form += "<input type=\"hidden\" name=\"tz\" value=\"" + Html(view.timeZone) + "\">";
-  }
+  form += ZonePicker(view);
   if (view.overlayPrevious) form += "<input type=\"hidden\" name=\"overlay\" value=\"previous\">";
   form += "<button type=\"submit\">Show</button></form>";
   return form;

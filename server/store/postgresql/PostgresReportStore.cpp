@@ -8,6 +8,7 @@
 #include <string>
 
 #include "PgArray.h"
+#include "PostgresDayHours.h"
 #include "ProductCode.h"
 #include "Reason.h"
 #include "ReconnectPause.h"
@@ -22,14 +23,14 @@ namespace {
 // the code page names, which become ids into code_pages, and $13 the versions), the counts (by
 // product, day, reason, OS and version; by product and version; by product, day, version and
 // reason; by product and day; by product, month, reason and OS; and over every product by day,
-// reason and OS and by month, reason and OS; the same per UTC hour, 0009_hourly_counts.sql) and
-// texts are grouped from what was inserted and upserted in their key order. Data-modifying parts
-// of one statement run once each and commit together. A typed text's key is the first 16 bytes
-// of the SHA-256 of its UTF-8 bytes, which are the reason text's after "Other: " (the raw bytes
-// where no decoded text is kept: they are the same). The search keys come with the batch ($11,
-// $12: each typed text's key and search key, once per text), folded by the program
-// (SearchKey), which PostgreSQL's own functions cannot do alike.
-constexpr const char* StoreBatchSql = R"sql(
+// reason and OS and by month, reason and OS; the same per UTC hour, 0009_hourly_counts.sql, and per
+// UTC day with its 24 hours, 0014_day_hours.sql) and texts are grouped from what was inserted and
+// upserted in their key order. Data-modifying parts of one statement run once each and commit
+// together. A typed text's key is the first 16 bytes of the SHA-256 of its UTF-8 bytes, which are
+// the reason text's after "Other: " (the raw bytes where no decoded text is kept: they are the
+// same). The search keys come with the batch ($11, $12: each typed text's key and search key, once
+// per text), folded by the program (SearchKey), which PostgreSQL's own functions cannot do alike.
+constexpr const char* StoreBatchCountsSql = R"sql(
 WITH batch AS (
   SELECT * FROM unnest($1::bigint[], $2::integer[], $3::text[], $4::integer[], $5::text[],
                        $6::bytea[], $7::text[], $8::bytea[], $9::bytea[], $10::text[],
@@ -129,6 +130,9 @@ WITH batch AS (
   SELECT product, hour, os, version, count(*) FROM inserted WHERE no_answer
   GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
   ON CONFLICT (product, hour, os, version) DO UPDATE SET count = nh.count + excluded.count
+)sql";
+// The texts, after the days' hours (PostgresDayHours.h) that come between the two parts.
+constexpr const char* StoreBatchTextsSql = R"sql(
 ), text_days AS (
   INSERT INTO typed_text_days AS td (product, day, text_key, count, last_id, search_key)
   SELECT i.product, i.day, i.text_key, count(*), max(i.id), min(k.search_key)
@@ -286,6 +290,8 @@ void PostgresReportStore::StoreBatch(const std::vector<IngestReport>& reports) {
     texts[i] = columns[i].Take();
     params.push_back(PgParam{texts[i], false});
   }
+  static const std::string StoreBatchSql =
+      StoreBatchCountsSql + DayHourParts() + StoreBatchTextsSql;
   Run("store reports", StoreBatchSql, params, true);
 }
 

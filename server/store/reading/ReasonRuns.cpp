@@ -6,10 +6,12 @@
 // to the next: run i counts days [M(i), M(i+1)) + hours [B(i), M(i)) - hours [B(i+1), M(i+1)),
 // where B is an edge's UTC hour, M its nearest midnight, and hours [a, b) with a > b are the
 // negative of [b, a). So a year of weeks costs one query over its daily counts and, in a zone
-// other than UTC one query of the hourly counts for the hours of every edge (at most 12 an
-// edge); in UTC nothing more.
+// other than UTC, for one product a query of its days' hours (day_hours) per offset that its
+// edges have (one, or two where the clocks change), for every product one of the hourly totals
+// for the hours of every edge (at most 12 an edge); in UTC nothing more.
 // The days come from version_days when no Windows version is chosen, from the daily counts
 // (of every product: their totals) otherwise.
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -125,8 +127,7 @@ std::vector<ReasonCounts> ReportReader::ReasonRuns(const ReportFilter& filter,
   }
   if (hours.empty()) return counts;
   std::vector<ReasonCounts> moved(edges.size());
-  const auto add = [&](std::int64_t hour, int reason, std::int64_t n, bool noAnswer) {
-    const std::size_t edge = edgeOfHour.at(hour);
+  const auto addToEdge = [&](std::size_t edge, int reason, std::int64_t n, bool noAnswer) {
     const std::int64_t delta = edges[edge] < midnights[edge] * 24 ? n : -n;
     if (noAnswer) {
       moved[edge].noAnswer += delta;
@@ -134,15 +135,48 @@ std::vector<ReasonCounts> ReportReader::ReasonRuns(const ReportFilter& filter,
       AddReason(moved[edge], reason, delta);
     }
   };
+  const auto add = [&](std::int64_t hour, int reason, std::int64_t n, bool noAnswer) {
+    addToEdge(edgeOfHour.at(hour), reason, n, noAnswer);
+  };
   const SqlCondition reasons = FilterCondition(kinds, FilteredTable::DailyCounts);
-  std::vector<SqlValue> params = reasons.params;
-  params.insert(params.end(), hours.begin(), hours.end());
-  for (const SqlRow& row : session_->Query(
-           std::string("SELECT hour, reason, SUM(count) FROM ") +
-               (kinds.product || kinds.version ? "hourly_counts" : "hourly_totals") + " WHERE " +
-               reasons.sql + " AND hour IN (" + list + ") GROUP BY hour, reason",
-           params)) {
-    add(row.Int(0), static_cast<int>(row.Int(1)), row.Int(2), false);
+  if (kinds.product || kinds.version) {
+    // One product's hours of an edge lie in one UTC day, on one side of its midnight: a sum of
+    // some of the day's hours in day_hours (0014_day_hours.sql), a few rows a day and kind
+    // against one per hour and kind in hourly_counts. Edges whose hours are the same hours of
+    // their days (those of one offset) share a query.
+    std::map<std::pair<std::int64_t, std::int64_t>, std::map<std::int64_t, std::size_t>> byHours;
+    for (std::size_t edge = 0; edge < edges.size(); ++edge) {
+      const std::int64_t hour = edges[edge], midnight = midnights[edge] * 24;
+      if (hour == midnight) continue;
+      const std::int64_t first = std::min(hour, midnight), day = FloorDiv(first, 24);
+      byHours[{first - day * 24, std::max(hour, midnight) - day * 24}][day] = edge;
+    }
+    for (const auto& [range, edgeOfDay] : byHours) {
+      std::string sum, dayList;
+      for (std::int64_t h = range.first; h < range.second; ++h) {
+        sum += (sum.empty() ? "h" : " + h") + std::to_string(h);
+      }
+      std::vector<SqlValue> params = reasons.params;
+      for (const auto& [day, edge] : edgeOfDay) {
+        dayList += dayList.empty() ? "?" : ", ?";
+        params.emplace_back(day);
+      }
+      for (const SqlRow& row :
+           session_->Query("SELECT day, reason, SUM(" + sum + ") FROM day_hours WHERE " +
+                               reasons.sql + " AND day IN (" + dayList + ") GROUP BY day, reason",
+                           params)) {
+        addToEdge(edgeOfDay.at(row.Int(0)), static_cast<int>(row.Int(1)), row.Int(2), false);
+      }
+    }
+  } else {
+    std::vector<SqlValue> params = reasons.params;
+    params.insert(params.end(), hours.begin(), hours.end());
+    for (const SqlRow& row :
+         session_->Query("SELECT hour, reason, SUM(count) FROM hourly_totals WHERE " + reasons.sql +
+                             " AND hour IN (" + list + ") GROUP BY hour, reason",
+                         params)) {
+      add(row.Int(0), static_cast<int>(row.Int(1)), row.Int(2), false);
+    }
   }
   if (MayHaveNoAnswer(kinds)) {
     const SqlCondition unanswered =

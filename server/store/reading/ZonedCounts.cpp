@@ -3,8 +3,10 @@
 // start to the one nearest its end, as a UTC period is (the monthly and daily counts), with the
 // hours between those midnights and its edges added or taken off from the hourly counts
 // (SplitAtUtcDays), so that a year costs what it costs in UTC plus at most 24 hours of counts.
-// The chart of days adds the totals per hour of the period (8,760 a year) up by local day in
-// the database.
+// The chart of days of one product reads a row per UTC day of its counts per hour of the day
+// (SplitSpanAtUtcDays), and only the hours at the edges of each run of one offset per hour; that
+// of every product adds the totals per hour of the period (8,760 a year) up by local day in the
+// database.
 #include <map>
 #include <optional>
 #include <string>
@@ -37,6 +39,20 @@ SqlCondition HoursCondition(const ReportFilter& kinds, std::optional<std::int64_
     where.sql += " AND hour < ?";
     where.params.emplace_back(*end);
   }
+  return where;
+}
+
+// The condition on a table of counts per UTC day for the product, OS and reason of `kinds` and
+// the days from `first` to before `end`.
+SqlCondition DaysCondition(const ReportFilter& kinds, std::int64_t first, std::int64_t end) {
+  ReportFilter noDays = kinds;
+  noDays.sinceDay.reset();
+  noDays.untilDay.reset();
+  noDays.zone.reset();
+  SqlCondition where = FilterCondition(noDays, FilteredTable::DailyCounts);
+  where.sql += " AND day >= ? AND day < ?";
+  where.params.emplace_back(first);
+  where.params.emplace_back(end);
   return where;
 }
 
@@ -98,11 +114,12 @@ CountTotals ReportReader::TotalsInZone(const ReportFilter& filter) {
     if (count > 0) builder.AddReasonOs(kind.first, kind.second, count);
   }
   if (!filter.os) builder.SetOtherSystems(CountOtherSystemsNet(partsOf(KindsOf(filter)), named));
-  // The chart: the hours of the period added up by local day in the database, one query per
-  // run of hours of one offset (HourSpans: three a year where the clocks change), so that a
-  // year gives a row a day. An OS, a reason or a version chosen needs the hourly counts, which
-  // tell the kinds apart; otherwise the totals per hour. An open period takes its bounds from the
-  // hours that have reports.
+  // The chart, per run of hours of one offset (HourSpans: three a year where the clocks change):
+  // for one product the whole UTC days of the run from its day's hours in a row (day_hours by
+  // kind where an OS, a reason or a version is chosen, product_day_hours otherwise), split
+  // between each day and its neighbour in the program, and the run's edge hours added up by
+  // local day in the database, as every product's hours are. An open period takes its bounds
+  // from the hours that have reports.
   std::optional<std::int64_t> first = period.startHour, end = period.endHour;
   if (!first || !end) {
     // The totals per hour know no versions: the bounds are the product's.
@@ -120,20 +137,49 @@ CountTotals ReportReader::TotalsInZone(const ReportFilter& filter) {
     if (!end) end = bounds.Int(1) + 1;
   }
   const bool kindChosen = KindChosen(filter);
-  const std::string table =
-      kindChosen ? (filter.product || filter.version ? "hourly_counts" : "hourly_totals")
-                 : (filter.product ? "product_hours" : "hour_totals");
-  for (const HourSpan& span : HourSpans(zone, *first, *end)) {
-    const SqlCondition where =
-        HoursCondition(kindChosen ? filter : PeriodOf(filter), span.firstHour, span.endHour);
-    std::vector<SqlValue> params{span.shiftMs};
+  const ReportFilter& kinds = kindChosen ? filter : PeriodOf(filter);
+  const bool oneProduct = filter.product || filter.version;
+  const std::string hourTable = kindChosen ? (oneProduct ? "hourly_counts" : "hourly_totals")
+                                           : (filter.product ? "product_hours" : "hour_totals");
+  const auto addHours = [&](const HourSpan& hours) {
+    const SqlCondition where = HoursCondition(kinds, hours.firstHour, hours.endHour);
+    std::vector<SqlValue> params{hours.shiftMs};
     params.insert(params.end(), where.params.begin(), where.params.end());
     const auto rows = session_->Stream(
         "SELECT (CAST(hour AS BIGINT) * 3600000 + ?) / 86400000 AS local_day, SUM(count) FROM " +
-            table + " WHERE " + where.sql + " GROUP BY local_day",
+            hourTable + " WHERE " + where.sql + " GROUP BY local_day",
         params);
     SqlRow row;
     while (rows->Next(row)) builder.AddDay(row.Int(0), row.Int(1));
+  };
+  for (const HourSpan& span : HourSpans(zone, *first, *end)) {
+    // Every product's chart keeps to the totals per hour (hour_totals, hourly_totals), which
+    // its zoned page reads at about 1.2 times the UTC page's time: too little a gain for more
+    // rows of days to keep at every batch.
+    if (!oneProduct) {
+      addHours(span);
+      continue;
+    }
+    const SpanDays days = SplitSpanAtUtcDays(span);
+    for (const HourSpan& edge : days.edges) addHours(edge);
+    if (days.firstDay == days.endDay) continue;
+    std::string moved;
+    for (int hour = days.firstMoved; hour < days.endMoved; ++hour) {
+      moved += (moved.empty() ? "h" : " + h") + std::to_string(hour);
+    }
+    if (moved.empty()) moved = "0";
+    const SqlCondition where = DaysCondition(kinds, days.firstDay, days.endDay);
+    const auto rows = session_->Stream(
+        kindChosen ? "SELECT day, SUM(count), SUM(" + moved + ") FROM day_hours WHERE " +
+                         where.sql + " GROUP BY day"
+                   : "SELECT day, count, " + moved + " FROM product_day_hours WHERE " + where.sql,
+        where.params);
+    SqlRow row;
+    while (rows->Next(row)) {
+      const std::int64_t day = row.Int(0), count = row.Int(1), movedCount = row.Int(2);
+      if (count > movedCount) builder.AddDay(day, count - movedCount);
+      if (movedCount > 0) builder.AddDay(day + days.movedTo, movedCount);
+    }
   }
   return builder.Finish();
 }

@@ -44,6 +44,37 @@ UtcDaySplit SplitAtUtcDays(const HourPeriod& period) {
   return split;
 }
 
+SpanDays SplitSpanAtUtcDays(const HourSpan& span) {
+  SpanDays days;
+  // The local day of hour h is (h * MsPerHour + shiftMs) / 86,400,000 floored, which is
+  // (h + shift) / 24 floored with the shift in whole hours floored (h is whole): a zone's offset
+  // is within a day, so a whole day's hours go to itself and to one neighbour.
+  const std::int64_t shift = FloorDiv(span.shiftMs, MsPerHour);
+  if (shift >= 0) {
+    days.firstMoved = static_cast<int>(24 - shift);
+    days.endMoved = 24;
+    days.movedTo = 1;
+  } else {
+    days.firstMoved = 0;
+    days.endMoved = static_cast<int>(-shift);
+    days.movedTo = -1;
+  }
+  days.firstDay = FloorDiv(span.firstHour + 23, 24);
+  days.endDay = FloorDiv(span.endHour, 24);
+  if (days.firstDay >= days.endDay) {
+    days.firstDay = days.endDay = 0;
+    if (span.firstHour < span.endHour) days.edges.push_back(span);
+    return days;
+  }
+  if (span.firstHour < days.firstDay * 24) {
+    days.edges.push_back({span.firstHour, days.firstDay * 24, span.shiftMs});
+  }
+  if (days.endDay * 24 < span.endHour) {
+    days.edges.push_back({days.endDay * 24, span.endHour, span.shiftMs});
+  }
+  return days;
+}
+
 UtcDayBounds UtcDaysTouched(const HourPeriod& period) {
   UtcDayBounds bounds;
   if (period.startHour) bounds.sinceDay = FloorDiv(*period.startHour, 24);

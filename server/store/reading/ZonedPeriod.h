@@ -41,6 +41,25 @@ struct UtcDayBounds {
 };
 UtcDayBounds UtcDaysTouched(const HourPeriod& period);
 
+// A run of hours of one offset (HourSpan) as the whole UTC days inside it, which the chart reads
+// a row a day from the counts of each day's 24 hours (0014_day_hours.sql), and the hours at its
+// two edges, read per hour as before. The offset being the same all through, hour h of every
+// whole UTC day D is counted on the same local day D + (h + shift) / 24, floored: D - 1, D or
+// D + 1, and only one of those neighbours for a given shift. So a whole day gives its hours from
+// `firstMoved` up to `endMoved` (none where they are equal) to local day D + `movedTo` and the
+// others to D.
+struct SpanDays {
+  std::int64_t firstDay = 0, endDay = 0;  // [firstDay, endDay); none where equal
+  std::vector<HourSpan> edges;            // at most two, with the span's shift; oldest first
+  int firstMoved = 0, endMoved = 0;       // hours of the day, 0 to 24
+  int movedTo = 0;                        // -1 or 1
+  bool operator==(const SpanDays& other) const {
+    return firstDay == other.firstDay && endDay == other.endDay && edges == other.edges &&
+           firstMoved == other.firstMoved && endMoved == other.endMoved && movedTo == other.movedTo;
+  }
+};
+SpanDays SplitSpanAtUtcDays(const HourSpan& span);
+
 // Whether the filter's days are those of a zone other than UTC.
 inline bool InZone(const ReportFilter& filter) { return filter.zone && !filter.zone->IsUtc(); }
 

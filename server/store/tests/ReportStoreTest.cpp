@@ -106,7 +106,9 @@ class ReportStoreTest : public ::testing::TestWithParam<const char*> {
   }
 
   // hourly_counts holds the reports counted by product, UTC hour, reason, OS and version, and
-  // hourly_totals, product_hours and hour_totals what it adds up to; no row of 0 in any.
+  // hourly_totals, product_hours and hour_totals what it adds up to; no row of 0 in any. The
+  // rows of a day's hours hold the same reports by UTC day: day_hours by kind, product_day_hours
+  // by product, each with its count and its 24 hours.
   void ExpectHourlyCountsAgreeWithReports() {
     using Key = std::tuple<std::string, std::int64_t, std::string, std::string, std::string>;
     std::map<Key, std::int64_t> fromReports, counted;
@@ -139,7 +141,39 @@ class ReportStoreTest : public ::testing::TestWithParam<const char*> {
       hourTotals[std::stoll(*row[0])] += std::stoll(*row[1]);
     }
     EXPECT_EQ(hourTotals, byHour);
-    for (const char* table : {"hourly_counts", "hourly_totals", "product_hours", "hour_totals"}) {
+    using DayKey = std::tuple<std::string, std::int64_t, std::string, std::string, std::string>;
+    std::map<DayKey, std::vector<std::int64_t>> reportDays, storedDays;
+    std::map<std::pair<std::string, std::int64_t>, std::vector<std::int64_t>> productDays,
+        storedProductDays;
+    for (const auto& [key, count] : fromReports) {
+      const auto& [product, hour, reason, os, version] = key;
+      const std::int64_t day = hour / 24 - (hour % 24 < 0 ? 1 : 0), hourOfDay = hour - day * 24;
+      for (std::vector<std::int64_t>* hours :
+           {&reportDays[{product, day, reason, os, version}], &productDays[{product, day}]}) {
+        hours->resize(25);
+        (*hours)[0] += count;
+        (*hours)[1 + hourOfDay] += count;
+      }
+    }
+    std::string hours = "count";
+    for (int hour = 0; hour < 24; ++hour) hours += ", h" + std::to_string(hour);
+    const auto counts = [](const Row& row, std::size_t from) {
+      std::vector<std::int64_t> values;
+      for (std::size_t i = from; i < row.size(); ++i) values.push_back(std::stoll(*row[i]));
+      return values;
+    };
+    for (const Row& row : backend_->Query("SELECT product, day, reason, os, version, " + hours +
+                                          " FROM day_hours")) {
+      storedDays[{*row[0], std::stoll(*row[1]), *row[2], *row[3], *row[4]}] = counts(row, 5);
+    }
+    EXPECT_EQ(storedDays, reportDays);
+    for (const Row& row :
+         backend_->Query("SELECT product, day, " + hours + " FROM product_day_hours")) {
+      storedProductDays[{*row[0], std::stoll(*row[1])}] = counts(row, 2);
+    }
+    EXPECT_EQ(storedProductDays, productDays);
+    for (const char* table : {"hourly_counts", "hourly_totals", "product_hours", "hour_totals",
+                              "day_hours", "product_day_hours"}) {
       EXPECT_EQ(One(std::string("SELECT count(*) FROM ") + table + " WHERE count <= 0"), "0")
           << table;
     }
@@ -411,7 +445,9 @@ TEST_P(ReportStoreTest, PingLeavesEveryTableAsItWas) {
       "SELECT product, hour, reason, os, version, count FROM hourly_counts",
       "SELECT hour, reason, os, count FROM hourly_totals",
       "SELECT product, hour, count FROM product_hours",
-      "SELECT hour, count FROM hour_totals"};
+      "SELECT hour, count FROM hour_totals",
+      "SELECT * FROM day_hours",
+      "SELECT * FROM product_day_hours"};
   std::vector<std::vector<Row>> before;
   for (const std::string& sql : dumps) before.push_back(backend_->Query(sql));
   EXPECT_TRUE(store->Ping());

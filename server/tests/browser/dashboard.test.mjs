@@ -11,6 +11,7 @@ import {
   chromiumPath,
   dayText,
   parseCsv,
+  MsPerDay,
   removeFolder,
   run,
   sendReport,
@@ -56,6 +57,17 @@ async function open(query) {
   assert.equal(response.status(), 200);
 }
 
+// The zone choice inside the width, as tall as the form's other choices and in the form.
+async function expectZoneChoiceFits(width) {
+  const zone = await page.locator("select[name=tz]").boundingBox();
+  const product = await page.locator("select[name=product]").boundingBox();
+  const form = await page.locator("#filters").boundingBox();
+  assert.ok(zone && product && form, "the zone choice and the form are shown");
+  assert.ok(zone.x >= form.x && zone.x + zone.width <= Math.min(width, form.x + form.width) + 0.5,
+    `at ${width} px the zone choice spans ${zone.x} to ${zone.x + zone.width}`);
+  assert.ok(Math.abs(zone.height - product.height) < 1, `heights ${zone.height} and ${product.height}`);
+}
+
 // The numbers of a bar chart on the page: label -> count.
 async function barCounts(section) {
   return page.$$eval(`#${section} svg g.row`, (rows) =>
@@ -72,6 +84,26 @@ async function tableCounts(selector) {
   return page.$$eval(selector, (rows) =>
     Object.fromEntries(rows.map((row) => [row.cells[0].textContent, Number(row.cells[1].textContent)])),
   );
+}
+
+// The offset of `zone` from UTC at `utcMs`, in milliseconds, as the browser's Intl knows it.
+function zoneOffsetMs(zone, utcMs) {
+  const name = new Intl.DateTimeFormat("en-US", { timeZone: zone, timeZoneName: "longOffset" })
+    .formatToParts(new Date(utcMs)).find((part) => part.type === "timeZoneName").value;
+  const match = /GMT([+-])(\d\d):(\d\d)/.exec(name);
+  return match ? (match[1] === "-" ? -1 : 1) * (Number(match[2]) * 60 + Number(match[3])) * 60000 : 0;
+}
+
+// The UTC time of local midnight that starts `day` (a day number) in a zone of whole hours.
+function localMidnightMs(zone, day) {
+  const guess = day * MsPerDay;
+  return guess - zoneOffsetMs(zone, guess - zoneOffsetMs(zone, guess));
+}
+
+// "YYYY-MM-DD" of a Unix time in `zone`.
+function localDate(zone, utcMs) {
+  return new Intl.DateTimeFormat("en-CA", { timeZone: zone, year: "numeric", month: "2-digit", day: "2-digit" })
+    .format(new Date(utcMs));
 }
 
 async function pageTotal() {
@@ -215,6 +247,62 @@ describe("the dashboard in chromium", () => {
     await Promise.all([page.waitForURL(/product=/, Bound), page.click("#products tbody td a")]);
     assert.match(page.url(), /product_search=tidy/);
     assert.equal(await page.inputValue("#product-search input[name=product_search]"), "tidy");
+  });
+
+  test("the zone choice lists the server's zones, keeps the filters and reads the page's days in the zone", { timeout: 60000 }, async () => {
+    await open(`${periodQuery}&product=PhotoTidy&reason=0`);
+    const choice = page.locator("select[name=tz]");
+    assert.equal(await choice.locator("option:checked").textContent(), "UTC (server default)");
+    const names = await choice.locator("option").evaluateAll((options) => options.map((option) => option.value));
+    assert.ok(names.length > 400, `${names.length} zones`);
+    for (const name of ["UTC", "America/Los_Angeles", "Asia/Kolkata", "Europe/Berlin"]) assert.ok(names.includes(name), name);
+    assert.ok(!names.includes("US/Pacific"), "an alias is listed");
+    assert.equal(await page.textContent("#zone"), `Days are UTC. Today is ${dayText(today)}.`);
+
+    const zone = "America/Los_Angeles";
+    await Promise.all([page.waitForURL(/tz=America%2FLos_Angeles/, Bound), page.selectOption("select[name=tz]", zone)]);
+    const query = new URL(page.url()).searchParams;
+    assert.deepEqual(["product", "reason", "period", "since", "until"].map((key) => query.get(key)),
+      ["PhotoTidy", "0", "custom", dayText(since), dayText(until)]);
+    assert.equal(await choice.locator("option:checked").textContent(), zone);
+    assert.match(await page.textContent("#zone"), /^Days are in America\/Los_Angeles \(UTC-0[78]:00 today\)/);
+    // The local days of the period, counted from the reports' times in the zone.
+    const from = localMidnightMs(zone, since), to = localMidnightMs(zone, until + 1);
+    const times = sql(database, `SELECT received_at FROM reports WHERE product = 'PhotoTidy' AND reason = 0 ` +
+      `AND received_at >= ${from} AND received_at < ${to}`).map(([at]) => Number(at));
+    const days = {};
+    for (let day = since; day <= until; ++day) days[dayText(day)] = 0;
+    for (const at of times) ++days[localDate(zone, at)];
+    assert.equal(await pageTotal(), times.length);
+    assert.deepEqual(await tableCounts("#days tbody tr"), days);
+
+    // Back to the server's zone: tz empty, the other filters kept.
+    await Promise.all([page.waitForURL((url) => url.searchParams.get("tz") === "", Bound), page.selectOption("select[name=tz]", "")]);
+    assert.equal(new URL(page.url()).searchParams.get("product"), "PhotoTidy");
+    assert.equal(await page.textContent("#zone"), `Days are UTC. Today is ${dayText(today)}.`);
+  });
+
+  test("with script the browser's own zone is offered beside the zone choice", { timeout: 60000 }, async () => {
+    const abroad = await browser.newContext({ timezoneId: "Asia/Kolkata",
+      extraHTTPHeaders: { Authorization: `Bearer ${Token}` } });
+    try {
+      abroad.setDefaultTimeout(Bound.timeout);
+      const tab = await abroad.newPage();
+      assert.equal((await tab.goto(`${server.base}/?${periodQuery}&product=PhotoTidy`, Bound)).status(), 200);
+      // Chromium's ICU names the zone by CLDR's older spelling, which the server lists too.
+      const own = await tab.evaluate(() => Intl.DateTimeFormat().resolvedOptions().timeZone);
+      assert.ok(["Asia/Kolkata", "Asia/Calcutta"].includes(own), own);
+      const offer = tab.locator("#own-zone");
+      assert.equal(await offer.textContent(), `Use my zone, ${own}`);
+      await Promise.all([tab.waitForURL((url) => url.searchParams.get("tz") === own, Bound), offer.click()]);
+      assert.equal(new URL(tab.url()).searchParams.get("product"), "PhotoTidy");
+      assert.match(await tab.textContent("#zone"), new RegExp(`^Days are in ${own} \\(UTC\\+05:30 today\\)`));
+      assert.equal(await tab.locator("select[name=tz] option:checked").textContent(), own);
+      // In its own zone already: nothing to offer.
+      assert.equal(await tab.locator("#own-zone").count(), 0);
+    } finally {
+      await abroad.close();
+    }
   });
 
   test("typed texts are searched and paged without gaps or repeats", { timeout: 120000 }, async () => {
@@ -630,6 +718,7 @@ describe("the dashboard in chromium", () => {
       assert.equal(await page.locator("#cross th.sum:visible").count(), 0);
       const cross = await page.$eval("#cross .wide", (wide) => [wide.scrollWidth, wide.clientWidth]);
       assert.ok(cross[0] <= cross[1], `the reason-by-Windows table scrolls sideways: ${cross}`);
+      await expectZoneChoiceFits(1280);
     } finally {
       await page.setViewportSize({ width: 1280, height: 720 });
     }
@@ -651,6 +740,7 @@ describe("the dashboard in chromium", () => {
           return [wide.scrollWidth, wide.clientWidth];
         });
         assert.ok(cross[0] <= cross[1], `the reason-by-Windows table scrolls sideways: ${cross}`);
+        await expectZoneChoiceFits(390);
       }
       await open(`${periodQuery}&product=PhotoTidy&q=laptop`);
       // Lines of the text: the distinct tops of its line boxes; a word broken over two lines

@@ -252,6 +252,8 @@ BEGIN
     AND month = NEW.day - CAST(strftime('%d', NEW.day * 86400, 'unixepoch') AS INTEGER) + 1
     AND reason = NEW.reason AND os = NEW.os;
 END;
+DROP TABLE day_hours;
+DROP TABLE product_day_hours;
 DROP TABLE share_links;
 DROP TRIGGER no_answer_days_delete;
 DROP TRIGGER no_answer_hours_delete;
@@ -288,6 +290,9 @@ UPDATE schema_version SET version = 7;
 )sql";
   }
   return R"sql(
+DROP TABLE day_hours;
+DROP TABLE product_day_hours;
+DROP FUNCTION day_hours_delete() CASCADE;
 DROP TABLE share_links;
 DROP TRIGGER no_answer_days_delete ON daily_counts;
 DROP FUNCTION no_answer_days_delete();

@@ -54,6 +54,56 @@ TEST(ZonedPeriodTest, APeriodIsReadAsUtcDaysToTheNearestMidnightsAndTheHoursBetw
   }
 }
 
+TEST(ZonedPeriodTest, ARunOfOneOffsetIsReadAsWholeUtcDaysAndTheHoursAtItsEdges) {
+  constexpr std::int64_t D = 20000;
+  // shiftMs as HourSpans gives it: an hour less a millisecond, plus the offset.
+  const auto shift = [](std::int64_t offsetMinutes) {
+    return MsPerHour - 1 + offsetMinutes * 60000;
+  };
+  const struct {
+    const char* name;
+    HourSpan span;
+    SpanDays days;
+  } rows[] = {
+      {"UTC: whole days, nothing moved",
+       {D * 24, (D + 3) * 24, shift(0)},
+       {D, D + 3, {}, 24, 24, 1}},
+      {"Los Angeles in summer: a day's first 7 hours go to the day before",
+       {D * 24 + 7, (D + 3) * 24 + 7, shift(-7 * 60)},
+       {D + 1,
+        D + 3,
+        {{D * 24 + 7, (D + 1) * 24, shift(-7 * 60)},
+         {(D + 3) * 24, (D + 3) * 24 + 7, shift(-7 * 60)}},
+        0,
+        7,
+        -1}},
+      {"Berlin in winter: a day's last hour goes to the day after",
+       {D * 24 - 1, (D + 2) * 24 + 10, shift(60)},
+       {D,
+        D + 2,
+        {{D * 24 - 1, D * 24, shift(60)}, {(D + 2) * 24, (D + 2) * 24 + 10, shift(60)}},
+        23,
+        24,
+        1}},
+      {"Kolkata: the day starts at the UTC hour that holds its midnight, 6 hours moved",
+       {D * 24 - 6, (D + 2) * 24 - 6, shift(5 * 60 + 30)},
+       {D,
+        D + 1,
+        {{D * 24 - 6, D * 24, shift(330)}, {(D + 1) * 24, (D + 2) * 24 - 6, shift(330)}},
+        18,
+        24,
+        1}},
+      {"shorter than a whole UTC day: its hours alone",
+       {D * 24 + 3, (D + 1) * 24 + 2, shift(-3 * 60)},
+       {0, 0, {{D * 24 + 3, (D + 1) * 24 + 2, shift(-3 * 60)}}, 0, 3, -1}},
+      {"empty", {D * 24 + 3, D * 24 + 3, shift(0)}, {0, 0, {}, 24, 24, 1}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(SplitSpanAtUtcDays(row.span), row.days);
+  }
+}
+
 // Reports in every hour around the days on which the clocks change, on each backend: the local
 // days hold the hours they have (23 when the clocks go forward, 25 when they go back), in the
 // counts, the chart, the products list and the export alike.
@@ -72,6 +122,8 @@ TEST_P(ZonedCountsTest, ReportsAroundAChangeOfTheClocksLandOnTheirLocalDays) {
       {"America/Los_Angeles", "2026-10-31", "2026-10-31", 7, {24, 25, 24}},
       {"Europe/Berlin", "2026-03-28", "2026-03-27", 23, {24, 23, 24}},
       {"Europe/Berlin", "2026-10-24", "2026-10-23", 22, {24, 25, 24}},
+      // No change of the clocks; a day starts at 18:00 UTC, the hour that holds its midnight.
+      {"Asia/Kolkata", "2026-06-10", "2026-06-09", 18, {24, 24, 24}},
   };
   auto store = OpenReportStore(database_, backend_->Options());
   // One report in every UTC hour from two days before the first local day to two days after
