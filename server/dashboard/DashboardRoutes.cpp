@@ -113,7 +113,7 @@ std::int64_t UtcToday() {
 std::int64_t TodayIn(const std::shared_ptr<const TimeZone>& zone) {
   if (!zone) return UtcToday();
   const auto now = std::chrono::system_clock::now().time_since_epoch();
-  return LocalDayOfMs(*zone, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  return CountedDayOfMs(*zone, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
 void GuardRoutes(RouteTable& routes, std::shared_ptr<DashboardAccess> access) {

@@ -50,7 +50,7 @@ void GuardRoutes(RouteTable& routes, std::shared_ptr<DashboardAccess> access);
 // Days since 1970-01-01 UTC of the system clock.
 std::int64_t UtcToday();
 
-// The same in `zone` (nullptr: UTC).
+// The same in `zone` (nullptr: UTC), as the store counts days (CountedDayOfMs).
 std::int64_t TodayIn(const std::shared_ptr<const TimeZone>& zone);
 
 }  // namespace stats
