@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LocalDays.h"
+#include "AllCountRows.h"
 #include "ReportReader.h"
 #include "ReportStore.h"
 #include "StoreTestSupport.h"
@@ -124,14 +125,14 @@ TEST_P(ZonedCountsTest, ReportsAroundAChangeOfTheClocksLandOnTheirLocalDays) {
         CountRowsQuery dayRows;
         dayRows.group = {false, false, false, false};
         std::map<std::int64_t, std::int64_t> exportedDays;
-        for (const CountRow& one : reader->CountRows(filter, dayRows).rows) {
+        for (const CountRow& one : testing::AllCountRows(*reader, filter, dayRows)) {
           exportedDays[one.firstDay] += one.count;
         }
         EXPECT_EQ(exportedDays, expected);
         CountRowsQuery weekRows;
         weekRows.step = CountStep::Week;
         std::int64_t weekTotal = 0;
-        for (const CountRow& one : reader->CountRows(filter, weekRows).rows) {
+        for (const CountRow& one : testing::AllCountRows(*reader, filter, weekRows)) {
           EXPECT_EQ(one.firstDay, WeekStart(one.firstDay));
           EXPECT_EQ(one.product, row.zone);
           EXPECT_EQ(one.os, "Windows XP");
