@@ -1,6 +1,6 @@
 // The aggregated exports' rows. In UTC they are the daily counts grouped in the database by the
-// chosen dimensions; in another zone the hourly counts, each hour's local day computed in the
-// database for each stretch of hours with one offset (HourSpans). Either way one calendar week
+// chosen dimensions; in another zone the daily counts corrected by the hours at the edges of each
+// local day, added up here (ReadLocalDays). Either way one calendar week
 // of the period at a time (CountRowsCursor.h), so that an export's memory is a week's rows
 // however long its period is, and its time follows the rows it gives.
 #include <map>
@@ -142,40 +142,90 @@ void CountRowsCursor::ReadUtcDays(std::int64_t firstDay, std::int64_t lastDay) {
   while (rows->Next(row)) chunk_.push_back(RowOf(row, query_.group));
 }
 
+// A week of local days as the page's totals read a period (ZonedPeriod.h): each local day is the
+// UTC days between the UTC midnights nearest its two ends, from the daily counts, corrected by
+// the hours between those midnights and its ends, from the hourly counts; at most 12 hours an
+// edge, so that a week reads its daily counts and at most half of its hourly ones (8 hours a day
+// in Los Angeles, 6 in Kolkata, 1 in Berlin in winter). Each hour read counts for the local day
+// it belongs to (LocalDayOfHour) and is taken off the local day whose UTC days hold it, where the
+// two differ; the hours between local midnight and the nearest UTC midnight are those. The sums
+// are made here, not by a GROUP BY: SQLite's sort of the week's rows cost more than reading them
+// (a week's 44,000 hourly rows of three products: 107 ms grouped in the database, 32 ms read).
 void CountRowsCursor::ReadLocalDays(std::int64_t firstDay, std::int64_t lastDay) {
-  const std::string columns = Columns(query_.group);
-  const SqlCondition kinds = FilterCondition(KindsOf(filter_), FilteredTable::DailyCounts);
   const TimeZone& zone = *filter_.zone;
-  // A day or week that a change of the clocks cuts in two comes from two spans: added up here.
-  std::map<std::tuple<std::int64_t, std::string, std::string, int, std::string>, std::int64_t>
-      merged;
-  for (const HourSpan& span : HourSpans(zone, LocalDayStartHour(zone, firstDay),
-                                        LocalDayStartHour(zone, lastDay + 1))) {
-    std::vector<SqlValue> params{span.shiftMs, span.firstHour, span.endHour};
-    params.insert(params.end(), kinds.params.begin(), kinds.params.end());
-    const auto rows = session_.Stream(
-        "SELECT " + StepKey(query_.step, "local_day") + columns +
-            ", SUM(count) FROM (SELECT (CAST(hour AS BIGINT) * 3600000 + ?) / 86400000 AS "
-            "local_day, product, version, reason, os, count FROM hourly_counts WHERE hour >= ? "
-            "AND hour < ? AND " +
-            kinds.sql + ") AS hours GROUP BY 1" + columns,
-        params);
-    SqlRow row;
-    while (rows->Next(row)) {
-      CountRow one = RowOf(row, query_.group);
-      merged[{one.firstDay, std::move(one.product), std::move(one.version), one.reason,
-              std::move(one.os)}] += one.count;
+  const CountDimensions& group = query_.group;
+  // Which local day of the week holds each whole UTC day, and the hours to correct by.
+  std::map<std::int64_t, std::int64_t> ownerOfUtcDay;
+  std::map<std::int64_t, std::int64_t> dayOfHour;  // each hour read: its local day
+  for (std::int64_t day = firstDay; day <= lastDay; ++day) {
+    const UtcDaySplit split =
+        SplitAtUtcDays({LocalDayStartHour(zone, day), LocalDayStartHour(zone, day + 1)});
+    if (split.hasDays) {
+      for (std::int64_t utcDay = *split.firstDay; utcDay <= *split.lastDay; ++utcDay) {
+        ownerOfUtcDay[utcDay] = day;
+      }
+    }
+    for (const HourRange& range : split.hours) {
+      for (std::int64_t hour = range.first; hour < range.end; ++hour) dayOfHour[hour] = 0;
     }
   }
-  for (auto& [key, count] : merged) {
-    CountRow row;
-    row.firstDay = std::get<0>(key);
-    row.product = std::get<1>(key);
-    row.version = std::get<2>(key);
-    row.reason = std::get<3>(key);
-    row.os = std::get<4>(key);
-    row.count = count;
-    chunk_.push_back(std::move(row));
+  for (auto& [hour, day] : dayOfHour) day = LocalDayOfHour(zone, hour);
+
+  std::map<std::tuple<std::int64_t, std::string, std::string, int, std::string>, std::int64_t>
+      sums;
+  const auto add = [&](std::int64_t day, const SqlRow& row, std::int64_t count) {
+    if (day < firstDay || day > lastDay) return;  // another week's
+    sums[{query_.step == CountStep::Day ? day : WeekStart(day),
+          group.product ? row.Text(1) : std::string(), group.version ? row.Text(2) : std::string(),
+          group.reason ? static_cast<int>(row.Int(3)) : 0,
+          group.os ? row.Text(4) : std::string()}] += count;
+  };
+  const ReportFilter kinds = KindsOf(filter_);
+  SqlRow row;
+  if (!ownerOfUtcDay.empty()) {
+    ReportFilter days = kinds;
+    days.sinceDay = ownerOfUtcDay.begin()->first;
+    days.untilDay = ownerOfUtcDay.rbegin()->first;
+    const SqlCondition where = FilterCondition(days, FilteredTable::DailyCounts);
+    const auto rows = session_.Stream(
+        "SELECT day, product, version, reason, os, count FROM daily_counts WHERE " + where.sql,
+        where.params);
+    while (rows->Next(row)) add(ownerOfUtcDay.at(row.Int(0)), row, row.Int(5));
+  }
+  if (!dayOfHour.empty()) {
+    SqlCondition where = FilterCondition(kinds, FilteredTable::DailyCounts);
+    std::string hours;
+    std::vector<SqlValue> params;
+    for (const auto& entry : dayOfHour) {
+      hours += hours.empty() ? "?" : ", ?";
+      params.emplace_back(entry.first);
+    }
+    params.insert(params.end(), where.params.begin(), where.params.end());
+    const auto rows = session_.Stream(
+        "SELECT hour, product, version, reason, os, count FROM hourly_counts WHERE hour IN (" +
+            hours + ") AND " + where.sql,
+        params);
+    while (rows->Next(row)) {
+      const std::int64_t hour = row.Int(0);
+      const std::int64_t day = dayOfHour.at(hour);
+      const auto owner = ownerOfUtcDay.find(hour >= 0 ? hour / 24 : (hour - 23) / 24);
+      if (owner != ownerOfUtcDay.end() && owner->second == day) continue;
+      add(day, row, row.Int(5));
+      if (owner != ownerOfUtcDay.end()) add(owner->second, row, -row.Int(5));
+    }
+  }
+  // A kind whose reports all belong to the neighbouring days adds up to nothing: no row, as
+  // there are no reports of it.
+  for (auto& [key, count] : sums) {
+    if (count == 0) continue;
+    CountRow out;
+    out.firstDay = std::get<0>(key);
+    out.product = std::get<1>(key);
+    out.version = std::get<2>(key);
+    out.reason = std::get<3>(key);
+    out.os = std::get<4>(key);
+    out.count = count;
+    chunk_.push_back(std::move(out));
   }
 }
 
