@@ -4,8 +4,8 @@
 
 namespace stats {
 
-ReportsExportStream::ReportsExportStream(std::unique_ptr<ReportCursor> cursor,
-                                         ExportFormat format, ExportTarget target,
+ReportsExportStream::ReportsExportStream(std::unique_ptr<ReportCursor> cursor, ExportFormat format,
+                                         ExportTarget target,
                                          std::shared_ptr<const TimeZone> dayZone)
     : cursor_(std::move(cursor)),
       format_(format),

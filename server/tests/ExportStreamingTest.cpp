@@ -1,10 +1,10 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -94,8 +94,7 @@ class ExportStreamingTest : public testing::BackendTest {
     // Three weeks of a few reports, with a code a spreadsheet would run.
     store->StoreBatch({
         testing::WithVersion(
-            MakeReport("Alpha", "Unstable", "Windows XP", (Today - 9) * MsPerDay + 3600000),
-            "2.4"),
+            MakeReport("Alpha", "Unstable", "Windows XP", (Today - 9) * MsPerDay + 3600000), "2.4"),
         MakeReport("=Hostile,Co", "Other: slow, \"really\"", "Windows 7",
                    (Today - 9) * MsPerDay + 7200000),
         MakeReport("Alpha", "Too expensive", "Windows XP", (Today - 2) * MsPerDay),
@@ -105,8 +104,9 @@ class ExportStreamingTest : public testing::BackendTest {
     // A product whose export is megabytes, far more than the sockets' buffers hold.
     std::vector<IngestReport> big;
     for (int i = 0; i < 3000; ++i) {
-      big.push_back(MakeReport("Big", "Other: " + std::string(2000, static_cast<char>('a' + i % 26)), "Windows 10",
-                               (Today - 30) * MsPerDay + i));
+      big.push_back(MakeReport("Big",
+                               "Other: " + std::string(2000, static_cast<char>('a' + i % 26)),
+                               "Windows 10", (Today - 30) * MsPerDay + i));
     }
     store->StoreBatch(big);
   }
@@ -221,13 +221,12 @@ TEST_P(ExportStreamingTest, ReportExportsAreTheBuildersBytes) {
       AppendExportRow(format, report, expected);
       return true;
     });
-    const auto response = Fetch(std::string(csv ? "/export.csv" : "/export.json") +
-                                "?period=all");
+    const auto response = Fetch(std::string(csv ? "/export.csv" : "/export.json") + "?period=all");
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 200);
-    EXPECT_TRUE(response->HasHeaderLine(
-        std::string("Content-Disposition: attachment; filename=\"") +
-        (csv ? "reports.csv" : "reports.jsonl") + "\""));
+    EXPECT_TRUE(
+        response->HasHeaderLine(std::string("Content-Disposition: attachment; filename=\"") +
+                                (csv ? "reports.csv" : "reports.jsonl") + "\""));
     EXPECT_GT(expected.size(), std::size_t{6} << 20);
     EXPECT_TRUE(response->body == expected) << "the bodies differ";
   }
@@ -249,8 +248,8 @@ TEST_P(ExportStreamingTest, ASlowOrVanishingReaderStallsNothingAndLeaksNothing) 
       ASSERT_TRUE(stalled.Connected());
       ASSERT_EQ(stalled.FirstBytes().rfind("HTTP/1.1 200", 0), 0u);
       for (const char* target :
-           {"/health", "/?period=all", "/api/summary?period=all",
-            "/export/counts.csv?period=all", "/export.json?product=Alpha&period=all"}) {
+           {"/health", "/?period=all", "/api/summary?period=all", "/export/counts.csv?period=all",
+            "/export.json?product=Alpha&period=all"}) {
         SCOPED_TRACE(target);
         const auto answer = Fetch(target);
         ASSERT_TRUE(answer) << "waited behind the stalled download";
@@ -283,7 +282,9 @@ TEST_P(ExportStreamingTest, ASlowOrVanishingReaderStallsNothingAndLeaksNothing) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ExportStreamingTest, ::testing::Values("sqlite", "postgresql"),
-                         [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
+                         [](const ::testing::TestParamInfo<std::string>& row) {
+                           return row.param;
+                         });
 
 }  // namespace
 }  // namespace stats

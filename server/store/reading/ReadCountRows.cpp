@@ -109,7 +109,9 @@ class WeekSums {
       return hash;
     }
   };
-  std::string Text(int id) const { return id < 0 ? std::string() : *texts_[static_cast<std::size_t>(id)]; }
+  std::string Text(int id) const {
+    return id < 0 ? std::string() : *texts_[static_cast<std::size_t>(id)];
+  }
 
   std::unordered_map<std::string, int> ids_;
   std::vector<const std::string*> texts_;
@@ -132,10 +134,9 @@ CountRowsCursor::CountRowsCursor(SqlSession& session, const ReportFilter& filter
     if (!InZone(filter)) {
       const SqlCondition kinds = FilterCondition(KindsOf(filter), FilteredTable::DailyCounts);
       const auto edge = [&](const char* order) -> std::optional<std::int64_t> {
-        const auto rows = session_.Query(
-            "SELECT day FROM daily_counts WHERE " + kinds.sql + " ORDER BY day " + order +
-                " LIMIT 1",
-            kinds.params);
+        const auto rows = session_.Query("SELECT day FROM daily_counts WHERE " + kinds.sql +
+                                             " ORDER BY day " + order + " LIMIT 1",
+                                         kinds.params);
         if (rows.empty()) return std::nullopt;
         return rows.front().Int(0);
       };
@@ -147,12 +148,12 @@ CountRowsCursor::CountRowsCursor(SqlSession& session, const ReportFilter& filter
       ReportFilter product;
       product.product = filter.product;
       const SqlCondition where = FilterCondition(product, FilteredTable::DailyCounts);
-      const SqlRow bounds = session_
-                                .Query(std::string("SELECT MIN(hour), MAX(hour) FROM ") +
-                                           (filter.product ? "product_hours" : "hour_totals") +
-                                           " WHERE " + where.sql,
-                                       where.params)
-                                .at(0);
+      const SqlRow bounds =
+          session_
+              .Query(std::string("SELECT MIN(hour), MAX(hour) FROM ") +
+                         (filter.product ? "product_hours" : "hour_totals") + " WHERE " + where.sql,
+                     where.params)
+              .at(0);
       if (!bounds.IsNull(0)) {
         if (!first) first = LocalDayOfHour(*filter.zone, bounds.Int(0));
         if (!last) last = LocalDayOfHour(*filter.zone, bounds.Int(1));
@@ -239,10 +240,11 @@ void CountRowsCursor::ReadLocalDays(std::int64_t firstDay, std::int64_t lastDay)
   WeekSums sums;
   const auto add = [&](std::int64_t day, const SqlRow& row, std::int64_t count) {
     if (day < firstDay || day > lastDay) return;  // another week's
-    sums.Add({query_.step == CountStep::Day ? day : WeekStart(day),
-              group.product ? sums.Id(row.Text(1)) : -1, group.version ? sums.Id(row.Text(2)) : -1,
-              group.reason ? static_cast<int>(row.Int(3)) : 0, group.os ? sums.Id(row.Text(4)) : -1},
-             count);
+    sums.Add(
+        {query_.step == CountStep::Day ? day : WeekStart(day),
+         group.product ? sums.Id(row.Text(1)) : -1, group.version ? sums.Id(row.Text(2)) : -1,
+         group.reason ? static_cast<int>(row.Int(3)) : 0, group.os ? sums.Id(row.Text(4)) : -1},
+        count);
   };
   const ReportFilter kinds = KindsOf(filter_);
   SqlRow row;
@@ -269,8 +271,8 @@ void CountRowsCursor::ReadLocalDays(std::int64_t firstDay, std::int64_t lastDay)
       // The products of these hours first, so that the hours are read on the key (product,
       // hour) rather than through the index of hours, which leads to every row's key again: a
       // week's edge hours of three products in 2 ms instead of 12 on SQLite.
-      products = "product IN (SELECT DISTINCT product FROM product_hours WHERE hour IN (" +
-                 hours + ")) AND ";
+      products = "product IN (SELECT DISTINCT product FROM product_hours WHERE hour IN (" + hours +
+                 ")) AND ";
       const std::vector<SqlValue> hourParams = params;
       params.insert(params.end(), hourParams.begin(), hourParams.end());
     }

@@ -145,7 +145,8 @@ TEST_P(ExportAndPurgeProcessTest, DaysAreThoseOfTheTimeZone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
     std::vector<std::string> days;
-    for (const std::string& line : Lines(Export(std::string("--format json ") + c.arguments), "\n")) {
+    for (const std::string& line :
+         Lines(Export(std::string("--format json ") + c.arguments), "\n")) {
       days.push_back(nlohmann::json::parse(line).at("day"));
     }
     EXPECT_EQ(days, c.days);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "LocalDays.h"
 #include "AllCountRows.h"
+#include "LocalDays.h"
 #include "ReportReader.h"
 #include "ReportStore.h"
 #include "StoreTestSupport.h"
@@ -193,7 +193,7 @@ TEST_P(ZonedCountsTest, ReportsAroundAChangeOfTheClocksLandOnTheirLocalDays) {
 TEST_P(ZonedCountsTest, TheCountsExportIsTheReportsCountedOnTheirLocalDays) {
   if (IsSkipped()) return;
   const std::int64_t first = *ParseUtcDay("2026-03-02");  // a Monday; Europe's clocks change on
-                                                           // the 29th, America's on the 8th
+                                                          // the 29th, America's on the 8th
   const char* products[] = {"Alpha", "Beta"};
   const char* reasons[] = {"Unstable", "Too expensive", "Other: slow"};
   const char* systems[] = {"Windows XP", "Windows 7"};
@@ -201,16 +201,17 @@ TEST_P(ZonedCountsTest, TheCountsExportIsTheReportsCountedOnTheirLocalDays) {
   // About 1,900 reports over five weeks, at times that fall in every hour of the day.
   for (std::int64_t i = 0; i < 1900; ++i) {
     const std::int64_t at = first * testing::MsPerDay + i * 1'594'321 + (i * i * 7919) % 3'600'000;
-    IngestReport report = MakeReport(products[i % 2], reasons[(i / 2) % 3], systems[(i / 6) % 2], at);
+    IngestReport report =
+        MakeReport(products[i % 2], reasons[(i / 2) % 3], systems[(i / 6) % 2], at);
     reports.push_back(i % 5 == 0 ? testing::WithVersion(std::move(report), "2.1") : report);
   }
   auto store = OpenReportStore(database_, backend_->Options());
   store->StoreBatch(reports);
   auto reader = OpenReportReader(database_);
-  const char* zones[] = {"America/Los_Angeles", "Europe/Berlin",    "Asia/Kolkata",
+  const char* zones[] = {"America/Los_Angeles", "Europe/Berlin",      "Asia/Kolkata",
                          "Asia/Kathmandu",      "Pacific/Kiritimati", "Pacific/Pago_Pago"};
-  const CountDimensions groups[] = {{true, true, true, true}, {false, false, false, false},
-                                    {false, true, true, false}};
+  const CountDimensions groups[] = {
+      {true, true, true, true}, {false, false, false, false}, {false, true, true, false}};
   for (const char* name : zones) {
     const auto zone = TimeZone::Open(name);
     ASSERT_TRUE(zone) << name;
@@ -225,8 +226,9 @@ TEST_P(ZonedCountsTest, TheCountsExportIsTheReportsCountedOnTheirLocalDays) {
         for (const CountDimensions& group : groups) {
           SCOPED_TRACE(std::string(name) + (period ? ", a period" : ", every day") +
                        (step == CountStep::Day ? ", by day" : ", by week") +
-                       (group.product ? ", split four ways" : group.reason ? ", by reason and OS"
-                                                                           : ", days alone"));
+                       (group.product  ? ", split four ways"
+                        : group.reason ? ", by reason and OS"
+                                       : ", days alone"));
           std::map<std::tuple<std::int64_t, std::string, std::string, int, std::string>,
                    std::int64_t>
               expected;
@@ -234,15 +236,14 @@ TEST_P(ZonedCountsTest, TheCountsExportIsTheReportsCountedOnTheirLocalDays) {
             const std::int64_t day = LocalDayOfHour(*zone, HourOfMs(report.receivedAtMs));
             if (period && (day < *filter.sinceDay || day > *filter.untilDay)) continue;
             ++expected[{step == CountStep::Day ? day : WeekStart(day),
-                        group.product ? report.product : "",
-                        group.version ? report.version : "",
+                        group.product ? report.product : "", group.version ? report.version : "",
                         group.reason ? static_cast<int>(*report.reason) : 0,
                         group.os ? report.os : ""}];
           }
           std::vector<CountRow> rows;
           for (const auto& [key, count] : expected) {
-            rows.push_back({std::get<0>(key), std::get<1>(key), std::get<3>(key),
-                            std::get<4>(key), count, std::get<2>(key)});
+            rows.push_back({std::get<0>(key), std::get<1>(key), std::get<3>(key), std::get<4>(key),
+                            count, std::get<2>(key)});
           }
           CountRowsQuery query;
           query.step = step;
