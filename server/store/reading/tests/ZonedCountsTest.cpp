@@ -186,10 +186,10 @@ TEST_P(ZonedCountsTest, ReportsAroundAChangeOfTheClocksLandOnTheirLocalDays) {
   }
 }
 
-// The counts export in a zone is the reports counted one by one on their local days (the day of
-// their UTC hour, LocalDayOfHour), row for row and in the same order, for zones west and east of
-// UTC, with daylight saving, with part-hour offsets and with offsets beyond 12 hours, by day and by
-// week, split every way or not at all, over a period and without one.
+// The counts export in a zone (and in UTC) is the reports counted one by one on their local days
+// (the day of their UTC hour, LocalDayOfHour), row for row and in the same order, for zones west
+// and east of UTC, with daylight saving, with part-hour offsets and with offsets beyond 12 hours,
+// by day and by week, split every way or not at all, over a period and without one.
 TEST_P(ZonedCountsTest, TheCountsExportIsTheReportsCountedOnTheirLocalDays) {
   if (IsSkipped()) return;
   const std::int64_t first = *ParseUtcDay("2026-03-02");  // a Monday; Europe's clocks change on
@@ -208,8 +208,14 @@ TEST_P(ZonedCountsTest, TheCountsExportIsTheReportsCountedOnTheirLocalDays) {
   auto store = OpenReportStore(database_, backend_->Options());
   store->StoreBatch(reports);
   auto reader = OpenReportReader(database_);
-  const char* zones[] = {"America/Los_Angeles", "Europe/Berlin",      "Asia/Kolkata",
-                         "Asia/Kathmandu",      "Pacific/Kiritimati", "Pacific/Pago_Pago"};
+  // UTC too: its rows are the daily counts grouped in the database, a week at a time.
+  const char* zones[] = {"UTC",
+                         "America/Los_Angeles",
+                         "Europe/Berlin",
+                         "Asia/Kolkata",
+                         "Asia/Kathmandu",
+                         "Pacific/Kiritimati",
+                         "Pacific/Pago_Pago"};
   const CountDimensions groups[] = {
       {true, true, true, true}, {false, false, false, false}, {false, true, true, false}};
   for (const char* name : zones) {
