@@ -53,17 +53,28 @@ Easy NewEasy(std::chrono::seconds timeout, char* errors) {
   return curl;
 }
 
+// The peer's certificate and its name are checked whatever libcurl's defaults are; `caFile`
+// replaces the system's authorities (CAINFO and CAPATH both, so that the file alone decides).
+void VerifyPeerAgainst(CURL* curl, const std::string& caFile) {
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (caFile.empty()) return;
+  curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+  curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+}
+
 std::string ErrorText(CURLcode code, const char* errors) {
   return *errors ? std::string(errors) : std::string(curl_easy_strerror(code));
 }
 
 }  // namespace
 
-DeliveryResult PostJson(const std::string& url, const std::string& json,
+DeliveryResult PostJson(const std::string& url, const std::string& json, const std::string& caFile,
                         std::chrono::seconds timeout) {
   char errors[CURL_ERROR_SIZE] = {};
   Easy curl = NewEasy(timeout, errors);
   if (!curl) return {false, "cannot set up libcurl"};
+  VerifyPeerAgainst(curl.get(), caFile);
   List headers(curl_slist_append(nullptr, "Content-Type: application/json"));
   curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
@@ -86,6 +97,7 @@ DeliveryResult SendMail(const MailServer& server, const std::string& from,
   char errors[CURL_ERROR_SIZE] = {};
   Easy curl = NewEasy(timeout, errors);
   if (!curl) return {false, "cannot set up libcurl"};
+  VerifyPeerAgainst(curl.get(), server.caFile);
   List recipients;
   for (const std::string& address : to) {
     recipients.reset(curl_slist_append(recipients.release(), ("<" + address + ">").c_str()));

@@ -168,7 +168,7 @@ void PushService::DeliverDue(std::int64_t nowMs) {
       continue;
     }
     const std::string& url = settings_.webhooks[pending.webhook];
-    const DeliveryResult result = PostJson(url, pending.body);
+    const DeliveryResult result = PostJson(url, pending.body, settings_.caFile);
     if (!result.delivered) {
       pending.nextTryMs = NextTry(++pending.failures, NowMs());
       Failed(webhookRuns_[pending.webhook], UrlForLog(url), result.error);

@@ -33,6 +33,7 @@ struct DigestSettings {
 struct PushSettings {
   std::string database;
   std::vector<std::string> webhooks;  // http:// or https:// URLs
+  std::string caFile;                 // the authorities of https:// webhooks; empty: the system's
   std::optional<DigestSettings> digest;
   std::string dashboardUrl;  // what findings and digests link to
   // How often the findings are read again; the first time at Start.

@@ -51,6 +51,13 @@ void AddMailFlags(CLI::App& command, PushOptions& options) {
                   "A file whose first line is the mail server's user name and second its "
                   "password (default: no login)")
       ->envname("UNINSTALL_STATS_DIGEST_CREDENTIALS_FILE");
+  command
+      .add_option("--push-ca-file", options.caFile,
+                  "A PEM file of the certificate authorities that https:// webhooks and the mail "
+                  "server's TLS are checked against, instead of the system's (a private CA's; "
+                  "default: the system's)")
+      ->envname("UNINSTALL_STATS_PUSH_CA_FILE")
+      ->check(CLI::ExistingFile);
 }
 
 void AddPushFlags(CLI::App& serve, PushOptions& options) {
@@ -85,6 +92,7 @@ void AddPushFlags(CLI::App& serve, PushOptions& options) {
 MailServer MailServerOf(const PushOptions& options) {
   MailServer server;
   server.url = options.smtpUrl;
+  server.caFile = options.caFile;
   if (options.credentialsFile.empty()) return server;
   std::ifstream file(options.credentialsFile);
   if (!file) throw std::runtime_error("cannot read " + options.credentialsFile);
@@ -107,6 +115,7 @@ std::unique_ptr<PushService> StartPushService(const PushOptions& options,
   PushSettings settings;
   settings.database = database;
   settings.webhooks = options.webhooks;
+  settings.caFile = options.caFile;
   settings.dashboardUrl = dashboardUrl;
   settings.log = log;
   const bool digest = !options.smtpUrl.empty() || !options.digestTo.empty() ||

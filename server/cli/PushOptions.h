@@ -20,6 +20,7 @@ struct PushOptions {
   std::vector<std::string> digestTo;
   std::string digestFrom;
   std::string credentialsFile;  // empty: no SMTP AUTH
+  std::string caFile;  // the authorities TLS peers are checked against; empty: the system's
   std::string weekday = "mon";
   int hour = 8;
 };
@@ -27,15 +28,16 @@ struct PushOptions {
 // CLI11's check of a mail address flag: "" for a plain address (IsPlainMailAddress), else why.
 std::string CheckAddress(const std::string& address);
 
-// --public-url, --digest-smtp, --digest-from and --digest-credentials-file (with their
-// environment variables), for `serve` and `digest`.
+// --public-url, --digest-smtp, --digest-from, --digest-credentials-file and --push-ca-file (with
+// their environment variables), for `serve` and `digest`.
 void AddMailFlags(CLI::App& command, PushOptions& options);
 // --alert-webhook, --digest-to, --digest-weekday and --digest-hour, and the mail flags, for
 // `serve`. The options object must outlive the parse.
 void AddPushFlags(CLI::App& serve, PushOptions& options);
 
 // The SMTP server of the options, with the user and password of the credentials file (its first
-// line the user, its second the password). Throws std::runtime_error when the file cannot be read.
+// line the user, its second the password) and the authorities of --push-ca-file. Throws
+// std::runtime_error when the file cannot be read.
 MailServer MailServerOf(const PushOptions& options);
 
 // The pushing service of `serve`, started, or nullptr when no webhook and no digest is set.

@@ -5,6 +5,7 @@
 #include "BackupCommand.h"
 #include "CommandLineErrors.h"
 #include "DigestCommand.h"
+#include "EventLog.h"
 #include "ExportCommand.h"
 #include "GenerateCommand.h"
 #include "MigrateCommand.h"
@@ -56,6 +57,15 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
+    // serve's standard error is its event log (under systemd, the journal), so a command line it
+    // cannot take is an error of that log like any other; help and version stay plain text.
+    const CLI::App* serve = app.get_subcommand("serve");
+    if (error.get_exit_code() != 0 && serve->parsed()) {
+      stats::LogEvent(stats::LogPriority::Error,
+                      std::string("uninstall-stats serve: ") + error.what() +
+                          " (uninstall-stats serve --help lists the flags)");
+      return error.get_exit_code();
+    }
     return app.exit(error);
   }
   return 0;

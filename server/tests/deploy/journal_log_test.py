@@ -112,21 +112,31 @@ class JournalLogTest(unittest.TestCase):
                     self.assertTrue(any(re.match(prefix + event, line) for line in server.lines),
                                     f"no {prefix}{event}... line in:\n{log}")
 
-    def test_a_database_that_cannot_be_opened_is_an_error(self):
-        for name, journal_stream, every_line in STYLES:
-            with self.subTest(name), tempfile.TemporaryDirectory() as directory:
-                server = ServeWithOwnStandardError(
-                    ["--listen", "127.0.0.1:0", "--database",
-                     f"sqlite:{directory}/no such directory/reports.db"], journal_stream)
-                code = server.finish(stop=False)
-                log = "\n".join(server.lines)
-                self.assertEqual(code, 1, log)
-                self.assertTrue(server.lines, "nothing logged")
-                for line in server.lines:
-                    self.assertRegex(line, "^" + every_line)
-                if journal_stream == "standard error":
-                    self.assertRegex(server.lines[-1], "^<3>", "the failure is not an error")
-
+    def test_a_failure_to_start_is_an_error(self):
+        # (failure, serve's arguments after --listen, the exit code); {d} is a fresh folder.
+        failures = [
+            ("a database that cannot be opened",
+             ["--database", "sqlite:{d}/no such directory/reports.db"], 1),
+            ("a flag serve does not know", ["--database", "sqlite:{d}/r.db", "--no-such-flag"],
+             109),
+            ("a value out of its range", ["--database", "sqlite:{d}/r.db", "--max-batch", "0"],
+             105),
+        ]
+        for failure, args, expected in failures:
+            for name, journal_stream, every_line in STYLES:
+                with self.subTest(failure=failure, style=name), \
+                        tempfile.TemporaryDirectory() as directory:
+                    server = ServeWithOwnStandardError(
+                        ["--listen", "127.0.0.1:0", *(a.format(d=directory) for a in args)],
+                        journal_stream)
+                    code = server.finish(stop=False)
+                    log = "\n".join(server.lines)
+                    self.assertEqual(code, expected, log)
+                    self.assertTrue(server.lines, "nothing logged")
+                    for line in server.lines:
+                        self.assertRegex(line, "^" + every_line)
+                    if journal_stream == "standard error":
+                        self.assertRegex(server.lines[-1], "^<3>", "the failure is not an error")
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:

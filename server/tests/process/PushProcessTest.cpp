@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "ServeProcessFixture.h"
 #include "StoreTestSupport.h"
 #include "StoredData.h"
+#include "TestCertificates.h"
 #include "UtcDay.h"
 #include "Waiting.h"
 
@@ -112,18 +114,32 @@ class Receiver {
   bool ready_ = false;
 };
 
-// The whole server with its pushes: a database where Velmora's "Unstable" went from 10 % of 40
-// reports in the 28 days before to 50 % of 40 in the days since, and a quiet product beside it.
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The whole server with its pushes: a database where Velmora's "Unstable" went from 4 of 40
+// reports in the 28 days before to 20 of 40 in the days since, and a quiet product beside it.
+//
+// The server reads its windows from its own clock (the findings: the 7 days up to today; the
+// digest: the 7 days before today, against the 28 before those), and a test may start before
+// midnight UTC and run on after it. So the reports lie on days that are in the same window
+// whether the server's today is the test's or the day after: the recent ones from 5 days ago to
+// yesterday, the earlier ones from 33 to 8 days ago. Every count is then the same on either day;
+// what names a day is checked against the days the test ran on.
 class PushProcessTest : public stats::testing::ServeProcessFixture {
  protected:
   void SetUp() override {
     ServeProcessFixture::SetUp();
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
-    today_ = now / MsPerDay;
-    // The recent reports from 6 days ago to yesterday, the earlier ones from 34 to 8 days ago: in
-    // the windows of the server's findings (ending today) and of the digest (ending yesterday).
+    Seed();
+  }
+
+  // Fills `database_` (which exists or is made) with the reports, as of now.
+  void Seed() {
+    startMs_ = NowMs();
+    today_ = startMs_ / MsPerDay;
     std::vector<IngestReport> reports;
     const auto add = [&](const char* product, const char* reason, int count, std::int64_t first,
                          int days) {
@@ -132,10 +148,10 @@ class PushProcessTest : public stats::testing::ServeProcessFixture {
                                      (first + i % days) * MsPerDay + 1000 * i));
       }
     };
-    add("Velmora", "Unstable", 4, today_ - 34, 27);
-    add("Velmora", "Too expensive", 36, today_ - 34, 27);
-    add("Velmora", "Unstable", 20, today_ - 6, 6);
-    add("Velmora", "Too expensive", 18, today_ - 6, 6);
+    add("Velmora", "Unstable", 4, today_ - 33, 26);
+    add("Velmora", "Too expensive", 36, today_ - 33, 26);
+    add("Velmora", "Unstable", 20, today_ - 5, 5);
+    add("Velmora", "Too expensive", 18, today_ - 5, 5);
     add("Velmora", "Other: it crashes on start", 2, today_ - 2, 1);
     add("Quiet", "Unstable", 3, today_ - 3, 3);
     for (IngestReport& report : reports) {
@@ -145,15 +161,45 @@ class PushProcessTest : public stats::testing::ServeProcessFixture {
     OpenReportStore(database_)->StoreBatch(reports);
   }
 
-  std::vector<std::string> Webhook(std::uint16_t port) const {
-    return {"--alert-webhook", "http://127.0.0.1:" + std::to_string(port) + "/hooks/SECRET-PART",
-            "--public-url", "https://stats.example.com/"};
+  std::vector<std::string> Webhook(std::uint16_t port, const std::string& scheme = "http") const {
+    return {"--alert-webhook",
+            scheme + "://127.0.0.1:" + std::to_string(port) + "/hooks/SECRET-PART", "--public-url",
+            "https://stats.example.com/"};
   }
 
+  // The first days of the weeks a digest made between the test's start and now may cover.
+  std::vector<std::string> DigestFirstDays() const {
+    std::vector<std::string> days;
+    for (std::int64_t day = today_; day <= NowMs() / MsPerDay; ++day)
+      days.push_back(FormatUtcDay(day - 7));
+    return days;
+  }
+
+  std::int64_t startMs_ = 0;
   std::int64_t today_ = 0;
 };
 
-TEST_F(PushProcessTest, EachNewFindingIsPostedOnceAndNotAgainAfterARestart) {
+// The same on each backend of the store: "sqlite" (the fixture's file) or "postgresql", a
+// database of its own on the cluster of the test suite (STATS_TEST_POSTGRESQL; skipped where it
+// is not set), which the pushes' ledger then keeps too.
+class PushOnEachBackend : public PushProcessTest,
+                          public ::testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override {
+    ServeProcessFixture::SetUp();
+    if (GetParam() != "sqlite") {
+      backend_ = stats::testing::MakeBackend(GetParam());
+      if (!backend_) GTEST_SKIP() << "STATS_TEST_POSTGRESQL is not set";
+      // A name of its own, short of PostgreSQL's 63 bytes (the test's name is longer).
+      database_ = backend_->CreateDatabase("push_process");
+    }
+    Seed();
+  }
+
+  std::unique_ptr<stats::testing::TestBackend> backend_;
+};
+
+TEST_P(PushOnEachBackend, EachNewFindingIsPostedOnceAndNotAgainAfterARestart) {
   const std::uint16_t hookPort = FreePort();
   Receiver hook("webhook-receiver.py", std::filesystem::path(dir_) / "hook", hookPort);
   ASSERT_TRUE(hook.Ready());
@@ -190,6 +236,11 @@ TEST_F(PushProcessTest, EachNewFindingIsPostedOnceAndNotAgainAfterARestart) {
   EXPECT_EQ(stats::testing::QueryNumber(database_, "SELECT count(*) FROM sent_findings"), 1);
 }
 
+INSTANTIATE_TEST_SUITE_P(Backends, PushOnEachBackend, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& row) {
+                           return row.param;
+                         });
+
 TEST_F(PushProcessTest, AReceiverThatWasDownGetsTheFindingOnceItIsBack) {
   const std::uint16_t hookPort = FreePort();
   auto server = Start(Webhook(hookPort));
@@ -222,10 +273,12 @@ ReceivedMail MailAt(const std::filesystem::path& folder, int number) {
           ReadFile(base + ".envelope")};
 }
 
-void ExpectTheDigestOf(const ReceivedMail& mail, const std::string& firstDay) {
+// The digest's parts and numbers; its week begins on one of `firstDays`.
+void ExpectTheDigestOf(const ReceivedMail& mail, const std::vector<std::string>& firstDays) {
   EXPECT_NE(mail.raw.find("Content-Type: multipart/alternative;"), std::string::npos);
-  EXPECT_NE(mail.raw.find("Subject: Uninstall statistics, " + firstDay + " to "), std::string::npos)
-      << mail.raw.substr(0, 400);
+  EXPECT_TRUE(std::any_of(firstDays.begin(), firstDays.end(), [&](const std::string& day) {
+    return mail.raw.find("Subject: Uninstall statistics, " + day + " to ") != std::string::npos;
+  })) << mail.raw.substr(0, 400);
   EXPECT_EQ(mail.envelope, "stats@example.com\nmaker@example.com\n");
   for (const std::string* part : {&mail.plain, &mail.html}) {
     SCOPED_TRACE(*part);
@@ -253,7 +306,7 @@ TEST_F(PushProcessTest, TheDigestCommandMailsBothPartsWithTheWeeksNumbers) {
        "--public-url", "https://stats.example.com/"});
   ASSERT_EQ(digest.WaitForExit(), 0) << digest.Log();
   ASSERT_TRUE(mail.WaitFor(1, ".eml", 10s));
-  ExpectTheDigestOf(MailAt(std::filesystem::path(dir_) / "mail", 1), FormatUtcDay(today_ - 7));
+  ExpectTheDigestOf(MailAt(std::filesystem::path(dir_) / "mail", 1), DigestFirstDays());
 }
 
 // A mail server that wants a login gets the user and password of the credentials file, and
@@ -291,33 +344,173 @@ TEST_F(PushProcessTest, TheDigestLogsInWithTheCredentialsFile) {
   EXPECT_EQ(FilesEndingIn(folder, ".eml"), 1u);
 }
 
-// A mail server that offers STARTTLS is spoken to in TLS: with a certificate nobody vouches for
-// (the test's own), the digest is not sent in plain text instead, and the command says why.
-TEST_F(PushProcessTest, TheDigestTakesTheStartTlsThatIsOffered) {
-  const std::string cert = dir_ + "/cert.pem", key = dir_ + "/key.pem";
-  const std::string make =
-      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-      "-keyout " +
-      key + " -out " + cert + " 2>/dev/null";
-  ASSERT_EQ(std::system(make.c_str()), 0);
-  const std::uint16_t mailPort = FreePort();
-  const std::filesystem::path folder = std::filesystem::path(dir_) / "mail";
-  Receiver mail("mail-receiver.py", folder, mailPort, {"--starttls", cert, key});
-  ASSERT_TRUE(mail.Ready());
-  stats::testing::ServerProcess digest(
-      {"digest", "--database", database_, "--to", "maker@example.com", "--send", "--digest-smtp",
-       "smtp://127.0.0.1:" + std::to_string(mailPort), "--digest-from", "stats@example.com"});
-  EXPECT_EQ(digest.WaitForExit(), 1) << digest.Log();
-  EXPECT_TRUE(digest.WaitForLine("certificate")) << digest.Log();
-  EXPECT_EQ(FilesEndingIn(folder, ".eml"), 0u);
+// Whom a TLS test's client trusts, and what its receiver shows: a throwaway authority of the
+// test's own that signed the receiver's certificate, the system's authorities (which know
+// nothing of it), or a second throwaway authority that signed nothing the receiver holds.
+enum class Trust { Ours, System, Other };
+enum class Named { Loopback, Elsewhere };  // the certificate's names: 127.0.0.1 or another host
+
+// The certificates of the TLS tests, made in the test's folder.
+struct TlsPeers {
+  explicit TlsPeers(const std::filesystem::path& folder)
+      : ours(folder, "ours"), other(folder, "other") {
+    loopback = ours.Issue("loopback", "IP:127.0.0.1,DNS:localhost");
+    elsewhere = ours.Issue("elsewhere", "DNS:elsewhere.example");
+  }
+  bool Made() const { return other.Made() && loopback && elsewhere; }
+  const stats::testing::ServerCertificate& Certificate(Named named) const {
+    return named == Named::Loopback ? *loopback : *elsewhere;
+  }
+  // The flags that make the client trust as `trust` says.
+  std::vector<std::string> TrustFlags(Trust trust) const {
+    if (trust == Trust::System) return {};
+    return {"--push-ca-file", trust == Trust::Ours ? ours.Certificate() : other.Certificate()};
+  }
+
+  stats::testing::TestAuthority ours, other;
+  std::optional<stats::testing::ServerCertificate> loopback, elsewhere;
+};
+
+// What the client's TLS says when it refuses the receiver: libcurl's words over OpenSSL's.
+constexpr const char* UnknownAuthority = "SSL certificate problem: unable to get local issuer";
+constexpr const char* WrongName =
+    "no alternative certificate subject name matches target host name '127.0.0.1'";
+
+// An https:// webhook gets the finding, over TLS and intact, when its certificate chains to an
+// authority the server trusts (--push-ca-file) and names 127.0.0.1; otherwise the server says
+// why in its log, once, and the receiver gets nothing (https:// is never tried in the clear).
+TEST_F(PushProcessTest, AnHttpsWebhookGetsTheFindingOnlyFromAPeerItsAuthorityVouchesFor) {
+  const TlsPeers peers(std::filesystem::path(dir_) / "certificates");
+  ASSERT_TRUE(peers.Made()) << ReadFile(std::filesystem::path(dir_) / "certificates/openssl.log");
+  const struct {
+    const char* name;
+    Trust trust;
+    Named named;
+    const char* refusal;  // nullptr: delivered
+  } rows[] = {
+      {"our authority trusted", Trust::Ours, Named::Loopback, nullptr},
+      {"the system's authorities", Trust::System, Named::Loopback, UnknownAuthority},
+      {"another authority trusted", Trust::Other, Named::Loopback, UnknownAuthority},
+      {"a certificate for another host", Trust::Ours, Named::Elsewhere, WrongName},
+  };
+  int number = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::uint16_t hookPort = FreePort();
+    const std::filesystem::path folder =
+        std::filesystem::path(dir_) / ("hook-" + std::to_string(++number));
+    const auto& certificate = peers.Certificate(row.named);
+    Receiver hook("webhook-receiver.py", folder, hookPort,
+                  {"--tls", certificate.certificate, certificate.key});
+    ASSERT_TRUE(hook.Ready());
+    std::vector<std::string> flags = Webhook(hookPort, "https");
+    const std::vector<std::string> trust = peers.TrustFlags(row.trust);
+    flags.insert(flags.end(), trust.begin(), trust.end());
+    auto server = Start(flags);
+    ASSERT_NE(port_, 0);
+    if (row.refusal == nullptr) {
+      ASSERT_TRUE(hook.WaitFor(1, ".json", 30s)) << server->Log();
+      EXPECT_EQ(ReadFile(folder / "1.path"), "/hooks/SECRET-PART\napplication/json\n");
+      EXPECT_EQ(ReadFile(folder / "1.tls").rfind("TLSv1.", 0), 0u) << ReadFile(folder / "1.tls");
+      const nlohmann::json body = nlohmann::json::parse(ReadFile(folder / "1.json"));
+      EXPECT_EQ(body["sentence"],
+                "Velmora: *Unstable* rose from 10 % to 50 % in the last 7 days (20 of 40 reports)");
+      EXPECT_EQ(body["link"], "https://stats.example.com/?product=Velmora&period=7");
+      EXPECT_EQ(server->CountLines("cannot deliver"), 0u) << server->Log();
+    } else {
+      EXPECT_TRUE(server->WaitForLine(
+          "alerts: cannot deliver to https://127.0.0.1:" + std::to_string(hookPort) + "/\u2026: "))
+          << server->Log();
+      EXPECT_EQ(server->CountLines(row.refusal), 1u) << server->Log();
+      // A try or two more after the first (the pauses start at 1 s) change nothing.
+      std::this_thread::sleep_for(1500ms);
+      EXPECT_EQ(FilesEndingIn(folder, ".json"), 0u);
+      EXPECT_EQ(server->CountLines("cannot deliver"), 1u) << server->Log();
+    }
+    EXPECT_EQ(server->Log().find("SECRET-PART"), std::string::npos) << server->Log();
+    server->Signal(SIGTERM);
+    EXPECT_EQ(server->WaitForExit(), 0);
+    // The next row's server starts on a database that has sent nothing yet.
+    stats::testing::Execute(database_, "DELETE FROM sent_findings");
+  }
+}
+
+// The digest goes over TLS, STARTTLS (which the receiver offers and insists on) or smtps://, when
+// the mail server's certificate chains to an authority that --push-ca-file names and names
+// 127.0.0.1; otherwise the command fails saying why and nothing arrives: it is not sent in plain
+// text instead.
+TEST_F(PushProcessTest, TheDigestGoesOverTlsOnlyToAPeerItsAuthorityVouchesFor) {
+  const TlsPeers peers(std::filesystem::path(dir_) / "certificates");
+  ASSERT_TRUE(peers.Made()) << ReadFile(std::filesystem::path(dir_) / "certificates/openssl.log");
+  const struct {
+    const char* name;
+    const char* scheme;  // of --digest-smtp
+    Trust trust;
+    Named named;
+    const char* refusal;  // nullptr: delivered
+  } rows[] = {
+      {"STARTTLS, our authority trusted", "smtp", Trust::Ours, Named::Loopback, nullptr},
+      {"STARTTLS, the system's authorities", "smtp", Trust::System, Named::Loopback,
+       UnknownAuthority},
+      {"STARTTLS, a certificate for another host", "smtp", Trust::Ours, Named::Elsewhere,
+       WrongName},
+      {"smtps, our authority trusted", "smtps", Trust::Ours, Named::Loopback, nullptr},
+      {"smtps, the system's authorities", "smtps", Trust::System, Named::Loopback,
+       UnknownAuthority},
+      {"smtps, another authority trusted", "smtps", Trust::Other, Named::Loopback,
+       UnknownAuthority},
+      {"smtps, a certificate for another host", "smtps", Trust::Ours, Named::Elsewhere, WrongName},
+  };
+  int number = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::uint16_t mailPort = FreePort();
+    const std::filesystem::path folder =
+        std::filesystem::path(dir_) / ("mail-" + std::to_string(++number));
+    const auto& certificate = peers.Certificate(row.named);
+    const bool implicit = std::string(row.scheme) == "smtps";
+    Receiver mail("mail-receiver.py", folder, mailPort,
+                  {implicit ? "--smtps" : "--starttls", certificate.certificate, certificate.key});
+    ASSERT_TRUE(mail.Ready());
+    const std::string server = std::string(row.scheme) + "://127.0.0.1:" + std::to_string(mailPort);
+    std::vector<std::string> args{"digest",
+                                  "--database",
+                                  database_,
+                                  "--to",
+                                  "maker@example.com",
+                                  "--send",
+                                  "--digest-smtp",
+                                  server,
+                                  "--digest-from",
+                                  "stats@example.com",
+                                  "--public-url",
+                                  "https://stats.example.com/"};
+    const std::vector<std::string> trust = peers.TrustFlags(row.trust);
+    args.insert(args.end(), trust.begin(), trust.end());
+    stats::testing::ServerProcess digest(args);
+    if (row.refusal == nullptr) {
+      ASSERT_EQ(digest.WaitForExit(), 0) << digest.Log();
+      ASSERT_TRUE(mail.WaitFor(1, ".eml", 10s));
+      EXPECT_EQ(ReadFile(folder / "1.tls").rfind("TLSv1.", 0), 0u) << ReadFile(folder / "1.tls");
+      ExpectTheDigestOf(MailAt(folder, 1), DigestFirstDays());
+    } else {
+      EXPECT_EQ(digest.WaitForExit(), 1) << digest.Log();
+      EXPECT_TRUE(digest.WaitForLine("uninstall-stats digest: cannot send the digest through " +
+                                     server + ": "))
+          << digest.Log();
+      EXPECT_EQ(digest.CountLines(row.refusal), 1u) << digest.Log();
+      EXPECT_EQ(FilesEndingIn(folder, ".eml"), 0u);
+    }
+  }
 }
 
 TEST_F(PushProcessTest, ServeMailsTheWeeksDigestOnItsHourAndOnlyOnce) {
   const std::uint16_t mailPort = FreePort();
   Receiver mail("mail-receiver.py", std::filesystem::path(dir_) / "mail", mailPort);
   ASSERT_TRUE(mail.Ready());
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const long long hour = std::chrono::duration_cast<std::chrono::hours>(now).count() % 24;
+  // The hour of the moment the reports were placed from, so that the digest's moment falls on
+  // the test's today (and covers the week the reports are in) even when midnight comes between.
+  const long long hour = startMs_ / 3600000 % 24;
   static const char* const weekdays[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
   const std::vector<std::string> flags = {
       "--digest-smtp",    "smtp://127.0.0.1:" + std::to_string(mailPort),
@@ -334,7 +527,7 @@ TEST_F(PushProcessTest, ServeMailsTheWeeksDigestOnItsHourAndOnlyOnce) {
     server->Signal(SIGTERM);
     EXPECT_EQ(server->WaitForExit(), 0);
   }
-  ExpectTheDigestOf(MailAt(std::filesystem::path(dir_) / "mail", 1), FormatUtcDay(today_ - 7));
+  ExpectTheDigestOf(MailAt(std::filesystem::path(dir_) / "mail", 1), {FormatUtcDay(today_ - 7)});
   auto again = Start(flags);
   ASSERT_NE(port_, 0);
   EXPECT_TRUE(again->WaitForLine("alerts: the digest of")) << again->Log();

@@ -570,6 +570,8 @@ TEST_F(ServeProcessTest, EveryVariableServeHelpNamesReachesItsFlag) {
       {"UNINSTALL_STATS_DIGEST_FROM", "stats", 105, "--digest-from: expected a plain address"},
       {"UNINSTALL_STATS_DIGEST_CREDENTIALS_FILE", dir_ + "/mail-login", 1,
        "the digest needs --digest-smtp, --digest-to and --digest-from together"},
+      {"UNINSTALL_STATS_PUSH_CA_FILE", dir_ + "/no-authorities.pem", 105,
+       "--push-ca-file: File does not exist"},
       {"UNINSTALL_STATS_DIGEST_WEEKDAY", "monday", 105, "--digest-weekday: expected mon"},
       {"UNINSTALL_STATS_DIGEST_HOUR", "24", 105, "--digest-hour: must be a whole number"},
       {"UNINSTALL_STATS_TIME_ZONE", "Europe/Nowhere", 105,

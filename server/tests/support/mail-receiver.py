@@ -5,10 +5,11 @@ python3-aiosmtpd) and writes it to FOLDER as N.eml (the bytes as received), with
 decoded. N.eml is written last, under a temporary name renamed into place, so that a reader that
 sees it sees all of them. With --login USER:PASSWORD it takes mail only after AUTH with them
 (LOGIN or PLAIN, without TLS: loopback only) and writes the user of each mail to N.login; with
---starttls CERT KEY it offers STARTTLS with that certificate and takes mail only after it. Runs
-until killed.
+--starttls CERT KEY it offers STARTTLS with that certificate and takes mail only after it; with
+--smtps CERT KEY it speaks TLS from the first byte (implicit TLS). A mail that came over TLS has
+its TLS version in N.tls. Runs until killed.
 
-    mail-receiver.py FOLDER PORT [--login USER:PASSWORD] [--starttls CERT KEY]
+    mail-receiver.py FOLDER PORT [--login USER:PASSWORD] [--starttls CERT KEY | --smtps CERT KEY]
 """
 import argparse
 import asyncio
@@ -34,6 +35,10 @@ class Keep:
         if getattr(session, "user", None) is not None:
             with open(base + ".login", "w") as out:
                 out.write(session.user + "\n")
+        tls = server.transport.get_extra_info("ssl_object")
+        if tls is not None:
+            with open(base + ".tls", "w") as out:
+                out.write(tls.version() + "\n")
         message = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
         for part in message.walk():
             kind = part.get_content_type()
@@ -51,7 +56,9 @@ def main():
     arguments.add_argument("folder")
     arguments.add_argument("port", type=int)
     arguments.add_argument("--login")
-    arguments.add_argument("--starttls", nargs=2, metavar=("CERT", "KEY"))
+    tls = arguments.add_mutually_exclusive_group()
+    tls.add_argument("--starttls", nargs=2, metavar=("CERT", "KEY"))
+    tls.add_argument("--smtps", nargs=2, metavar=("CERT", "KEY"))
     args = arguments.parse_args()
     options = {}
     if args.login:
@@ -69,6 +76,10 @@ def main():
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(*args.starttls)
         options.update(tls_context=context, require_starttls=True)
+    if args.smtps:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(*args.smtps)
+        options.update(ssl_context=context)
     controller = Controller(Keep(args.folder), hostname="127.0.0.1", port=args.port, **options)
     controller.start()
     with open(os.path.join(args.folder, "ready"), "w") as out:

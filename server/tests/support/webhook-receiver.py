@@ -1,17 +1,24 @@
 #!/usr/bin/env python3
 """An HTTP receiver for the tests' webhooks, on loopback: answers every POST 200 and writes its
 body to FOLDER as N.json (under a temporary name renamed into place), and its path to N.path.
-Runs until killed.
+With --tls CERT KEY it speaks HTTPS only, with that certificate, and N.tls holds the TLS version
+of each POST (a client that refuses the certificate ends its connection only). Runs until killed.
 
-    webhook-receiver.py FOLDER PORT
+    webhook-receiver.py FOLDER PORT [--tls CERT KEY]
 """
+import argparse
 import http.server
 import os
-import sys
+import ssl
 
 
 def main():
-    folder, port = sys.argv[1], int(sys.argv[2])
+    arguments = argparse.ArgumentParser()
+    arguments.add_argument("folder")
+    arguments.add_argument("port", type=int)
+    arguments.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+    args = arguments.parse_args()
+    folder = args.folder
     count = [0]
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -22,6 +29,9 @@ def main():
             base = os.path.join(folder, str(count[0]))
             with open(base + ".path", "w") as out:
                 out.write(self.path + "\n" + self.headers.get("Content-Type", "") + "\n")
+            if isinstance(self.connection, ssl.SSLSocket):
+                with open(base + ".tls", "w") as out:
+                    out.write(self.connection.version() + "\n")
             with open(base + ".tmp", "wb") as out:
                 out.write(body)
             os.rename(base + ".tmp", base + ".json")
@@ -32,7 +42,11 @@ def main():
         def log_message(self, *args):
             pass
 
-    server = http.server.HTTPServer(("127.0.0.1", port), Handler)
+    server = http.server.HTTPServer(("127.0.0.1", args.port), Handler)
+    if args.tls:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(*args.tls)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     with open(os.path.join(folder, "ready"), "w") as out:
         out.write("ready\n")
     server.serve_forever()
