@@ -76,7 +76,9 @@ class LeasedExport {
   }
 
  private:
-  // A reader whose read failed is closed instead of given back.
+  // A reader whose read failed is closed instead of given back. Past the first piece the status
+  // is sent already: the front end logs the failure and ends the body without its last chunk,
+  // which tells the client that the export is cut short.
   template <typename Read>
   auto Guarded(Read read) -> decltype(read()) {
     try {
