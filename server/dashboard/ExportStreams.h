@@ -8,6 +8,7 @@
 #include "CountsExport.h"
 #include "ExportFormat.h"
 #include "ReportReader.h"
+#include "TimeZone.h"
 
 namespace stats {
 
