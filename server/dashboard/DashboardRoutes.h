@@ -24,7 +24,7 @@ struct DashboardSettings {
   std::shared_ptr<const TimeZone> timeZone;
   // Logs a failed read (one line, without the request's data).
   EventLogger log;
-  // The dashboard's own threads for the page, the API and the opening of exports, and how many
+  // The dashboard's own threads for the page, the API and an export's first piece, and how many
   // requests may wait for one before the next gets 503 with Retry-After.
   // The wall clock in Unix milliseconds for the share links' expiry; a test may fix it (empty:
   // the system clock's).
