@@ -53,6 +53,10 @@ std::int64_t LocalDayOfHour(const TimeZone& zone, std::int64_t hour) {
   return LocalDayOfMs(zone, hour * MsPerHour + MsPerHour - 1);
 }
 
+std::int64_t CountedDayOfMs(const TimeZone& zone, std::int64_t unixMs) {
+  return LocalDayOfHour(zone, HourOfMs(unixMs));
+}
+
 std::int64_t LocalDayHours(const TimeZone& zone, std::int64_t day) {
   return LocalDayStartHour(zone, day + 1) - LocalDayStartHour(zone, day);
 }

@@ -35,6 +35,11 @@ std::int64_t LocalDayStartHour(const TimeZone& zone, std::int64_t day);
 // The local day that UTC hour `hour` is counted on; the inverse of LocalDayStartHour.
 std::int64_t LocalDayOfHour(const TimeZone& zone, std::int64_t hour);
 
+// The local day the store counts an instant on: that of its UTC hour, which in a zone whose
+// offset is not whole hours is the next day from the hour before midnight on. The page's "today"
+// is this day, so that a report received just now is in it.
+std::int64_t CountedDayOfMs(const TimeZone& zone, std::int64_t unixMs);
+
 // How many hours local day `day` has as the store counts it (23, 24 or 25 where the clocks
 // change by an hour).
 std::int64_t LocalDayHours(const TimeZone& zone, std::int64_t day);

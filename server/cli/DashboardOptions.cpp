@@ -9,6 +9,7 @@
 #include "ListenAddress.h"
 #include "PrivateFile.h"
 #include "TimeZone.h"
+#include "TimeZoneFlag.h"
 
 namespace stats {
 
@@ -26,15 +27,7 @@ void AddDashboardFlags(CLI::App& serve, DashboardOptions& options) {
                   "The time zone of the page's, the API's and the exports' days (an IANA name "
                   "such as Europe/Berlin or America/Los_Angeles); a request's tz= overrides it")
       ->envname("UNINSTALL_STATS_TIME_ZONE")
-      ->check(CLI::Validator(
-          [](const std::string& name) {
-            return TimeZone::Open(name)
-                       ? std::string()
-                       : "unknown time zone \"" + name +
-                             "\": give a name of the IANA time zone database, such as UTC, "
-                             "Europe/Berlin or America/Los_Angeles";
-          },
-          "ZONE"))
+      ->check(TimeZoneName())
       ->capture_default_str();
   serve
       .add_option("--dashboard-listen", options.listen,

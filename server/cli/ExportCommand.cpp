@@ -13,9 +13,12 @@
 #include "DatabaseOption.h"
 #include "DatabaseUri.h"
 #include "ExportFormat.h"
+#include "ExportStreams.h"
 #include "ProductOption.h"
 #include "ReportReader.h"
 #include "TerminalProgress.h"
+#include "TimeZone.h"
+#include "TimeZoneFlag.h"
 #include "UtcDay.h"
 
 namespace stats {
@@ -31,6 +34,7 @@ struct ExportSettings {
   std::string until;
   std::string search;
   std::string output;
+  std::string timeZone = "UTC";
 };
 
 // Closes the output file when the command ends, however it ends.
@@ -52,8 +56,11 @@ void Write(std::FILE* file, std::string& buffer, const std::string& name) {
 void RunExport(const ExportSettings& settings) {
   ReportFilter filter;
   if (!settings.productVersion.empty()) filter.version = settings.productVersion;
+  // The dates are days of the zone, as the page's since= and until= are; a day's reports are
+  // those of its hours as the counts give them (LocalDays.h).
   if (!settings.since.empty()) filter.sinceDay = ParseUtcDay(settings.since);
   if (!settings.until.empty()) filter.untilDay = ParseUtcDay(settings.until);
+  filter.zone = TimeZone::Open(settings.timeZone);
   const ExportFormat format =
       settings.format == "csv" ? ExportFormat::Csv : ExportFormat::JsonLines;
 
@@ -94,15 +101,15 @@ void RunExport(const ExportSettings& settings) {
     // be able to move the cursor over the lines before it.
     const ExportTarget target =
         isatty(fileno(output.file)) ? ExportTarget::Terminal : ExportTarget::File;
-    std::string buffer = ExportHeader(format);
-    std::int64_t done = 0;
-    reader->ForEachReport(filter, settings.search, [&](const StoredReport& report) {
-      AppendExportRow(format, report, buffer, target);
-      if (buffer.size() >= 1 << 16) Write(output.file, buffer, name);
-      if (progress) progress->Update(++done);
-      return true;
-    });
-    Write(output.file, buffer, name);
+    // The same pieces as a download's chunks, each written as it is read.
+    ReportsExportStream stream(reader->OpenReports(filter, settings.search), format, target,
+                               filter.zone);
+    std::string buffer;
+    for (bool more = true; more;) {
+      more = stream.Next(buffer);
+      Write(output.file, buffer, name);
+      if (progress) progress->Update(stream.Rows());
+    }
   } catch (const CLI::RuntimeError&) {
     throw;
   } catch (const std::exception& error) {
@@ -126,7 +133,7 @@ void AddExportCommand(CLI::App& app) {
       "Write the stored reports (oldest day first) as RFC 4180 CSV with a header line, or as "
       "JSON lines, with the columns id, time, day, product, reason, reason_text, typed_text, os, "
       "version. "
-      "Times and days are UTC.");
+      "Times are UTC; days (the day column, --since, --until) are those of --time-zone.");
   AddDatabaseOption(*command, settings->database);
   command->add_option("--format", settings->format, "csv or json (JSON lines)")
       ->check(CLI::IsMember({"csv", "json"}))
@@ -134,10 +141,16 @@ void AddExportCommand(CLI::App& app) {
   AddProductOption(*command, settings->product, "Only this product's reports");
   command->add_option("--product-version", settings->productVersion,
                       "Only the reports of this version (split off the product code)");
-  command->add_option("--since", settings->since, "Only reports of this day (UTC) or later")
+  command->add_option("--since", settings->since, "Only reports of this day or later")
       ->check(CLI::Validator(CheckDate, "DATE"));
-  command->add_option("--until", settings->until, "Only reports of this day (UTC) or earlier")
+  command->add_option("--until", settings->until, "Only reports of this day or earlier")
       ->check(CLI::Validator(CheckDate, "DATE"));
+  command
+      ->add_option("--time-zone", settings->timeZone,
+                   "The time zone of the days (an IANA name such as Europe/Berlin), as the "
+                   "page's tz=: a day runs from local midnight to the next")
+      ->check(TimeZoneName())
+      ->capture_default_str();
   command->add_option("--search", settings->search,
                       "Only reports whose typed text contains this, whatever the case and "
                       "accents (as the page's search)");

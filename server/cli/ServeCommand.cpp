@@ -401,7 +401,8 @@ void AddServeCommand(CLI::App& app) {
   serve->footer(
       "Fixed limits: a typed-text search of at most 200 characters (400 beyond); SQLite's log "
       "cut back to 64 MiB at each restart and truncated at a quiet moment once past 16 MiB; "
-      "exports read 256 reports per query, each with a snapshot of its own.");
+      "exports read 256 reports (the counts exports a calendar week of counts) per query, each "
+      "with a snapshot of its own.");
   // For the benchmark that measures what a durable commit costs; a power cut can lose confirmed
   // reports with "normal", so it is left out of --help.
   serve->add_option("--sqlite-synchronous", settings->sqliteSynchronous)

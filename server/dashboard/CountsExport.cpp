@@ -78,53 +78,55 @@ std::string CountsChoiceQuery(CountStep step, const CountDimensions& group) {
          "&group=" + FormEncode(names);
 }
 
-std::string CountsCsv(const CountRowsPage& page, const CountRowsQuery& query) {
-  std::string out;
-  const auto names = ColumnNames(query);
-  for (std::size_t i = 0; i < names.size(); ++i) out += (i ? "," : "") + names[i];
-  out += "\r\n";
-  for (const CountRow& row : page.rows) {
-    out += FormatUtcDay(row.firstDay);
-    if (query.group.product) out += "," + CsvCell(row.product);
-    if (query.group.version) out += "," + CsvCell(row.version);
-    if (query.group.reason) out += "," + CsvCell(ReasonColumn(row.reason));
-    if (query.group.os) out += "," + CsvCell(row.os);
-    out += "," + std::to_string(row.count) + "\r\n";
+CountsBody::CountsBody(const CountRowsQuery& query, bool csv)
+    : query_(query), csv_(csv), names_(ColumnNames(query)) {}
+
+void CountsBody::Head(std::string& out) const {
+  if (csv_) {
+    for (std::size_t i = 0; i < names_.size(); ++i) out += (i ? "," : "") + names_[i];
+    out += "\r\n";
+    return;
   }
-  return out;
+  out += std::string("{\"by\":\"") + (query_.step == CountStep::Day ? "day" : "week") +
+         "\",\"columns\":[";
+  for (std::size_t i = 0; i < names_.size(); ++i) out += (i ? ",\"" : "\"") + names_[i] + "\"";
+  out += "],\"rows\":[";
 }
 
-std::string CountsJson(const CountRowsPage& page, const CountRowsQuery& query) {
-  const auto names = ColumnNames(query);
-  std::string out = std::string("{\"by\":\"") + (query.step == CountStep::Day ? "day" : "week") +
-                    "\",\"columns\":[";
-  for (std::size_t i = 0; i < names.size(); ++i) out += (i ? ",\"" : "\"") + names[i] + "\"";
-  out += "],\"rows\":[";
-  bool first = true;
-  for (const CountRow& row : page.rows) {
-    out += first ? "{\"" : ",{\"";
-    first = false;
-    out += names.front() + "\":\"" + FormatUtcDay(row.firstDay) + "\"";
-    if (query.group.product) {
-      out += ",\"product\":";
-      AppendJsonString(row.product, out);
-    }
-    if (query.group.version) {
-      out += ",\"version\":";
-      AppendJsonString(row.version, out);
-    }
-    if (query.group.reason) {
-      out += ",\"reason\":";
-      AppendJsonString(ReasonColumn(row.reason), out);
-    }
-    if (query.group.os) {
-      out += ",\"os\":";
-      AppendJsonString(row.os, out);
-    }
-    out += ",\"count\":" + std::to_string(row.count) + "}";
+void CountsBody::Row(const CountRow& row, std::string& out) {
+  if (csv_) {
+    out += FormatUtcDay(row.firstDay);
+    if (query_.group.product) out += "," + CsvCell(row.product);
+    if (query_.group.version) out += "," + CsvCell(row.version);
+    if (query_.group.reason) out += "," + CsvCell(ReasonColumn(row.reason));
+    if (query_.group.os) out += "," + CsvCell(row.os);
+    out += "," + std::to_string(row.count) + "\r\n";
+    return;
   }
-  out += "]}\n";
-  return out;
+  out += first_ ? "{\"" : ",{\"";
+  first_ = false;
+  out += names_.front() + "\":\"" + FormatUtcDay(row.firstDay) + "\"";
+  if (query_.group.product) {
+    out += ",\"product\":";
+    AppendJsonString(row.product, out);
+  }
+  if (query_.group.version) {
+    out += ",\"version\":";
+    AppendJsonString(row.version, out);
+  }
+  if (query_.group.reason) {
+    out += ",\"reason\":";
+    AppendJsonString(ReasonColumn(row.reason), out);
+  }
+  if (query_.group.os) {
+    out += ",\"os\":";
+    AppendJsonString(row.os, out);
+  }
+  out += ",\"count\":" + std::to_string(row.count) + "}";
+}
+
+void CountsBody::Tail(std::string& out) const {
+  if (!csv_) out += "]}\n";
 }
 
 std::string CountsExportLinks(const DashboardView& view, const CountDimensions& group) {

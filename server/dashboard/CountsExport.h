@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "CountRows.h"
 #include "DashboardView.h"
@@ -29,14 +30,26 @@ std::variant<CountsExportChoice, std::string> ParseCountsChoice(std::string_view
 // The query keys of a choice ("by=week&group=reason"), as ParseCountsChoice reads them.
 std::string CountsChoiceQuery(CountStep step, const CountDimensions& group);
 
-// The header line and the rows: day or week (YYYY-MM-DD), then the chosen dimensions' columns
-// (product, version, reason: its name, empty for a text that is none of the seven, os), then
-// count.
+// The body of an export, written as its rows are read (CountRowsCursor): Head, Row for each
+// row in order, then Tail. The header line and the rows: day or week (YYYY-MM-DD), then the
+// chosen dimensions' columns (product, version, reason: its name, empty for a text that is none
+// of the seven, os), then count.
 // CSV lines end in CR LF and every text cell goes through CsvCell (quoting, the formula guard);
 // JSON is one object {"by", "columns", "rows": [{...}]}, every text escaped as AppendJsonString
 // does.
-std::string CountsCsv(const CountRowsPage& page, const CountRowsQuery& query);
-std::string CountsJson(const CountRowsPage& page, const CountRowsQuery& query);
+class CountsBody {
+ public:
+  CountsBody(const CountRowsQuery& query, bool csv);
+  void Head(std::string& out) const;
+  void Row(const CountRow& row, std::string& out);
+  void Tail(std::string& out) const;
+
+ private:
+  CountRowsQuery query_;
+  bool csv_;
+  std::vector<std::string> names_;
+  bool first_ = true;
+};
 
 // The links of one chart to its counts as CSV and JSON: the view's filters, by day, split by
 // `group`. HTML, for the page.

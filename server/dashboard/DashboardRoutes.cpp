@@ -1,12 +1,15 @@
 #include "DashboardRoutes.h"
 
 #include <chrono>
+#include <functional>
+#include <optional>
 
 #include "CountsExport.h"
 #include "DashboardAssets.h"
 #include "DashboardSummary.h"
 #include "DashboardView.h"
 #include "ExportFormat.h"
+#include "ExportStreams.h"
 #include "LocalDays.h"
 #include "ReportStore.h"
 #include "ShareAccess.h"
@@ -44,46 +47,58 @@ HttpResponse Busy() {
   return response;
 }
 
-// The export's body, produced piece by piece on the worker threads: a borrowed reader and its
-// cursor live as long as the stream does.
-class ExportProducer {
+// An export's body with the reader it reads through: the first piece is read on the dashboard's
+// thread as the request is answered (so that a database that cannot be read gets 503, not a cut
+// body), the others on the front end's worker threads between the writes of the chunks. No thread
+// waits for the client meanwhile: a client that reads slowly or not at all keeps only this (one
+// piece, the cursor's chunk, a borrowed reader with no read transaction open), until the front
+// end's idle timeout ends the write and the connection, which lets it go.
+class LeasedExport {
  public:
-  ExportProducer(ReaderPool::Lease lease, ExportFormat format, const ReportFilter& filter,
-                 const std::string& search)
-      : lease_(std::move(lease)), format_(format) {
-    cursor_ = lease_->OpenReports(filter, search);
-    header_ = ExportHeader(format_);
+  LeasedExport(ReaderPool::Lease lease,
+               const std::function<std::unique_ptr<ExportStream>(ReportReader&)>& open)
+      : lease_(std::move(lease)) {
+    stream_ = Guarded([&] { return open(**lease_); });
+    more_ = Guarded([&] { return stream_->Next(first_); });
+    if (!more_) Done();
   }
 
   bool Next(std::string& out) {
-    if (!header_.empty()) {
-      out += header_;
-      header_.clear();
+    if (!first_.empty()) {
+      out = std::move(first_);
+      first_.clear();
+      return more_;
     }
-    try {
-      StoredReport report;
-      while (out.size() < 64 * 1024) {
-        if (!cursor_->Next(report)) {
-          cursor_.reset();
-          return false;
-        }
-        AppendExportRow(format_, report, out);
-      }
-      return true;
-    } catch (...) {
-      // The status is sent already: the front end logs the failure and ends the body without
-      // its last chunk, which tells the client that the export is cut short.
-      cursor_.reset();
-      lease_.Discard();
-      throw;
-    }
+    if (!more_) return false;
+    more_ = Guarded([&] { return stream_->Next(out); });
+    if (!more_) Done();
+    return more_;
   }
 
  private:
-  ReaderPool::Lease lease_;
-  ExportFormat format_;
-  std::unique_ptr<ReportCursor> cursor_;
-  std::string header_;
+  // A reader whose read failed is closed instead of given back. Past the first piece the status
+  // is sent already: the front end logs the failure and ends the body without its last chunk,
+  // which tells the client that the export is cut short.
+  template <typename Read>
+  auto Guarded(Read read) -> decltype(read()) {
+    try {
+      return read();
+    } catch (...) {
+      stream_.reset();
+      if (lease_) lease_->Discard();
+      throw;
+    }
+  }
+  // The whole body is read: the reader goes back to the pool while the last pieces are sent.
+  void Done() {
+    stream_.reset();
+    lease_.reset();
+  }
+
+  std::optional<ReaderPool::Lease> lease_;
+  std::unique_ptr<ExportStream> stream_;
+  std::string first_;
+  bool more_ = false;
 };
 
 // The product that a share link's cookie (`token`) shows, or the reply. A link out of date or
@@ -113,7 +128,7 @@ std::int64_t UtcToday() {
 std::int64_t TodayIn(const std::shared_ptr<const TimeZone>& zone) {
   if (!zone) return UtcToday();
   const auto now = std::chrono::system_clock::now().time_since_epoch();
-  return LocalDayOfMs(*zone, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  return CountedDayOfMs(*zone, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
 void GuardRoutes(RouteTable& routes, std::shared_ptr<DashboardAccess> access) {
@@ -255,10 +270,12 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
       // The filters and the search of the page: with a search, the reports of the typed
       // texts it finds.
       const DashboardView view = viewOf(request).first;
-      std::shared_ptr<ExportProducer> producer;
+      std::shared_ptr<LeasedExport> body;
       try {
-        producer =
-            std::make_shared<ExportProducer>(pool->Borrow(), format, view.filter, view.search);
+        body = std::make_shared<LeasedExport>(pool->Borrow(), [&](ReportReader& reader) {
+          return std::make_unique<ReportsExportStream>(reader.OpenReports(view.filter, view.search),
+                                                       format);
+        });
       } catch (const std::exception& error) {
         if (log)
           log(LogPriority::Error, std::string("export: cannot read the database: ") + error.what());
@@ -267,14 +284,13 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
       HttpResponse response = Text(200, ExportContentType(format), "");
       response.SetHeader("Content-Disposition", std::string("attachment; filename=\"") +
                                                     (csv ? "reports.csv" : "reports.jsonl") + "\"");
-      response.stream = [producer](std::string& out) { return producer->Next(out); };
+      response.stream = [body](std::string& out) { return body->Next(out); };
       return response;
     });
   }
 
   // The aggregated exports: the counts the charts are drawn from, read from the counts tables
-  // (never from the reports) and at most CountRowsQuery::limit rows, built whole and sent in one
-  // reply; past the limit a 413 says how to ask for fewer.
+  // (never from the reports) a week at a time and sent as they are read, as the reports are.
   for (const bool csv : {true, false}) {
     const auto handler = [pool, viewOf, log, csv](const HttpRequest& request,
                                                   const std::optional<std::string>& shared) {
@@ -287,31 +303,22 @@ void AddDashboardRoutes(RouteTable& routes, const DashboardSettings& settings) {
       if (shared) {
         if (auto refused = ShareRefusal(view, *shared, false)) return *refused;
       }
-      CountRowsPage page;
+      std::shared_ptr<LeasedExport> body;
       try {
-        auto lease = pool->Borrow();
-        try {
-          page = lease->CountRows(view.filter, query);
-        } catch (...) {
-          lease.Discard();
-          throw;
-        }
+        body = std::make_shared<LeasedExport>(pool->Borrow(), [&](ReportReader& reader) {
+          return std::make_unique<CountsExportStream>(reader.OpenCountRows(view.filter, query),
+                                                      query, csv);
+        });
       } catch (const std::exception& error) {
         if (log)
           log(LogPriority::Error, std::string("export: cannot read the database: ") + error.what());
         return Unavailable();
       }
-      if (page.cut) {
-        return Text(413, "text/plain; charset=utf-8",
-                    "More than " + std::to_string(query.limit) +
-                        " rows: choose a product, a shorter period, by=week or fewer columns "
-                        "in group.\n");
-      }
-      HttpResponse response = Text(200, csv ? "text/csv; charset=utf-8" : "application/json",
-                                   csv ? CountsCsv(page, query) : CountsJson(page, query));
+      HttpResponse response = Text(200, csv ? "text/csv; charset=utf-8" : "application/json", "");
       if (csv) {
         response.SetHeader("Content-Disposition", "attachment; filename=\"counts.csv\"");
       }
+      response.stream = [body](std::string& out) { return body->Next(out); };
       return response;
     };
     addShared(csv ? "/export/counts.csv" : "/export/counts.json", handler);

@@ -24,7 +24,7 @@ struct DashboardSettings {
   std::shared_ptr<const TimeZone> timeZone;
   // Logs a failed read (one line, without the request's data).
   EventLogger log;
-  // The dashboard's own threads for the page, the API and the opening of exports, and how many
+  // The dashboard's own threads for the page, the API and an export's first piece, and how many
   // requests may wait for one before the next gets 503 with Retry-After.
   // The wall clock in Unix milliseconds for the share links' expiry; a test may fix it (empty:
   // the system clock's).
@@ -50,7 +50,7 @@ void GuardRoutes(RouteTable& routes, std::shared_ptr<DashboardAccess> access);
 // Days since 1970-01-01 UTC of the system clock.
 std::int64_t UtcToday();
 
-// The same in `zone` (nullptr: UTC).
+// The same in `zone` (nullptr: UTC), as the store counts days (CountedDayOfMs).
 std::int64_t TodayIn(const std::shared_ptr<const TimeZone>& zone);
 
 }  // namespace stats

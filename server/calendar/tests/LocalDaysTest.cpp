@@ -69,6 +69,11 @@ TEST(LocalDaysTest, EachLocalDayStartsAtItsMidnightInUtcAndHasItsHours) {
       EXPECT_EQ(LocalDayOfHour(*zone, hour), day) << "hour " << hour - first;
     }
     EXPECT_EQ(LocalDayOfHour(*zone, first + row.hours), day + 1);
+    // An instant counts on the day of its hour: in the part of an hour before a midnight that
+    // is not on the hour, already on the day after it.
+    EXPECT_EQ(CountedDayOfMs(*zone, first * MsPerHour), day);
+    EXPECT_EQ(CountedDayOfMs(*zone, first * MsPerHour - 1), day - 1);
+    EXPECT_EQ(CountedDayOfMs(*zone, start - 1), row.startMinute != 0 ? day : day - 1);
   }
 }
 

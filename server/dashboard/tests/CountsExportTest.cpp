@@ -10,6 +10,16 @@
 namespace stats {
 namespace {
 
+// The whole body of `rows` as the stream writes it.
+std::string Body(const std::vector<CountRow>& rows, const CountRowsQuery& query, bool csv) {
+  CountsBody body(query, csv);
+  std::string out;
+  body.Head(out);
+  for (const CountRow& row : rows) body.Row(row, out);
+  body.Tail(out);
+  return out;
+}
+
 TEST(CountsChoiceTest, ReadsByAndGroupAndRefusesWhatItDoesNotKnow) {
   const struct {
     const char* query;
@@ -48,8 +58,7 @@ TEST(CountsChoiceTest, ReadsByAndGroupAndRefusesWhatItDoesNotKnow) {
 // the JSON holds them as they are (the controls escaped).
 TEST(CountsExportTest, CsvAndJsonCellsOfHostileCodes) {
   const std::int64_t day = *ParseUtcDay("2026-03-02");
-  CountRowsPage page;
-  page.rows = {
+  const std::vector<CountRow> rows = {
       {day, "=HYPERLINK(\"http://x\")", 0, "Windows XP", 3, "2.4"},
       {day, "a,b", -1, "-1+1", 2, "=1+1"},
       {day, "line\nbreak", 6, "@SUM(A1)", 1, ""},
@@ -57,13 +66,13 @@ TEST(CountsExportTest, CsvAndJsonCellsOfHostileCodes) {
   };
   CountRowsQuery query;
   EXPECT_EQ(
-      CountsCsv(page, query),
+      Body(rows, query, true),
       "day,product,version,reason,os,count\r\n"
       "2026-03-02,\"'=HYPERLINK(\"\"http://x\"\")\",2.4,Unstable,Windows XP,3\r\n"
       "2026-03-02,\"a,b\",'=1+1,,'-1+1,2\r\n"
       "2026-03-02,\"line\nbreak\",,Other,'@SUM(A1),1\r\n"
       "2026-03-02,Velmora,\"1,2\",Lacks some functions,\xef\xbf\xbd]0;owned\xef\xbf\xbd,4\r\n");
-  const auto json = nlohmann::json::parse(CountsJson(page, query));
+  const auto json = nlohmann::json::parse(Body(rows, query, false));
   EXPECT_EQ(json["by"], "day");
   EXPECT_EQ(json["columns"],
             nlohmann::json({"day", "product", "version", "reason", "os", "count"}));
@@ -74,17 +83,20 @@ TEST(CountsExportTest, CsvAndJsonCellsOfHostileCodes) {
   EXPECT_EQ(json["rows"][3]["os"], "\x1b]0;owned\x07");
   EXPECT_EQ(json["rows"][3]["count"], 4);
   EXPECT_EQ(json["rows"][1]["version"], "=1+1");
-  EXPECT_EQ(CountsJson(page, query).find('\x1b'), std::string::npos);
+  EXPECT_EQ(Body(rows, query, false).find('\x1b'), std::string::npos);
 
   // Only the chosen columns, per week.
   query.step = CountStep::Week;
   query.group = {false, true, false, false};
-  CountRowsPage weeks;
-  weeks.rows = {{day, "", 2, "", 9, ""}};
-  EXPECT_EQ(CountsCsv(weeks, query), "week,reason,count\r\n2026-03-02,Resource hungry,9\r\n");
-  EXPECT_EQ(CountsJson(weeks, query),
+  const std::vector<CountRow> weeks = {{day, "", 2, "", 9, ""}};
+  EXPECT_EQ(Body(weeks, query, true), "week,reason,count\r\n2026-03-02,Resource hungry,9\r\n");
+  EXPECT_EQ(Body(weeks, query, false),
             "{\"by\":\"week\",\"columns\":[\"week\",\"reason\",\"count\"],\"rows\":[{\"week\":"
             "\"2026-03-02\",\"reason\":\"Resource hungry\",\"count\":9}]}\n");
+  // No rows: the header alone, an empty list.
+  EXPECT_EQ(Body({}, query, true), "week,reason,count\r\n");
+  EXPECT_EQ(Body({}, query, false),
+            "{\"by\":\"week\",\"columns\":[\"week\",\"reason\",\"count\"],\"rows\":[]}\n");
 }
 
 TEST(WeekStartTest, TheMondayOfTheWeek) {

@@ -25,8 +25,6 @@ struct CountDimensions {
 struct CountRowsQuery {
   CountStep step = CountStep::Day;
   CountDimensions group;
-  // The most rows read; more than this and CountRowsPage::cut is set instead of all of them.
-  std::size_t limit = 200000;
 };
 
 // The reports of one day or week (named by its first day: for a week its Monday, also where the
@@ -43,11 +41,6 @@ struct CountRow {
     return firstDay == other.firstDay && product == other.product && reason == other.reason &&
            os == other.os && count == other.count && version == other.version;
   }
-};
-
-struct CountRowsPage {
-  std::vector<CountRow> rows;  // by day or week, then product, version, reason and OS
-  bool cut = false;            // there were more than the query's limit: `rows` is empty
 };
 
 // The Monday of the week (Monday to Sunday) that holds `day` (days since 1970-01-01, a Thursday).

@@ -10,6 +10,7 @@
 
 #include "CommonTexts.h"
 #include "CountRows.h"
+#include "CountRowsCursor.h"
 #include "FilterCondition.h"
 #include "Findings.h"
 #include "ReportFilter.h"
@@ -214,10 +215,11 @@ class ReportReader {
   CommonTextPage CommonTexts(const ReportFilter& filter, const CommonTextQuery& query);
 
   // The counts of the filter per day or week, split by the query's dimensions (CountRows.h),
-  // for the aggregated exports: from the daily counts, or in a zone other than UTC from the
-  // hourly counts added up by local day in the database; never from the reports
-  // (ReadCountRows.cpp).
-  CountRowsPage CountRows(const ReportFilter& filter, const CountRowsQuery& query);
+  // for the aggregated exports, a week at a time (CountRowsCursor.h): from the daily counts, or
+  // in a zone other than UTC from the hourly counts added up by local day in the database; never
+  // from the reports (ReadCountRows.cpp).
+  std::unique_ptr<CountRowsCursor> OpenCountRows(const ReportFilter& filter,
+                                                 const CountRowsQuery& query);
 
   // One product's reports by reason in the two windows of `period` (trends/Findings.h), from its
   // daily counts: one query over the windows' 35 days, two rows a reason at most

@@ -99,6 +99,7 @@ TEST(CommandLineProcessTest, EachCommandLineErrorExitsWithACodeThatHelpAndTheRea
       {"serve", "--threads many", 105},
       {"export", "--since 2024-02-30", 105},
       {"export", "--format xml", 105},
+      {"export", "--time-zone Mars/Olympus", 105},
       {"purge", "", 106},
       {"", "", 106},
       {"serve", "--no-such-flag", 109},

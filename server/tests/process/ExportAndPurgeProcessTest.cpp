@@ -125,6 +125,40 @@ TEST_P(ExportAndPurgeProcessTest, FiltersNarrowTheRows) {
   }
 }
 
+// --time-zone: --since, --until and the day column are days of the zone, as the page's tz= reads
+// them; the time stays UTC. In Los Angeles (UTC-7 then) the reports of 2024-10-05 00:00 UTC are
+// of the evening before, in Tokyo (UTC+9) of the morning after.
+TEST_P(ExportAndPurgeProcessTest, DaysAreThoseOfTheTimeZone) {
+  const struct {
+    const char* arguments;
+    std::vector<std::string> days;  // the day column, row by row
+  } cases[] = {
+      {"--since 2024-10-05 --until 2024-10-05", {"2024-10-05", "2024-10-05"}},
+      {"--time-zone UTC --since 2024-10-05 --until 2024-10-05", {"2024-10-05", "2024-10-05"}},
+      {"--time-zone America/Los_Angeles --since 2024-10-04 --until 2024-10-04",
+       {"2024-10-04", "2024-10-04"}},
+      {"--time-zone America/Los_Angeles --until 2024-10-03", {"2024-10-03"}},
+      {"--time-zone America/Los_Angeles", {"2024-10-03", "2024-10-04", "2024-10-04", "2024-10-05"}},
+      {"--time-zone Asia/Tokyo --since 2024-10-04 --until 2024-10-04", {"2024-10-04"}},
+      {"--time-zone Asia/Tokyo --since 2024-10-05", {"2024-10-05", "2024-10-05", "2024-10-06"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    std::vector<std::string> days;
+    for (const std::string& line :
+         Lines(Export(std::string("--format json ") + c.arguments), "\n")) {
+      days.push_back(nlohmann::json::parse(line).at("day"));
+    }
+    EXPECT_EQ(days, c.days);
+  }
+  // The CSV's day column likewise; its time stays the UTC instant.
+  const auto lines =
+      Lines(Export("--format csv --time-zone America/Los_Angeles --until 2024-10-03"), "\r\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[1].find(",2024-10-04T00:00:00.005Z,2024-10-03,Alpha,"), std::string::npos)
+      << lines[1];
+}
+
 TEST_P(ExportAndPurgeProcessTest, JsonLinesKeepTheTypedText) {
   const auto lines =
       Lines(Export("--format json --product Alpha --since 2024-10-05 --until 2024-10-05"), "\n");

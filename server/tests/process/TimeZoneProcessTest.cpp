@@ -64,9 +64,11 @@ TEST_F(TimeZoneProcessTest, TheDaysAreThoseOfTheServersZoneOrOfTheRequestsTz) {
     ASSERT_EQ(api->status, 200) << api->body;
     EXPECT_NE(api->body.find(std::string("\"days_are\":\"") + row.zone + "\""), std::string::npos)
         << api->body;
-    // The report is on the zone's day of its time (when the request did not cross midnight).
-    const std::int64_t day = LocalDayOfMs(*zone, before);
-    if (day == LocalDayOfMs(*zone, after)) {
+    // The report is on the day the store counts its time on (when the request did not cross
+    // the start of a day), and that day is in the page's period: in Kolkata from 18:00 UTC on,
+    // already the next day.
+    const std::int64_t day = CountedDayOfMs(*zone, before);
+    if (day == CountedDayOfMs(*zone, after)) {
       EXPECT_NE(api->body.find("{\"day\":\"" + FormatUtcDay(day) + "\",\"count\":1}"),
                 std::string::npos)
           << api->body;

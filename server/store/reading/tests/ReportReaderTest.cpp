@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "AllCountRows.h"
 #include "ReportReader.h"
 #include "ReportStore.h"
 #include "StoreTestSupport.h"
@@ -82,23 +83,28 @@ void ExpectCountsMatchReports(ReportReader& reader, const ReportFilter& filter) 
   std::int64_t crossTotal = 0;
   for (const ReasonOsTotal& count : totals.reasonBySystem) crossTotal += count.count;
   EXPECT_EQ(crossTotal, exported);
-  // The aggregated export's rows, split every way, are the reports counted one by one; with a
-  // limit below their number, none.
+  // The aggregated export's rows, split every way, are the reports counted one by one, each
+  // once, oldest day first, though read a week at a time (the reports span two weeks).
   std::map<std::tuple<std::int64_t, std::string, std::string, int, std::string>, std::int64_t> rows;
-  const CountRowsPage page = reader.CountRows(filter, {});
-  EXPECT_FALSE(page.cut);
-  for (const CountRow& row : page.rows) {
+  const std::vector<CountRow> exportedRows = testing::AllCountRows(reader, filter, {});
+  for (const CountRow& row : exportedRows) {
     rows[{row.firstDay, row.product, row.version, row.reason, row.os}] = row.count;
   }
   EXPECT_EQ(rows, byAll);
-  EXPECT_EQ(page.rows.size(), byAll.size());  // each once
-  if (!byAll.empty()) {
-    CountRowsQuery small;
-    small.limit = byAll.size() - 1;
-    const CountRowsPage cut = reader.CountRows(filter, small);
-    EXPECT_TRUE(cut.cut);
-    EXPECT_TRUE(cut.rows.empty());
+  EXPECT_EQ(exportedRows.size(), byAll.size());  // each once
+  for (std::size_t i = 1; i < exportedRows.size(); ++i) {
+    EXPECT_LE(exportedRows[i - 1].firstDay, exportedRows[i].firstDay);
   }
+  // By week: the same counts added up by the Monday of each day.
+  std::map<std::int64_t, std::int64_t> weeks, exportedWeeks;
+  for (const auto& [key, count] : byAll) weeks[WeekStart(std::get<0>(key))] += count;
+  CountRowsQuery byWeek;
+  byWeek.step = CountStep::Week;
+  byWeek.group = {false, false, false, false};
+  for (const CountRow& row : testing::AllCountRows(reader, filter, byWeek)) {
+    exportedWeeks[row.firstDay] += row.count;
+  }
+  EXPECT_EQ(exportedWeeks, weeks);
 }
 
 class ReportReaderTest : public testing::BackendTest {

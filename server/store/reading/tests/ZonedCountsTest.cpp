@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "AllCountRows.h"
 #include "LocalDays.h"
 #include "ReportReader.h"
 #include "ReportStore.h"
@@ -176,14 +177,14 @@ TEST_P(ZonedCountsTest, ReportsAroundAChangeOfTheClocksLandOnTheirLocalDays) {
         CountRowsQuery dayRows;
         dayRows.group = {false, false, false, false};
         std::map<std::int64_t, std::int64_t> exportedDays;
-        for (const CountRow& one : reader->CountRows(filter, dayRows).rows) {
+        for (const CountRow& one : testing::AllCountRows(*reader, filter, dayRows)) {
           exportedDays[one.firstDay] += one.count;
         }
         EXPECT_EQ(exportedDays, expected);
         CountRowsQuery weekRows;
         weekRows.step = CountStep::Week;
         std::int64_t weekTotal = 0;
-        for (const CountRow& one : reader->CountRows(filter, weekRows).rows) {
+        for (const CountRow& one : testing::AllCountRows(*reader, filter, weekRows)) {
           EXPECT_EQ(one.firstDay, WeekStart(one.firstDay));
           EXPECT_EQ(one.product, row.zone);
           EXPECT_EQ(one.os, "Windows XP");
@@ -234,6 +235,81 @@ TEST_P(ZonedCountsTest, ReportsAroundAChangeOfTheClocksLandOnTheirLocalDays) {
     EXPECT_EQ(charted, weeks * 7 * 24);
     // Seven UTC days a week, cut across by the zone's days.
     EXPECT_EQ(totals.days.size(), static_cast<std::size_t>(weeks * 8));
+  }
+}
+
+// The counts export in a zone (and in UTC) is the reports counted one by one on their local days
+// (the day of their UTC hour, LocalDayOfHour), row for row and in the same order, for zones west
+// and east of UTC, with daylight saving, with part-hour offsets and with offsets beyond 12 hours,
+// by day and by week, split every way or not at all, over a period and without one.
+TEST_P(ZonedCountsTest, TheCountsExportIsTheReportsCountedOnTheirLocalDays) {
+  if (IsSkipped()) return;
+  const std::int64_t first = *ParseUtcDay("2026-03-02");  // a Monday; Europe's clocks change on
+                                                          // the 29th, America's on the 8th
+  const char* products[] = {"Alpha", "Beta"};
+  const char* reasons[] = {"Unstable", "Too expensive", "Other: slow"};
+  const char* systems[] = {"Windows XP", "Windows 7"};
+  std::vector<IngestReport> reports;
+  // About 1,900 reports over five weeks, at times that fall in every hour of the day.
+  for (std::int64_t i = 0; i < 1900; ++i) {
+    const std::int64_t at = first * testing::MsPerDay + i * 1'594'321 + (i * i * 7919) % 3'600'000;
+    IngestReport report =
+        MakeReport(products[i % 2], reasons[(i / 2) % 3], systems[(i / 6) % 2], at);
+    reports.push_back(i % 5 == 0 ? testing::WithVersion(std::move(report), "2.1") : report);
+  }
+  auto store = OpenReportStore(database_, backend_->Options());
+  store->StoreBatch(reports);
+  auto reader = OpenReportReader(database_);
+  // UTC too: its rows are the daily counts grouped in the database, a week at a time.
+  const char* zones[] = {"UTC",
+                         "America/Los_Angeles",
+                         "Europe/Berlin",
+                         "Asia/Kolkata",
+                         "Asia/Kathmandu",
+                         "Pacific/Kiritimati",
+                         "Pacific/Pago_Pago"};
+  const CountDimensions groups[] = {
+      {true, true, true, true}, {false, false, false, false}, {false, true, true, false}};
+  for (const char* name : zones) {
+    const auto zone = TimeZone::Open(name);
+    ASSERT_TRUE(zone) << name;
+    for (const bool period : {true, false}) {
+      ReportFilter filter;
+      filter.zone = zone;
+      if (period) {
+        filter.sinceDay = first + 3;
+        filter.untilDay = first + 30;
+      }
+      for (const CountStep step : {CountStep::Day, CountStep::Week}) {
+        for (const CountDimensions& group : groups) {
+          SCOPED_TRACE(std::string(name) + (period ? ", a period" : ", every day") +
+                       (step == CountStep::Day ? ", by day" : ", by week") +
+                       (group.product  ? ", split four ways"
+                        : group.reason ? ", by reason and OS"
+                                       : ", days alone"));
+          std::map<std::tuple<std::int64_t, std::string, std::string, int, std::string>,
+                   std::int64_t>
+              expected;
+          for (const IngestReport& report : reports) {
+            const std::int64_t day = LocalDayOfHour(*zone, HourOfMs(report.receivedAtMs));
+            if (period && (day < *filter.sinceDay || day > *filter.untilDay)) continue;
+            ++expected[{step == CountStep::Day ? day : WeekStart(day),
+                        group.product ? report.product : "", group.version ? report.version : "",
+                        group.reason ? static_cast<int>(*report.reason) : 0,
+                        group.os ? report.os : ""}];
+          }
+          std::vector<CountRow> rows;
+          for (const auto& [key, count] : expected) {
+            rows.push_back({std::get<0>(key), std::get<1>(key), std::get<3>(key), std::get<4>(key),
+                            count, std::get<2>(key)});
+          }
+          CountRowsQuery query;
+          query.step = step;
+          query.group = group;
+          EXPECT_EQ(testing::AllCountRows(*reader, filter, query), rows);
+        }
+      }
+    }
   }
 }
 
