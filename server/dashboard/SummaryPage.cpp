@@ -192,10 +192,22 @@ std::string DaysSection(const DashboardSummary& summary) {
 }
 
 std::string ReasonsSection(const DashboardSummary& summary) {
+  // "Other" with nothing typed is what the dialog sends when the user presses Enter or closes
+  // it: no answer, a row of its own as on the cards, so that "Other" is those who typed one. No
+  // filter tells the two apart, so that row links nowhere (the "Other" row's filter holds both).
+  const int other = static_cast<int>(Reason::Other);
   std::vector<BarRow> rows;
   for (const ReasonTotal& reason : summary.reasons) {
-    rows.push_back(BarRow{ReasonLabel(reason.reason), reason.count,
-                          ViewHref(WithReason(summary.view, reason.reason))});
+    const std::string href = ViewHref(WithReason(summary.view, reason.reason));
+    if (reason.reason != other) {
+      rows.push_back(BarRow{ReasonLabel(reason.reason), reason.count, href, ""});
+      continue;
+    }
+    const std::int64_t noAnswer =
+        std::clamp<std::int64_t>(summary.shares.period.noAnswer, 0, reason.count);
+    rows.push_back(BarRow{"Other, typed", reason.count - noAnswer, href,
+                          "Show only Other (typed, and no answer given)"});
+    rows.push_back(BarRow{"No answer given", noAnswer, "", ""});
   }
   return "<section id=\"reasons\"><h2>Reasons</h2>" +
          HorizontalBarChart("Reasons", rows, summary.total) +
@@ -212,7 +224,7 @@ std::string SystemsSection(const DashboardSummary& summary) {
   for (const OsTotal& os : summary.systemTotals) {
     // The other values together are no one value to filter by.
     rows.push_back(BarRow{SystemLabel(summary, os), os.count,
-                          os.other ? std::string() : ViewHref(WithOs(summary.view, os.os))});
+                          os.other ? std::string() : ViewHref(WithOs(summary.view, os.os)), ""});
   }
   return "<section id=\"systems\"><h2>Windows versions</h2>" +
          HorizontalBarChart("Windows versions", rows, summary.total) +

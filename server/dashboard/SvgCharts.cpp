@@ -45,7 +45,8 @@ std::string HorizontalBarChart(const std::string& title, const std::vector<BarRo
         static_cast<int>(static_cast<double>(barWidth) * static_cast<double>(row.count) /
                          static_cast<double>(highest));
     if (!row.href.empty()) {
-      svg += "<a href=\"" + row.href + "\"><title>Show only " + Html(row.label) +
+      svg += "<a href=\"" + row.href + "\"><title>" +
+             Html(row.linkTitle.empty() ? "Show only " + row.label : row.linkTitle) +
              "</title><rect class=\"hit\" y=\"" + std::to_string(y) + "\" width=\"" +
              std::to_string(width) + "\" height=\"" + std::to_string(rowHeight) + "\"/>";
     }

@@ -15,6 +15,8 @@ struct BarRow {
   std::string label;
   std::int64_t count = 0;
   std::string href;  // escaped already; "" draws the row without a link
+  // The link's tooltip, "Show only LABEL" when empty.
+  std::string linkTitle;
 };
 
 // Horizontal bars, one row per entry, labelled "name", then "count · share %" of `total`; a row

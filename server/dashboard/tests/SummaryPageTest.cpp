@@ -194,6 +194,47 @@ TEST(SummaryPageTest, RowsAndBarsLinkTheirFilterAndTheFiltersAreChips) {
   EXPECT_EQ(Count(page, "sum medium"), 0u);
 }
 
+TEST(SummaryPageTest, TheReasonsKeepNoAnswerApartFromOtherTyped) {
+  const struct {
+    const char* name;
+    std::int64_t other, noAnswer;             // "Other" reports, of them without an answer
+    std::int64_t typedShown, noAnswerShown;  // the two rows
+  } rows[] = {
+      {"some typed, some not", 10, 3, 7, 3},
+      {"every one typed", 10, 0, 10, 0},
+      {"none typed", 4, 4, 0, 4},
+      // Counts that do not add up (a purge between the two reads) never go below 0.
+      {"more without an answer than of Other", 2, 5, 0, 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    DashboardSummary summary;
+    summary.today = 20089;
+    summary.view = ParseDashboardView("period=7", summary.today);
+    summary.total = 4 + row.other;
+    summary.days = {{20089, summary.total}};
+    summary.reasons = {{0, 4}, {6, row.other}};
+    summary.shares.period.noAnswer = row.noAnswer;
+    const std::string page = SummaryPage(summary);
+    const std::string reasons = page.substr(page.find("<section id=\"reasons\""));
+    const std::string chart = reasons.substr(0, reasons.find("</svg>"));
+    const auto value = [&](const std::string& label) {
+      const std::size_t at = chart.find(">" + label + "</text>");
+      if (at == std::string::npos) return std::string("no row");
+      const std::size_t start = chart.find("class=\"value\"", at);
+      const std::size_t text = chart.find('>', start) + 1;
+      return chart.substr(text, chart.find(' ', text) - text);
+    };
+    EXPECT_EQ(value("Other, typed"), std::to_string(row.typedShown));
+    EXPECT_EQ(value("No answer given"), std::to_string(row.noAnswerShown));
+    EXPECT_EQ(value("Other"), "no row");
+    // "Other" links its filter, which holds both; no filter is no answer alone.
+    EXPECT_EQ(Count(chart, "<a href="), 2u);
+    EXPECT_NE(chart.find("<title>Show only Other (typed, and no answer given)</title>"),
+              std::string::npos);
+  }
+}
+
 TEST(SummaryPageTest, AnEmptyDatabaseSaysHowToPointTheProgramHere) {
   DashboardSummary summary;
   summary.databaseEmpty = true;

@@ -174,11 +174,17 @@ describe("the dashboard in chromium", () => {
     );
     assert.deepEqual(await tableCounts("#products tbody tr"), products);
 
-    const reasons = Object.fromEntries(ReasonNames.map((name) => [name, 0]));
-    for (const [reason, count] of sql(database,
-      `SELECT coalesce(reason, ''), count(*) FROM reports WHERE ${inPeriod} GROUP BY reason`)) {
-      reasons[reasonLabel(reason)] = Number(count);
+    // "Other" with nothing typed (its raw bytes exactly "Other: ") is no answer, a row of its own.
+    const reasons = Object.fromEntries(
+      [...ReasonNames.slice(0, 6), "Other, typed", "No answer given"].map((name) => [name, 0]));
+    for (const [reason, noAnswer, count] of sql(database,
+      `SELECT coalesce(reason, ''), reason = 6 AND reason_raw = CAST('Other: ' AS BLOB), count(*)
+         FROM reports WHERE ${inPeriod} GROUP BY 1, 2`)) {
+      const label = reason === "6" ? (noAnswer === "1" ? "No answer given" : "Other, typed")
+        : reasonLabel(reason);
+      reasons[label] = Number(count);
     }
+    assert.ok(reasons["No answer given"] > 0, "the demo data has no report without an answer");
     assert.deepEqual(await barCounts("reasons"), reasons);
 
     const systems = Object.fromEntries(
