@@ -197,7 +197,7 @@ TEST(SummaryPageTest, RowsAndBarsLinkTheirFilterAndTheFiltersAreChips) {
 TEST(SummaryPageTest, TheReasonsKeepNoAnswerApartFromOtherTyped) {
   const struct {
     const char* name;
-    std::int64_t other, noAnswer;             // "Other" reports, of them without an answer
+    std::int64_t other, noAnswer;            // "Other" reports, of them without an answer
     std::int64_t typedShown, noAnswerShown;  // the two rows
   } rows[] = {
       {"some typed, some not", 10, 3, 7, 3},
