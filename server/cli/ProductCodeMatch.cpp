@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "ExportFormat.h"
+#include "VersionSplit.h"
 #include "WireContract.h"
 
 namespace stats {
@@ -119,6 +120,16 @@ std::string NoSuchProductMessage(const std::string& given, const ProductMatch& m
   for (std::size_t i = 0; i < match.nearest.size(); ++i) {
     if (i > 0) message += ", ";
     message += Quoted(match.nearest[i]);
+  }
+  // A code with its version at the end is stored as product and version apart, so a maker who
+  // copies the uninstaller's code finds nothing: say how it was stored.
+  const ProductVersion split = SplitProductVersion(program);
+  if (!split.version.empty() &&
+      std::find(match.nearest.begin(), match.nearest.end(), split.product) !=
+          match.nearest.end()) {
+    message += "; a version at the end of a code is stored apart: product " +
+               Quoted(split.product) + ", version " + Quoted(split.version) +
+               " (export takes it as --product-version)";
   }
   return message;
 }

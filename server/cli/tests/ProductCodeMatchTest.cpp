@@ -107,6 +107,12 @@ TEST(ProductCodeMatchTest, SaysWhatItReadAndNeverPrintsAControlCharacter) {
        "no report of the product \"Omega\"; no stored code is near it (uninstall-stats export "
        "lists the reports)"},
       {"Omega", false, "no report of the product \"Omega\"; the database holds no report at all"},
+      // The uninstaller's code with its version, copied as it stands.
+      {"Velmora_Studio_2.4.1", true,
+       "no report of the product \"Velmora_Studio_2.4.1\" (read as the program sends it: "
+       "\"Velmora Studio 2.4.1\"); the nearest stored code: \"Velmora Studio\"; a version at the "
+       "end of a code is stored apart: product \"Velmora Studio\", version \"2.4.1\" (export "
+       "takes it as --product-version)"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.given);
