@@ -125,8 +125,7 @@ std::string NoSuchProductMessage(const std::string& given, const ProductMatch& m
   // copies the uninstaller's code finds nothing: say how it was stored.
   const ProductVersion split = SplitProductVersion(program);
   if (!split.version.empty() &&
-      std::find(match.nearest.begin(), match.nearest.end(), split.product) !=
-          match.nearest.end()) {
+      std::find(match.nearest.begin(), match.nearest.end(), split.product) != match.nearest.end()) {
     message += "; a version at the end of a code is stored apart: product " +
                Quoted(split.product) + ", version " + Quoted(split.version) +
                " (export takes it as --product-version)";
