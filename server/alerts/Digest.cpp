@@ -6,6 +6,7 @@
 #include "FindingMessage.h"
 #include "FindingReading.h"
 #include "HtmlText.h"
+#include "ShareOf.h"
 #include "UtcDay.h"
 
 namespace stats {
@@ -13,9 +14,8 @@ namespace stats {
 namespace {
 
 // "31 %" of a count of a total.
-std::string ShareOf(std::int64_t count, std::int64_t total) {
-  return PercentText(total > 0 ? static_cast<double>(count) / static_cast<double>(total) : 0,
-                     false);
+std::string PercentOf(std::int64_t count, std::int64_t total) {
+  return PercentText(ShareOf(count, total), false);
 }
 
 // "684 reports (+12 % against the week before)".
@@ -99,7 +99,7 @@ std::string DigestText(const DigestContent& digest) {
     text += "\n" + product.total.product + ": " + ReportsLine(product.total) + "\n ";
     for (std::size_t i = 0; i < product.reasons.size(); ++i) {
       text += (i == 0 ? " " : ", ") + ReasonLabel(product.reasons[i].reason) + " " +
-              ShareOf(product.reasons[i].count, product.total.total);
+              PercentOf(product.reasons[i].count, product.total.total);
     }
     text += "\n";
   }
@@ -133,7 +133,7 @@ std::string DigestHtml(const DigestContent& digest) {
             "</td><td>";
     for (std::size_t i = 0; i < product.reasons.size(); ++i) {
       html += (i == 0 ? "" : ", ") + Html(ReasonLabel(product.reasons[i].reason)) + " " +
-              Html(ShareOf(product.reasons[i].count, product.total.total));
+              Html(PercentOf(product.reasons[i].count, product.total.total));
     }
     html += "</td></tr>";
   }

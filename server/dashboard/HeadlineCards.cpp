@@ -4,16 +4,14 @@
 #include <cstdio>
 
 #include "DashboardSummary.h"
+#include "DecimalText.h"
 #include "HtmlText.h"
 #include "Reason.h"
+#include "ShareOf.h"
 
 namespace stats {
 
 namespace {
-
-double Share(std::int64_t count, std::int64_t total) {
-  return total > 0 ? static_cast<double>(count) / static_cast<double>(total) : 0.0;
-}
 
 std::string Percent(double share) {
   char text[32];
@@ -34,12 +32,12 @@ HeadlineCard ShareCard(std::string id, std::string label, std::string detail,
   HeadlineCard card;
   card.id = std::move(id);
   card.label = std::move(label);
-  card.value = Percent(Share(count, total));
+  card.value = Percent(ShareOf(count, total));
   card.detail = std::move(detail);
   if (data.hasBefore) {
-    const double before = Share(countBefore, totalBefore);
-    card.change = totalBefore > 0 ? PointsText(100 * (Share(count, total) - before)) + " against " +
-                                        Percent(before)
+    const double before = ShareOf(countBefore, totalBefore);
+    card.change = totalBefore > 0 ? PointsText(100 * (ShareOf(count, total) - before)) +
+                                        " against " + Percent(before)
                                   : "nothing to compare with";
     card.direction = TestShareChange({count, total, countBefore, totalBefore}).direction;
   }
@@ -49,9 +47,8 @@ HeadlineCard ShareCard(std::string id, std::string label, std::string detail,
 }  // namespace
 
 std::string PointsText(double points) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", std::fabs(points));
-  if (std::string(text) == "0.0") return "\u00b10 points";
+  const std::string text = OneDecimal(std::fabs(points));
+  if (text == "0.0") return "\u00b10 points";
   return std::string(points > 0 ? "+" : "\u2212") + text + " points";
 }
 
@@ -77,15 +74,15 @@ std::vector<HeadlineCard> HeadlineCardsOf(const ShareTrendData& data) {
   named.answered[static_cast<std::size_t>(Reason::Other)] = 0;
   for (int reason : TopReasons(named, 3)) {
     const auto r = static_cast<std::size_t>(reason);
-    cards.push_back(
-        ShareCard("card-reason-" + std::to_string(reason), ReasonLabel(reason),
-                  "of answers; " + Percent(Share(now.answered[r], now.reports)) + " of all reports",
-                  data, now.answered[r], now.answers, before.answered[r], before.answers));
+    cards.push_back(ShareCard(
+        "card-reason-" + std::to_string(reason), ReasonLabel(reason),
+        "of answers; " + Percent(ShareOf(now.answered[r], now.reports)) + " of all reports", data,
+        now.answered[r], now.answers, before.answered[r], before.answers));
   }
   const auto other = static_cast<std::size_t>(Reason::Other);
   cards.push_back(ShareCard(
       "card-typed", "Other, typed",
-      "of answers; " + Percent(Share(now.answered[other], now.reports)) + " of all reports", data,
+      "of answers; " + Percent(ShareOf(now.answered[other], now.reports)) + " of all reports", data,
       now.answered[other], now.answers, before.answered[other], before.answers));
   cards.push_back(ShareCard("card-no-answer", "No answer given",
                             "of all reports (" + std::to_string(now.noAnswer) + ")", data,

@@ -2,32 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "DashboardSummary.h"
+#include "DecimalText.h"
 #include "HtmlText.h"
 #include "Reason.h"
+#include "ShareOf.h"
 #include "UtcDay.h"
 
 namespace stats {
 
 namespace {
 
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
-
-double Share(std::int64_t count, std::int64_t total) {
-  return total > 0 ? static_cast<double>(count) / static_cast<double>(total) : 0.0;
-}
-
 // The table's shares in percent without the sign, which its caption gives: a year's table is 53
 // rows of nine cells.
 std::string PercentCell(std::int64_t count, std::int64_t total) {
   if (total <= 0) return "\u2013";
-  return Number(100 * Share(count, total));
+  return OneDecimal(100 * ShareOf(count, total));
 }
 
 // A coordinate in whole units of the 720 wide view box: finer than a screen shows it.
@@ -67,7 +58,7 @@ std::string ShareTrendSection(const ShareTrendData& data, bool overlay,
   double highest = 0.1;
   const auto consider = [&](const std::vector<AnswerSplit>& runs) {
     for (const AnswerSplit& run : runs) {
-      for (std::int64_t n : run.answered) highest = std::max(highest, Share(n, run.answers));
+      for (std::int64_t n : run.answered) highest = std::max(highest, ShareOf(n, run.answers));
     }
   };
   consider(now);
@@ -89,9 +80,9 @@ std::string ShareTrendSection(const ShareTrendData& data, bool overlay,
   for (int tick = 0; tick <= 2; ++tick) {
     const double share = highest * tick / 2;
     svg += "<line class=\"grid\" x1=\"" + std::to_string(left) + "\" x2=\"" +
-           std::to_string(width - right) + "\" y1=\"" + Number(y(share)) + "\" y2=\"" +
-           Number(y(share)) + "\"/><text class=\"axis\" x=\"0\" y=\"" + Number(y(share) + 4) +
-           "\">" + Number(100 * share) + " %</text>";
+           std::to_string(width - right) + "\" y1=\"" + OneDecimal(y(share)) + "\" y2=\"" +
+           OneDecimal(y(share)) + "\"/><text class=\"axis\" x=\"0\" y=\"" +
+           OneDecimal(y(share) + 4) + "\">" + OneDecimal(100 * share) + " %</text>";
   }
   // The versions' first days, as lines with their names as tooltips: the chart of days above
   // labels them, and a year holds a dozen.
@@ -108,9 +99,9 @@ std::string ShareTrendSection(const ShareTrendData& data, bool overlay,
     std::string points;
     for (std::size_t i = 0; i < runs.size(); ++i) {
       if (runs[i].answers <= 0) continue;
-      points +=
-          (points.empty() ? "" : " ") + Coordinate(x(i)) + "," +
-          Coordinate(y(Share(runs[i].answered[static_cast<std::size_t>(reason)], runs[i].answers)));
+      points += (points.empty() ? "" : " ") + Coordinate(x(i)) + "," +
+                Coordinate(y(
+                    ShareOf(runs[i].answered[static_cast<std::size_t>(reason)], runs[i].answers)));
     }
     if (points.empty()) return std::string();
     return "<polyline class=\"" + std::string(kind) + " r" + std::to_string(reason) +
@@ -125,8 +116,9 @@ std::string ShareTrendSection(const ShareTrendData& data, bool overlay,
   const char* anchors[] = {"start", "end"};
   for (int m = 0; m < 2; ++m) {
     svg += "<text class=\"axis\" text-anchor=\"" + std::string(anchors[m]) + "\" x=\"" +
-           Number(m == 0 ? left : width - right) + "\" y=\"" + std::to_string(height - 4) + "\">" +
-           FormatUtcDay(m == 0 ? data.runs[marks[m]].first : data.runs[marks[m]].last) + "</text>";
+           OneDecimal(m == 0 ? left : width - right) + "\" y=\"" + std::to_string(height - 4) +
+           "\">" + FormatUtcDay(m == 0 ? data.runs[marks[m]].first : data.runs[marks[m]].last) +
+           "</text>";
   }
   svg += "</svg>";
   html += svg + "<ul class=\"legend\">";

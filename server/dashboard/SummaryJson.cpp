@@ -5,6 +5,7 @@
 #include "CommonTextsJson.h"
 #include "FindingObject.h"
 #include "JsonText.h"
+#include "ShareOf.h"
 #include "ShareTrendJson.h"
 #include "UtcDay.h"
 #include "VersionsJson.h"
@@ -16,10 +17,6 @@ namespace {
 
 nlohmann::ordered_json Optional(const std::optional<std::string>& value) {
   return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
-double Share(std::int64_t count, std::int64_t total) {
-  return total > 0 ? static_cast<double>(count) / static_cast<double>(total) : 0.0;
 }
 
 }  // namespace
@@ -62,7 +59,7 @@ std::string SummaryJson(const DashboardSummary& summary) {
     reasons.push_back({{"reason", ReasonLabel(reason.reason)},
                        {"index", reason.reason},
                        {"count", reason.count},
-                       {"share", Share(reason.count, summary.total)}});
+                       {"share", ShareOf(reason.count, summary.total)}});
   }
   Json& systems = json["systems"] = Json::array();
   // The values outside the program's Windows names are one entry with "os": null and
@@ -70,7 +67,7 @@ std::string SummaryJson(const DashboardSummary& summary) {
   for (const OsTotal& os : summary.systemTotals) {
     Json entry = {{"os", os.other ? Json(nullptr) : Json(os.os)},
                   {"count", os.count},
-                  {"share", Share(os.count, summary.total)}};
+                  {"share", ShareOf(os.count, summary.total)}};
     if (os.other) entry["other_values"] = summary.otherSystems;
     systems.push_back(std::move(entry));
   }

@@ -1,26 +1,18 @@
 #include "SvgCharts.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "DecimalText.h"
 #include "HtmlText.h"
 #include "UtcDay.h"
 
 namespace stats {
 
-namespace {
-
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string ShareText(std::int64_t count, std::int64_t total) {
   if (total <= 0) return "0.0 %";
-  return Number(100.0 * static_cast<double>(count) / static_cast<double>(total)) + " %";
+  return OneDecimal(100.0 * static_cast<double>(count) / static_cast<double>(total)) + " %";
 }
 
 std::string HorizontalBarChart(const std::string& title, const std::vector<BarRow>& rows,
@@ -89,8 +81,8 @@ std::string DayChart(const std::string& title, const std::vector<DayTotal>& days
   // to pick as a busy one. The bars themselves are one path above the columns that takes no
   // clicks: a year of days is 366 columns, and the page has to stay light.
   // The columns as wide as a bar's step, so that no click falls between two of them.
-  const std::string barWidth = Number(std::max(step - 1, 0.5));
-  svg += "<defs><rect id=\"dh\" y=\"" + std::to_string(top) + "\" width=\"" + Number(step) +
+  const std::string barWidth = OneDecimal(std::max(step - 1, 0.5));
+  svg += "<defs><rect id=\"dh\" y=\"" + std::to_string(top) + "\" width=\"" + OneDecimal(step) +
          "\" height=\"" + std::to_string(plotHeight) + "\"/></defs>";
   // The bars' path moves from one bar's foot to the next: relative steps are shorter, and taken
   // between rounded positions they do not drift.
@@ -99,7 +91,7 @@ std::string DayChart(const std::string& title, const std::vector<DayTotal>& days
   for (std::size_t i = 0; i < days.size(); ++i) {
     const double barHeight = static_cast<double>(plotHeight) * static_cast<double>(days[i].count) /
                              static_cast<double>(highest);
-    const std::string x = Number(left + step * static_cast<double>(i));
+    const std::string x = OneDecimal(left + step * static_cast<double>(i));
     const std::string tip =
         "<title>" + FormatUtcDay(days[i].day) + ": " + std::to_string(days[i].count) + "</title>";
     if (i < links.size()) {
@@ -107,11 +99,11 @@ std::string DayChart(const std::string& title, const std::vector<DayTotal>& days
     } else {
       svg += "<use href=\"#dh\" x=\"" + x + "\">" + tip + "</use>";
     }
-    const std::string rise = Number(barHeight);
+    const std::string rise = OneDecimal(barHeight);
     if (rise == "0.0") continue;
     const double at = std::stod(x);
     bars += bars.empty() ? "M" + x + " " + std::to_string(top + plotHeight)
-                         : "m" + Number(at - foot) + " 0";
+                         : "m" + OneDecimal(at - foot) + " 0";
     foot = at;
     bars += "v-" + rise + "h" + barWidth + "v" + rise + "z";
   }
@@ -122,16 +114,16 @@ std::string DayChart(const std::string& title, const std::vector<DayTotal>& days
     const double x = left + step * (static_cast<double>(marks[m]) + (m == 2   ? 1
                                                                      : m == 1 ? 0.5
                                                                               : 0));
-    svg += "<text class=\"axis\" text-anchor=\"" + std::string(anchors[m]) + "\" x=\"" + Number(x) +
-           "\" y=\"" + std::to_string(height - 4) + "\">" + FormatUtcDay(days[marks[m]].day) +
-           "</text>";
+    svg += "<text class=\"axis\" text-anchor=\"" + std::string(anchors[m]) + "\" x=\"" +
+           OneDecimal(x) + "\" y=\"" + std::to_string(height - 4) + "\">" +
+           FormatUtcDay(days[marks[m]].day) + "</text>";
   }
   // Each entry is named by its first day; the last covers as many days as the others.
   const std::int64_t perBar = days.size() > 1 ? days[1].day - days[0].day : 1;
   for (const DayMarker& marker : markers) {
     if (marker.day < days.front().day || marker.day >= days.back().day + perBar) continue;
     const auto bar = static_cast<double>((marker.day - days.front().day) / perBar);
-    const std::string x = Number(left + step * bar + std::max(step - 1, 0.5) / 2);
+    const std::string x = OneDecimal(left + step * bar + std::max(step - 1, 0.5) / 2);
     svg += "<g class=\"marker\" data-day=\"" + FormatUtcDay(marker.day) + "\"><line x1=\"" + x +
            "\" x2=\"" + x + "\" y1=\"" + std::to_string(top) + "\" y2=\"" +
            std::to_string(top + plotHeight) + "\"/><text class=\"axis\" x=\"" + x + "\" y=\"" +

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Reason.h"
+#include "ShareOf.h"
 
 namespace stats {
 
@@ -23,10 +24,6 @@ std::int64_t CountOf(const VersionTotal& version, int reason) {
       count += total.count;
   }
   return count;
-}
-
-double ShareOf(std::int64_t count, std::int64_t total) {
-  return total > 0 ? static_cast<double>(count) / static_cast<double>(total) : 0.0;
 }
 
 }  // namespace

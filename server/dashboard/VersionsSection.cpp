@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "CountsExport.h"
+#include "DecimalText.h"
 #include "FilterLinks.h"
 #include "HtmlText.h"
 #include "Reason.h"
@@ -23,10 +24,9 @@ std::string Percent(double share) {
 // The difference of two shares in percentage points, signed ("+3.2", "−1.0", "0.0").
 std::string Points(double newer, double older) {
   const double points = std::round(1000.0 * (newer - older)) / 10.0;
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", std::fabs(points));
-  if (points > 0) return std::string("+") + text;
-  if (points < 0) return std::string("\u2212") + text;
+  const std::string text = OneDecimal(std::fabs(points));
+  if (points > 0) return "+" + text;
+  if (points < 0) return "\u2212" + text;
   return text;
 }
 
