@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -28,17 +25,7 @@ std::string ReadmeText() {
 // Runs `uninstall-stats ARGUMENTS` (parse errors only: nothing it runs touches a database);
 // returns its exit code and what it wrote to standard output and error.
 std::pair<int, std::string> RunBinary(const std::string& arguments) {
-  const std::string command = testing::ServerBinary() + " " + arguments + " 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr) << command;
-  if (!pipe) return {-1, ""};
-  std::string output;
-  std::array<char, 4096> bytes;
-  for (std::size_t n; (n = std::fread(bytes.data(), 1, bytes.size(), pipe)) > 0;)
-    output.append(bytes.data(), n);
-  const int status = pclose(pipe);
-  EXPECT_TRUE(WIFEXITED(status)) << command << ": status " << status;
-  return {WEXITSTATUS(status), output};
+  return testing::RunServerCommand(arguments, true);
 }
 
 // The flags named by the lines of `text` that match `line` (its first group), each "--name".

@@ -28,7 +28,7 @@ using testing::Exchange;
 using testing::ProgramRequest;
 using testing::QueryNumber;
 using testing::RawResponse;
-using testing::ServerBinary;
+using testing::RunServerCommand;
 using testing::ServerProcess;
 
 std::string ReadFile(const std::string& path) {
@@ -269,14 +269,10 @@ TEST_F(DashboardAccessProcessTest, VersionAndRangeErrorsSpeakPlainly) {
   {
     auto server = Start({});  // creates the database at the binary's newest schema
   }
-  std::FILE* pipe = ::popen((ServerBinary() + " --version").c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char line[256] = {};
-  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-  EXPECT_EQ(::pclose(pipe), 0);
-  ASSERT_TRUE(read);
+  const auto [versionCode, version] = RunServerCommand("--version");
+  EXPECT_EQ(versionCode, 0);
+  ASSERT_FALSE(version.empty());
   std::smatch match;
-  const std::string version = line;
   ASSERT_TRUE(
       std::regex_match(version, match,
                        std::regex("uninstall-stats [0-9]+\\.[0-9]+\\.[0-9]+ \\(schema version "

@@ -503,13 +503,8 @@ TEST_F(ServeProcessTest, SettingsFromTheEnvironmentTakeEffect) {
 // a value that flag refuses, and the refusal names the flag or what its value stands for. A
 // variable the help names without a row here fails the test.
 TEST_F(ServeProcessTest, EveryVariableServeHelpNamesReachesItsFlag) {
-  std::FILE* pipe = ::popen((testing::ServerBinary() + " serve --help 2>/dev/null").c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string help;
-  char chunk[4096];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
-    help.append(chunk, got);
-  EXPECT_EQ(::pclose(pipe), 0);
+  const auto [helpCode, help] = testing::RunServerCommand("serve --help 2>/dev/null");
+  EXPECT_EQ(helpCode, 0);
   std::set<std::string> named;
   const std::regex envName("Env:(UNINSTALL_STATS_[A-Z_]+)");
   for (auto match = std::sregex_iterator(help.begin(), help.end(), envName);

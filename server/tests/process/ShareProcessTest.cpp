@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -24,20 +21,7 @@ using testing::ProgramRequest;
 using testing::QueryColumn;
 using testing::QueryNumber;
 
-// Runs `uninstall-stats ARGUMENTS` under timeout(1), so that a hung command fails the test
-// instead of holding it; its exit code and standard output (standard error goes to the test's).
-std::pair<int, std::string> RunCommand(const std::string& arguments) {
-  const std::string command = "timeout 60 " + testing::ServerBinary() + " " + arguments;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr) << command;
-  if (!pipe) return {-1, ""};
-  std::string output;
-  std::array<char, 4096> bytes;
-  for (std::size_t n; (n = std::fread(bytes.data(), 1, bytes.size(), pipe)) > 0;)
-    output.append(bytes.data(), n);
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using testing::RunServerCommand;
 
 class ShareProcessTest : public testing::ServeProcessFixture {
  protected:
@@ -71,8 +55,8 @@ class ShareProcessTest : public testing::ServeProcessFixture {
   std::pair<std::string, std::string> Share(const std::string& days = "1") {
     const std::string publicUrl = "http://127.0.0.1:" + std::to_string(port_) + "/";
     const auto [code, out] =
-        RunCommand("share --database " + database_ + " --product Velmora --days " + days +
-                   " --public-url " + publicUrl);
+        RunServerCommand("share --database " + database_ + " --product Velmora --days " + days +
+                         " --public-url " + publicUrl);
     EXPECT_EQ(code, 0) << out;
     EXPECT_EQ(out.rfind(publicUrl + "s/", 0), 0u) << out;
     std::string token = out.substr(out.rfind('/') + 1);
@@ -154,12 +138,12 @@ TEST_F(ShareProcessTest, TheLinkOpensItsProductsPageAndNothingElse) {
   EXPECT_EQ(page->body.find("/logout"), std::string::npos);
 
   // Revoked: the cookie a browser holds already stops at once, and the link too.
-  const auto [listCode, listed] = RunCommand("share --database " + database_ + " --list");
+  const auto [listCode, listed] = RunServerCommand("share --database " + database_ + " --list");
   EXPECT_EQ(listCode, 0);
   EXPECT_NE(listed.find(id + " "), std::string::npos) << listed;
   EXPECT_NE(listed.find("live"), std::string::npos) << listed;
-  EXPECT_EQ(RunCommand("share --database " + database_ + " --revoke " + id).first, 0);
-  EXPECT_EQ(RunCommand("share --database " + database_ + " --revoke " + id).first, 1);
+  EXPECT_EQ(RunServerCommand("share --database " + database_ + " --revoke " + id).first, 0);
+  EXPECT_EQ(RunServerCommand("share --database " + database_ + " --revoke " + id).first, 1);
   // A cookie of a closed link is as none (401, the sign-in form for a browser), and cleared.
   const auto closed = WithCookie("/?product=Velmora", token);
   ASSERT_TRUE(closed);
@@ -167,14 +151,15 @@ TEST_F(ShareProcessTest, TheLinkOpensItsProductsPageAndNothingElse) {
   EXPECT_NE(closed->head.find("Set-Cookie: uninstall_stats_share=; Max-Age=0"), std::string::npos)
       << closed->head;
   EXPECT_EQ(Get("/s/" + token, "")->status, 403);
-  EXPECT_NE(RunCommand("share --database " + database_ + " --list").second.find("revoked"),
+  EXPECT_NE(RunServerCommand("share --database " + database_ + " --list").second.find("revoked"),
             std::string::npos);
   // The maker's own token still sees everything.
   EXPECT_EQ(WithToken("/api/summary")->status, 200);
   // A product the database does not hold gets no link.
-  EXPECT_EQ(RunCommand("share --database " + database_ + " --product Nowhere").first, 105);
+  EXPECT_EQ(RunServerCommand("share --database " + database_ + " --product Nowhere").first, 105);
   EXPECT_EQ(
-      RunCommand("share --database " + database_ + " --product Velmora --days 0 2>/dev/null").first,
+      RunServerCommand("share --database " + database_ + " --product Velmora --days 0 2>/dev/null")
+          .first,
       105);
 }
 

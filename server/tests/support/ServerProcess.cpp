@@ -1,16 +1,34 @@
 #include "ServerProcess.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
 namespace stats::testing {
 
 std::string ServerBinary() { return UNINSTALL_STATS_BINARY; }
+
+std::pair<int, std::string> RunServerCommand(const std::string& arguments, bool withStandardError) {
+  const std::string command =
+      "timeout 60 " + ServerBinary() + " " + arguments + (withStandardError ? " 2>&1" : "");
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  EXPECT_NE(pipe, nullptr) << command;
+  if (!pipe) return {-1, ""};
+  std::string output;
+  std::array<char, 4096> bytes;
+  for (std::size_t n; (n = std::fread(bytes.data(), 1, bytes.size(), pipe)) > 0;)
+    output.append(bytes.data(), n);
+  const int status = ::pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status)) << command << ": status " << status;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
 
 ServerProcess::ServerProcess(std::vector<std::string> args,
                              std::vector<std::pair<std::string, std::string>> environment) {

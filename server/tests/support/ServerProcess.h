@@ -18,6 +18,13 @@ namespace stats::testing {
 // The path of the uninstall-stats binary under test (set by the build).
 std::string ServerBinary();
 
+// Runs `uninstall-stats ARGUMENTS` (words for the shell, which may redirect) under timeout(1),
+// so that a hung command fails the test after 60 s instead of holding it. Returns its exit code
+// (-1, and a failed expectation, when a signal ended it) and its standard output, with its
+// standard error too when `withStandardError` (else that goes to the test's own).
+std::pair<int, std::string> RunServerCommand(const std::string& arguments,
+                                             bool withStandardError = false);
+
 // A real uninstall-stats process started by a test: its standard error is collected line by
 // line, so the test can wait for an event in the log. Every wait is bounded. The destructor kills
 // the process if it still runs.
